@@ -1,0 +1,6 @@
+#include "core/TavrinObject.h"
+
+TavrinObject::TavrinObject(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,14 @@
+// Entry of the OpenGL test executables: a widget application on the X server (Xvfb in CI) and one
+// OpenGL context made current on an offscreen surface for the whole run.
+#include "support/GLTestContext.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new GLTestEnvironment);
+    return RUN_ALL_TESTS();
+}
