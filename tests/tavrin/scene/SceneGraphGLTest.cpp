@@ -1,12 +1,11 @@
 // The scene graph on a core object: process-wide identifiers, insertion, removal, lookups, the
 // scene scale and its change signal, and the overlay window driven with simulated mouse input.
 
-#include "core/Tavrin.h"
 #include "scene/Group.h"
 #include "scene/MeshModel.h"
 #include "scene/MolecularModel.h"
 #include "scene/SceneGraph.h"
-#include "support/GLTestContext.h"
+#include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 
 #include <QCoreApplication>
@@ -20,13 +19,12 @@
 
 namespace {
 
-class SceneGraphFixture : public ::testing::Test
+class SceneGraphFixture : public CoreGLTest
 {
 protected:
     void SetUp() override
     {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
+        CoreGLTest::SetUp();
         graph = new SceneGraph(core.get());
         graph->setScaleFactor(0.0f);
     }
@@ -42,7 +40,6 @@ protected:
         return std::make_unique<MolecularModel>(name, QVector3D(), QQuaternion(), QVector3D(1, 1, 1));
     }
 
-    std::unique_ptr<Tavrin> core;
     SceneGraph* graph = nullptr;
 };
 
