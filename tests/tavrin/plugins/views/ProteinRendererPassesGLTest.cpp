@@ -125,6 +125,19 @@ TEST_F(ProteinRendererPassesGLTest, LevelFollowsTheDistanceWithTheDefaultTable)
     EXPECT_NO_GL_ERROR("culling");
 }
 
+TEST_F(ProteinRendererPassesGLTest, EmptyTableLeavesTheUploadedOneInUse)
+{
+    addTypeWithThreeProxyLevels();
+    addInstance(QVector3D(0, 0, -0.3f), 0);
+    addInstance(QVector3D(0, 0, -5.0f), 0);
+    renderer->setNumLodLevels(3);
+    renderer->copyDataToGPU();
+    renderer->setLodSettings({});
+    EXPECT_TRUE(renderer->lodLevelsInfos.empty());
+    renderer->computeSphereBatches(0);
+    EXPECT_EQ((std::map<int, int>{{0, 1}, {1, 2}}), levelPerInstance());
+}
+
 TEST_F(ProteinRendererPassesGLTest, ShortTableSwitchesOnlyAsFarAsItGoes)
 {
     addTypeWithThreeProxyLevels();
@@ -238,7 +251,8 @@ TEST_F(ProteinRendererPassesGLTest, DrawingWritesInstanceIdsAtProjectedCentres)
         EXPECT_EQ(QVector4D(0, 0, 1, 1), PixelReadback::pixelAt(target(), 6, pixel.x(), pixel.y()) *
                                              QVector4D(0, 0, 1, 1));
     }
-    for (const QPoint& corner : {QPoint(0, 0), QPoint(width - 1, 0), QPoint(0, height - 1), QPoint(width - 1, height - 1)})
+    const QPoint corners[] = {QPoint(0, 0), QPoint(width - 1, 0), QPoint(0, height - 1), QPoint(width - 1, height - 1)};
+    for (const QPoint& corner : corners)
         EXPECT_EQ(QVector4D(-1, -1, -1, 0), PixelReadback::pixelAt(target(), 3, corner.x(), corner.y()));
 }
 
@@ -297,7 +311,8 @@ TEST_F(ProteinRendererPassesGLTest, EmptySceneLeavesMinusOneEverywhere)
     EXPECT_NO_GL_ERROR("drawing");
     EXPECT_EQ(0u, renderer->getDrawingBatchesNum());
     const QVector<QVector4D> ids = PixelReadback::readAttachment(target(), 3);
-    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](const QVector4D& id) { return id == QVector4D(-1, -1, -1, 0); }));
+    const auto isBackground = [](const QVector4D& id) { return id == QVector4D(-1, -1, -1, 0); };
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), isBackground));
 }
 
 TEST_F(ProteinRendererPassesGLTest, OpaqueAndTransparentPassesSplitByVisibility)

@@ -85,7 +85,8 @@ ProteinRenderer::~ProteinRenderer()
 void ProteinRenderer::registerOwnPrograms()
 {
     core->addFbo(QStringLiteral("occlusion-culling-test"));
-    core->addShader(QStringLiteral("renderproteins-new"), QStringLiteral("rendering/quenzel-new/proteins/renderproteins.vs"),
+    core->addShader(QStringLiteral("renderproteins-new"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins.vs"),
                     QStringLiteral("rendering/quenzel-new/proteins/renderproteins.fs"),
                     QStringLiteral("rendering/quenzel-new/proteins/renderproteins.gs"));
     core->addShader(QStringLiteral("preparedrawcommands"),
@@ -557,7 +558,8 @@ QList<QVector4D> ProteinRenderer::getProteinInstanceAtoms(int i) const
     if (!isTypeIndex(type, "getProteinInstanceAtoms"))
         return atoms;
     const size_t first = size_t(std::max(proteinAtomStart[size_t(type)], 0));
-    const size_t end = std::min(proteinAtomPositions.size(), first + size_t(std::max(proteinAtomCount[size_t(type)], 0)));
+    const size_t count = size_t(std::max(proteinAtomCount[size_t(type)], 0));
+    const size_t end = std::min(proteinAtomPositions.size(), first + count);
     for (size_t atom = first; atom < end; ++atom)
         atoms.append(proteinAtomPositions[atom]);
     return atoms;
