@@ -284,6 +284,11 @@ TEST_F(ProteinRendererPassesGLTest, DepthAndViewPositionMatchTheAnalyticSphere)
             EXPECT_NEAR(hit.z(), surface.z(), 1e-3f);
             EXPECT_NEAR(expectedDepth, depthAt(target(), x, y), 1e-5f);
             EXPECT_NEAR(depthAt(target(), x, y), PixelReadback::pixelAt(target(), 6, x, y).y(), 1e-6f);
+            const QVector3D normal = (hit - centre) / radius;
+            const QVector4D encoded = PixelReadback::pixelAt(target(), 1, x, y);
+            EXPECT_TRUE(PixelReadback::near(QVector4D(normal * 0.5f + QVector3D(0.5f, 0.5f, 0.5f), 1), encoded, 0.01f))
+                << "normal " << encoded.x() << " " << encoded.y() << " " << encoded.z() << " expected " << normal.x()
+                << " " << normal.y() << " " << normal.z();
         }
     }
 }

@@ -11,6 +11,7 @@ in FragmentData
 {
     vec2 uv;
     vec3 viewPosition;
+    flat vec3 sphereCentre;
     vec4 clipPosition;
     float radius;
     flat int instanceId;
@@ -37,8 +38,10 @@ void main()
         discard;
 
     float z = sqrt(1.0 - lengthSquared);
-    vec3 normal = normalize(vec3(fragment.uv, z));
     vec3 surface = fragment.viewPosition + vec3(0.0, 0.0, fragment.radius * z);
+    // From the centre to the surface point rather than from uv: the triangle's horizontal axis
+    // runs along -x of the view, so uv would mirror the normal left to right.
+    vec3 normal = normalize(surface - fragment.sphereCentre);
     vec4 clip = fragment.clipPosition - projectionMatrix[2] * fragment.radius * (1.0 - z);
     float depth = clip.z / clip.w * (gl_DepthRange.far - gl_DepthRange.near) / 2.0
                   + (gl_DepthRange.near + gl_DepthRange.far) / 2.0;

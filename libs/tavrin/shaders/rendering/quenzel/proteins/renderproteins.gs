@@ -21,6 +21,7 @@ out FragmentData
 {
     vec2 uv;
     vec3 viewPosition;
+    flat vec3 sphereCentre;
     vec4 clipPosition;
     float radius;
     flat int instanceId;
@@ -34,6 +35,7 @@ void emitCorner(vec3 corner, vec3 towardsCamera, vec2 uv)
     // The position on the plane through the sphere's centre; the fragment stage lifts it onto
     // the sphere's surface.
     fragment.viewPosition = corner - towardsCamera;
+    fragment.sphereCentre = sphere[0].viewPosition.xyz;
     fragment.clipPosition = projectionMatrix * vec4(corner, 1.0);
     fragment.radius = sphere[0].radius * sphere[0].moleculeScale;
     fragment.instanceId = sphere[0].instanceId;
