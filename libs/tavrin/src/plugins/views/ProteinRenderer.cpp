@@ -57,6 +57,9 @@ ProteinRenderer::ProteinRenderer(Tavrin* core)
 {
     cutPlane.position = QVector3D(0.0f, 0.0f, 0.0f);
     cutPlane.normal = QVector3D(0.0f, 0.0f, -1.0f);
+    GLint groups = 0;
+    gl43()->glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    maxComputeWorkGroups = groups;
     createGPUBuffers();
     setDefaultLodParams();
     registerOwnPrograms();
@@ -1060,11 +1063,10 @@ void ProteinRenderer::computeSphereBatches(int flagToRender)
     bindCullingBuffers();
     setCullingUniforms(flagToRender);
 
-    GLint maxGroups = 0;
-    gl43()->glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &maxGroups);
+    const qint64 maxGroups = maxComputeWorkGroups;
     const qint64 wantedGroups = (qint64(proteinInstancePositions.size()) + workGroupSize - 1) / workGroupSize;
     if (wantedGroups > maxGroups)
-        qWarning() << "ProteinRenderer: culling covers" << qint64(maxGroups) * workGroupSize << "of"
+        qWarning() << "ProteinRenderer: culling covers" << maxGroups * workGroupSize << "of"
                    << int(proteinInstancePositions.size()) << "instances";
     const GLuint groups = GLuint(std::min<qint64>(wantedGroups, maxGroups));
     if (groups > 0)

@@ -221,6 +221,7 @@ private:
     QMatrix4x4 mainCamModelViewMatrix;
     CutPlane cutPlane;
     unsigned int drawingBatchesNum = 0;
+    int maxComputeWorkGroups = 0;
     SceneGraph* sceneGraph = nullptr;
     bool somethingIsHighlighted = false;
     unsigned int instanceScalesBuffer = 0;
