@@ -8,8 +8,9 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QHash>
 #include <QtEndian>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,47 @@ constexpr Column yColumn{38, 8};
 constexpr Column zColumn{46, 8};
 constexpr Column elementColumn{76, 2};
 
+// One line of a PDB file without its end-of-line characters, viewed in the reader's buffer.
+struct PdbLine
+{
+    const char* text = nullptr;
+    int size = 0;
+};
+
+// Holds the current line; every column is read in place, without copies.
+class PdbLineReader
+{
+public:
+    explicit PdbLineReader(QFile& file)
+        : file(file)
+    {
+    }
+
+    // False at the end of the file. Characters past the buffer hold no PDB column and are dropped.
+    bool next(PdbLine& line)
+    {
+        if (file.atEnd())
+            return false;
+        qint64 length = file.readLine(buffer, sizeof(buffer));
+        if (length < 0)
+            return false;
+        bool complete = length == 0 || buffer[length - 1] == '\n';
+        while (!complete && !file.atEnd()) {
+            char rest[256];
+            const qint64 more = file.readLine(rest, sizeof(rest));
+            complete = more <= 0 || rest[more - 1] == '\n';
+        }
+        while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
+            --length;
+        line = PdbLine{buffer, int(length)};
+        return true;
+    }
+
+private:
+    QFile& file;
+    char buffer[1024];
+};
+
 bool openStructureFile(QFile& file, const QString& path)
 {
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -58,58 +100,57 @@ bool openStructureFile(QFile& file, const QString& path)
     return false;
 }
 
-QByteArray nextLine(QFile& file)
-{
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
 // The record name is the first blank-separated word of the line; a blank line has none.
-QByteArray recordName(const QByteArray& line)
+QLatin1String recordName(PdbLine line)
 {
     int start = 0;
-    while (start < line.size() && line.at(start) == ' ')
+    while (start < line.size && line.text[start] == ' ')
         ++start;
     int end = start;
-    while (end < line.size() && line.at(end) != ' ')
+    while (end < line.size && line.text[end] != ' ')
         ++end;
-    return line.mid(start, end - start);
+    return QLatin1String(line.text + start, end - start);
 }
 
 // Real files often end their lines early (no element columns, no trailing blanks): the missing
 // characters read as blanks and nothing past the line is touched.
-QByteArray column(const QByteArray& line, Column field)
+QLatin1String column(PdbLine line, Column field)
 {
-    return line.mid(field.start, field.length).trimmed();
+    int start = std::min(field.start, line.size);
+    int end = std::min(field.start + field.length, line.size);
+    while (start < end && line.text[start] == ' ')
+        ++start;
+    while (end > start && line.text[end - 1] == ' ')
+        --end;
+    return QLatin1String(line.text + start, end - start);
 }
 
-QString textColumn(const QByteArray& line, Column field)
+// Numbers are read in the C locale whatever the user's locale; anything else in the column reads as 0.
+template <typename Number>
+Number numberColumn(PdbLine line, Column field)
 {
-    return QString::fromLatin1(column(line, field));
+    const QLatin1String text = column(line, field);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    Number value = 0;
+    const std::from_chars_result parsed = std::from_chars(begin, end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end ? value : Number(0);
 }
 
-float floatColumn(const QByteArray& line, Column field)
+float floatColumn(PdbLine line, Column field)
 {
-    bool ok = false;
-    const float value = column(line, field).toFloat(&ok);
-    return ok && std::isfinite(value) ? value : 0.0f;
+    const float value = numberColumn<float>(line, field);
+    return std::isfinite(value) ? value : 0.0f;
 }
 
-int intColumn(const QByteArray& line, Column field)
+char chainIdAt(PdbLine line)
 {
-    bool ok = false;
-    const int value = column(line, field).toInt(&ok);
-    return ok ? value : 0;
+    return line.size > chainIdPosition ? line.text[chainIdPosition] : ' ';
 }
 
-char chainIdAt(const QByteArray& line)
-{
-    return line.size() > chainIdPosition ? line.at(chainIdPosition) : ' ';
-}
-
-QVector3D filePosition(const QByteArray& line)
+QVector3D filePosition(PdbLine line)
 {
     return QVector3D(floatColumn(line, xColumn), floatColumn(line, yColumn), floatColumn(line, zColumn));
 }
@@ -120,45 +161,44 @@ bool acceptsHetatm(const QString& path)
     return path.contains(QLatin1String("3irl"));
 }
 
-bool isAtomRecord(const QByteArray& record, bool hetatmAccepted)
+bool isAtomRecord(QLatin1String record, bool hetatmAccepted)
 {
-    return record == "ATOM" || (hetatmAccepted && record == "HETATM");
+    return record == QLatin1String("ATOM") || (hetatmAccepted && record == QLatin1String("HETATM"));
 }
 
-int elementIndexOf(const QString& symbol)
+int indexIn(const QStringList& table, QLatin1String text)
 {
-    const int index = elementSymbols.indexOf(symbol);
-    return index < 0 ? unknownElementIndex : index;
+    for (int index = 0; index < table.size(); ++index)
+        if (table.at(index) == text)
+            return index;
+    return -1;
 }
 
-int residueIndexOf(const QString& name)
+// The element and residue strings of the atoms share the tables' copies where they match.
+Atom readAtomFields(PdbLine line)
 {
-    static const QHash<QString, int> indices = [] {
-        QHash<QString, int> table;
-        for (int index = 0; index < residueNames.size(); ++index)
-            table.insert(residueNames.at(index), index);
-        return table;
-    }();
-    return indices.value(name, -1);
-}
-
-// Every field of an atom line except the chain index, which depends on the lines before it.
-Atom readAtomFields(const QByteArray& line)
-{
-    const int elementIndex = elementIndexOf(textColumn(line, elementColumn));
-    const QString residueName = textColumn(line, residueNameColumn);
+    int elementIndex = indexIn(elementSymbols, column(line, elementColumn));
+    if (elementIndex < 0)
+        elementIndex = unknownElementIndex;
+    const QLatin1String residueText = column(line, residueNameColumn);
+    const int residueIndex = indexIn(residueNames, residueText);
+    const QString residueName = residueIndex >= 0 ? residueNames.at(residueIndex) : QString(residueText);
     const QVector3D position = filePosition(line);
-    return Atom(elementRadii[elementIndex], 0, elementIndex, residueIndexOf(residueName),
-                intColumn(line, residueNumberColumn), textColumn(line, atomNameColumn),
+    return Atom(elementRadii[size_t(elementIndex)], 0, elementIndex, residueIndex,
+                numberColumn<int>(line, residueNumberColumn), QString(column(line, atomNameColumn)),
                 QString(QChar::fromLatin1(chainIdAt(line))), elementSymbols.at(elementIndex), residueName,
                 QVector3D(-position.x(), position.y(), position.z()));
 }
 
-int chainIndexOf(QStringList& chains, const QString& chainId)
+// Returns the chain's index, appending it at first appearance; the atom takes the list's copy.
+int chainIndexOf(QStringList& chains, QString& chainId)
 {
-    const int index = chains.indexOf(chainId);
-    if (index >= 0)
-        return index;
+    for (int index = 0; index < chains.size(); ++index) {
+        if (chains.at(index) == chainId) {
+            chainId = chains.at(index);
+            return index;
+        }
+    }
     chains.append(chainId);
     return chains.size() - 1;
 }
@@ -201,10 +241,11 @@ std::vector<Atom*> readPdbAtoms(QString path)
         return atoms;
     const bool hetatmAccepted = acceptsHetatm(path);
     QStringList chains;
-    while (!file.atEnd()) {
-        const QByteArray line = nextLine(file);
-        const QByteArray record = recordName(line);
-        if (record == "ENDMDL")
+    PdbLineReader reader(file);
+    PdbLine line;
+    while (reader.next(line)) {
+        const QLatin1String record = recordName(line);
+        if (record == QLatin1String("ENDMDL"))
             break;
         if (!isAtomRecord(record, hetatmAccepted))
             continue;
@@ -258,9 +299,10 @@ std::vector<int> readPdbChainIndices(QString path)
     QFile file(path);
     if (!openStructureFile(file, path))
         return indices;
-    while (!file.atEnd()) {
-        const QByteArray line = nextLine(file);
-        if (recordName(line) != "ATOM")
+    PdbLineReader reader(file);
+    PdbLine line;
+    while (reader.next(line)) {
+        if (recordName(line) != QLatin1String("ATOM"))
             continue;
         const char chainId = chainIdAt(line);
         indices.push_back(chainId == 'A' ? 0 : chainId == 'B' ? 1 : 2);
@@ -275,8 +317,9 @@ std::vector<QVector3D> readPdbAtomPositions(QString path)
     if (!openStructureFile(file, path))
         return positions;
     const bool hetatmAccepted = acceptsHetatm(path);
-    while (!file.atEnd()) {
-        const QByteArray line = nextLine(file);
+    PdbLineReader reader(file);
+    PdbLine line;
+    while (reader.next(line)) {
         if (isAtomRecord(recordName(line), hetatmAccepted))
             positions.push_back(filePosition(line));
     }
