@@ -123,6 +123,11 @@ const LineCase lineCases[] = {
     // Truncated lines: without element columns, cut inside the name, the record name alone.
     {"ShortLinesReadAsFarAsTheyGo", "short.pdb",
      atom("CA").left(66) + "\n" + atom("CB").left(15) + "\nATOM\n" + atom("CG").left(36), {"CA", "CB", "", "CG"}},
+    // A line longer than any PDB record: its tail is no line of its own, even when it looks like one.
+    {"LongLineTailIsNoLine", "long.pdb",
+     "REMARK   3" + QByteArray(2000, ' ') + atom("CB") + "REMARK   3" + QByteArray(1013, ' ') + atom("CG") +
+         atom("CA"),
+     {"CA"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AtomFiles, PdbLinesTest, ::testing::ValuesIn(lineCases),
