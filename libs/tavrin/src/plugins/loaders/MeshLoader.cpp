@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QList>
 #include <QOpenGLBuffer>
-#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,15 +23,6 @@ constexpr float defaultGrey = 0.7f;
 bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool isAscii(const QByteArray& line)
-{
-    for (char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 std::string_view withoutPlusSign(std::string_view text)
@@ -162,20 +152,11 @@ void MeshLoader::readLine(const QByteArray& line)
         constructFace(tokens);
 }
 
-// Splits at runs of white space, empty pieces dropped. Lines with non-ASCII bytes go through
-// Qt's Unicode white space, so that a no-break space separates pieces as anywhere else.
+// Splits at runs of white space, empty pieces dropped. White space is that of the pattern "\s"
+// without Unicode properties, which is ASCII only, so the split can work on the UTF-8 bytes.
 void MeshLoader::splitLine(const QByteArray& line)
 {
     tokens.clear();
-    if (!isAscii(line)) {
-        static const QRegularExpression whitespace("\\s+");
-        decodedTokens.clear();
-        for (const QString& piece : QString::fromUtf8(line).split(whitespace, Qt::SkipEmptyParts))
-            decodedTokens.push_back(piece.toUtf8());
-        for (const QByteArray& piece : decodedTokens)
-            tokens.emplace_back(piece.constData(), size_t(piece.size()));
-        return;
-    }
     const char* cursor = line.constData();
     const char* end = cursor + line.size();
     while (cursor < end) {

@@ -48,7 +48,6 @@ private:
 
     // Scratch space of the line being read, kept between lines to spare allocations.
     Tokens tokens;
-    std::vector<QByteArray> decodedTokens;
     std::vector<QVector3D> cornerPositions;
     std::vector<QVector3D> cornerNormals;
 };
