@@ -77,20 +77,30 @@ void MeshData::setArrayElementBuffer(QOpenGLBuffer* buffer)
 
 QList<float> MeshData::getVertices() const
 {
-    return vertices;
+    return QList<float>(vertices.begin(), vertices.end());
 }
 
 void MeshData::setVertices(QList<float> records)
 {
-    vertices = std::move(records);
+    vertices.assign(records.begin(), records.end());
 }
 
 QList<unsigned int> MeshData::getIndices() const
 {
-    return indices;
+    return QList<unsigned int>(indices.begin(), indices.end());
 }
 
 void MeshData::setIndices(QList<unsigned int> triangleIndices)
+{
+    indices.assign(triangleIndices.begin(), triangleIndices.end());
+}
+
+void MeshData::adoptVertices(std::vector<float>&& records)
+{
+    vertices = std::move(records);
+}
+
+void MeshData::adoptIndices(std::vector<unsigned int>&& triangleIndices)
 {
     indices = std::move(triangleIndices);
 }

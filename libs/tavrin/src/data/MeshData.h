@@ -4,13 +4,15 @@
 
 #include <QList>
 #include <QVector3D>
+#include <vector>
 
 class QOpenGLBuffer;
 
 // A triangle mesh ready to draw: 10-float vertex records (position, normal, colour) and 32-bit
 // triangle indices, on the CPU and in one vertex and one index buffer on the graphics card.
 // The mesh owns its two buffer objects, so it can be moved but not copied: a copy would share
-// them and free them twice.
+// them and free them twice. The CPU lists are kept contiguous (a QList of floats takes twice the
+// memory); the list getters and setters convert.
 class MeshData : public MData
 {
 public:
@@ -37,6 +39,9 @@ public:
     void setVertices(QList<float> records);
     QList<unsigned int> getIndices() const;
     void setIndices(QList<unsigned int> triangleIndices);
+    // Take a loader's lists without copying them.
+    void adoptVertices(std::vector<float>&& records);
+    void adoptIndices(std::vector<unsigned int>&& triangleIndices);
 
     int getElementCount() const;
     void setElementCount(int count);
@@ -50,8 +55,8 @@ private:
 
     QOpenGLBuffer* vertexBuffer = nullptr;
     QOpenGLBuffer* indexBuffer = nullptr;
-    QList<float> vertices;
-    QList<unsigned int> indices;
+    std::vector<float> vertices;
+    std::vector<unsigned int> indices;
     QVector3D boundingBoxCenter;
     QVector3D boundingBoxSize;
     int elementCount = 0;

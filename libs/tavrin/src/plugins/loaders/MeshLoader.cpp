@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QList>
 #include <QOpenGLBuffer>
 #include <charconv>
 #include <cmath>
@@ -120,12 +119,13 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
         return nullptr;
     }
 
+    const qsizetype recordFloats = qsizetype(vertexRecords.size());
     QVector3D center;
     QVector3D size;
     getBoundingBox(center, size);
     centerMesh(center);
     MeshData* mesh = createMesh(center, size);
-    qDebug() << "Mesh loaded:" << mesh->getVertices().size() << mesh->getIndices().size();
+    qDebug() << "Mesh loaded:" << recordFloats << mesh->getElementCount();
     return mesh;
 }
 
@@ -250,8 +250,8 @@ void MeshLoader::centerMesh(const QVector3D& center)
     }
 }
 
-// Uploads the records and indices, then hands them to the mesh as its CPU copy; the loader's
-// working lists are released so that a large mesh is not held twice.
+// Uploads the records and indices, then hands them over to the mesh as its CPU copy, so that a
+// large mesh is not held twice.
 MeshData* MeshLoader::createMesh(const QVector3D& center, const QVector3D& size)
 {
     auto* mesh = new MeshData();
@@ -267,19 +267,10 @@ MeshData* MeshLoader::createMesh(const QVector3D& center, const QVector3D& size)
     indexBuffer->allocate(indices.data(), int(indices.size() * sizeof(unsigned int)));
     indexBuffer->release();
 
-    QList<float> recordList;
-    recordList.reserve(int(vertexRecords.size()));
-    for (float value : vertexRecords)
-        recordList.append(value);
-    std::vector<float>().swap(vertexRecords);
-    QList<unsigned int> indexList;
-    indexList.reserve(int(indices.size()));
-    for (unsigned int index : indices)
-        indexList.append(index);
-    std::vector<unsigned int>().swap(indices);
-
-    mesh->setVertices(std::move(recordList));
-    mesh->setIndices(std::move(indexList));
+    mesh->adoptVertices(std::move(vertexRecords));
+    vertexRecords.clear();
+    mesh->adoptIndices(std::move(indices));
+    indices.clear();
     mesh->setBoundingBox(center, size);
     return mesh;
 }
