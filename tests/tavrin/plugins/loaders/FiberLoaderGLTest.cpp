@@ -136,7 +136,8 @@ TEST_F(FiberLoaderGLTest, FibreLinesWithoutKnownPointsStillCount)
     ASSERT_EQ(6, data->spheres.size());
     for (const Sphere& sphere : data->spheres)
         EXPECT_EQ(1, sphere.fiberId);
-    EXPECT_TRUE(capture.contains(files.path("fibres.vtk") + ": 2 point numbers of the LINES section name no point; skipped"));
+    EXPECT_TRUE(capture.contains(files.path("fibres.vtk")
+                                 + ": 2 point numbers of the LINES section name no point; skipped"));
 }
 
 TEST_F(FiberLoaderGLTest, LoosePointsLeadTheSortAndAreNotBridged)

@@ -94,7 +94,8 @@ TEST_F(MeshLoaderGLTest, CornerNormalsAgainstFaceNormals)
         {"index//normal uses the named normals, normalised", "f 1//1 2//2 3//3\n", {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}},
         {"index/texture/normal too", "f 1/1/3 2/2/2 3/3/1\n", {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
         {"index/texture gets the face normal", "f 1/1 2/2 3/3\n", {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
-        {"normals on some corners only: the face normal everywhere", "f 1//2 2 3//3\n", {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+        {"normals on some corners only: the face normal everywhere", "f 1//2 2 3//3\n",
+         {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
         {"a normal index out of range counts as none", "f 1//1 2//2 3//9\n", {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
         {"clockwise corners turn the face normal", "f 1 3 2\n", {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}}},
     };

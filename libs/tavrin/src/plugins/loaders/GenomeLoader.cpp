@@ -142,7 +142,8 @@ void GenomeLoader::readFiberScaleLines(TextLineReader& reader, FiberData* data, 
     while (!reader.atEnd()) {
         const QStringList pieces = TextFields::splitAtWhitespace(reader.readLine());
         if (pieces.size() < fiberScalePieces) {
-            logSkipped(reader, QStringLiteral("%1 values where a locus needs %2").arg(pieces.size()).arg(fiberScalePieces));
+            logSkipped(reader,
+                       QStringLiteral("%1 values where a locus needs %2").arg(pieces.size()).arg(fiberScalePieces));
             continue;
         }
         const int chromosome = TextFields::toInt(pieces[9]);
@@ -217,8 +218,8 @@ void GenomeLoader::readTerritoryBlock(TextLineReader& reader, FiberData* data, d
     const int locusCount = TextFields::toInt(removeTags(reader.readLine(), "<lt>", "</lt>"));
     for (int locus = 0; locus < locusCount; ++locus) {
         if (reader.atEnd()) {
-            qWarning().noquote() << reader.describe(
-                QStringLiteral("the file ends after %1 of the %2 loci of chromosome %3").arg(locus).arg(locusCount).arg(chromosome));
+            const QString problem = QStringLiteral("the file ends after %1 of the %2 loci of chromosome %3");
+            qWarning().noquote() << reader.describe(problem.arg(locus).arg(locusCount).arg(chromosome));
             return;
         }
         const QStringList parts = reader.readLine().split(QLatin1Char('>'));

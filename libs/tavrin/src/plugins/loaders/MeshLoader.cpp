@@ -18,6 +18,10 @@ namespace {
 
 const QByteArray utf8ByteOrderMark("\xEF\xBB\xBF");
 constexpr float defaultGrey = 0.7f;
+// Buffer sizes are ints: the records of one mesh must stay below 2 GiB. Reading stops there, so
+// a hostile file cannot make the loader allocate without bound.
+constexpr size_t maxTriangles =
+    size_t(std::numeric_limits<int>::max()) / (3 * MeshData::floatsPerVertex * sizeof(float));
 
 bool isAsciiSpace(char c)
 {
@@ -96,8 +100,9 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     qDebug() << ":: Loading Mesh:" << path;
     clearFileLists();
 
+    tooLarge = false;
     bool firstLine = true;
-    while (!file.atEnd()) {
+    while (!file.atEnd() && !tooLarge) {
         QByteArray line = file.readLine();
         if (firstLine && line.startsWith(utf8ByteOrderMark))
             line.remove(0, utf8ByteOrderMark.size());
@@ -106,16 +111,17 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     }
     file.close();
 
-    if (vertexRecords.empty() || indices.empty()) {
-        qWarning() << "Mesh file" << path << "holds no triangle (it needs \"v\" and \"f\" lines); nothing loaded";
+    if (tooLarge) {
+        qWarning().noquote() << QStringLiteral("Mesh file \"%1\" has more than %2 triangles, more than one buffer "
+                                               "can take; nothing loaded")
+                                    .arg(path)
+                                    .arg(maxTriangles);
+        std::vector<float>().swap(vertexRecords);
+        std::vector<unsigned int>().swap(indices);
         return nullptr;
     }
-    // OpenGL buffer sizes are ints here: beyond 2 GiB of records the upload cannot be made.
-    if (vertexRecords.size() * sizeof(float) > size_t(std::numeric_limits<int>::max())) {
-        qWarning() << "Mesh file" << path << "is too large to upload:" << vertexRecords.size() / MeshData::floatsPerVertex
-                   << "corners; nothing loaded";
-        vertexRecords.clear();
-        indices.clear();
+    if (vertexRecords.empty() || indices.empty()) {
+        qWarning() << "Mesh file" << path << "holds no triangle (it needs \"v\" and \"f\" lines); nothing loaded";
         return nullptr;
     }
 
@@ -211,6 +217,10 @@ void MeshLoader::constructFace(const Tokens& tokens)
 void MeshLoader::appendTriangle(int first, int second, int third, bool withCornerNormals,
                                 const QVector3D& faceNormal)
 {
+    if (indices.size() / 3 >= maxTriangles) {
+        tooLarge = true;
+        return;
+    }
     for (int corner : {first, second, third})
         appendRecord(cornerPositions[size_t(corner)], withCornerNormals ? cornerNormals[size_t(corner)] : faceNormal);
     const auto firstRecord = static_cast<unsigned int>(vertexRecords.size() / MeshData::floatsPerVertex - 3);

@@ -46,6 +46,8 @@ private:
     std::vector<QVector3D> normals;
     std::vector<QVector3D> textureCoordinates;
 
+    bool tooLarge = false;
+
     // Scratch space of the line being read, kept between lines to spare allocations.
     Tokens tokens;
     std::vector<QVector3D> cornerPositions;

@@ -29,8 +29,9 @@ void SphereTreeLoader::loadSphereTree(FiberData* data, QString path)
         const QStringList pieces = TextFields::splitAtWhitespace(reader.readLine());
         if (pieces.size() != 4) {
             qWarning() << "data is corrupt";
-            qWarning().noquote() << reader.describe(
-                QStringLiteral("%1 values where a sphere needs 4; the rest of the file is not read").arg(pieces.size()));
+            qWarning().noquote() << reader.describe(QStringLiteral("%1 values where a sphere needs 4; the rest of the "
+                                                                   "file is not read")
+                                                        .arg(pieces.size()));
             return;
         }
         const QVector3D position(TextFields::toFloat(pieces[0]), TextFields::toFloat(pieces[1]),
