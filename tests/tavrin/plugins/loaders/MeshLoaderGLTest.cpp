@@ -145,7 +145,6 @@ TEST_F(MeshLoaderGLTest, FilesWithoutTrianglesGiveNoMeshAndSaySo)
         {"empty file", ""},
         {"faces naming no position", "f 1 2 3\n"},
         {"faces of two corners", square + "f 1 2\n"},
-        {"UTF-16 text", QByteArray("\xFE\xFF\0v\0 \0" "1", 8)},
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
@@ -155,6 +154,16 @@ TEST_F(MeshLoaderGLTest, FilesWithoutTrianglesGiveNoMeshAndSaySo)
         EXPECT_EQ(0, invalid.count());
         ASSERT_EQ(2, capture.texts().size()) << ::testing::PrintToString(capture.texts());
         EXPECT_TRUE(capture.texts()[1].contains("holds no triangle")) << capture.texts()[1].toStdString();
+    }
+}
+
+TEST_F(MeshLoaderGLTest, Utf16TextIsRefusedByName)
+{
+    for (const QByteArray& byteOrderMark : {QByteArray("\xFE\xFF"), QByteArray("\xFF\xFE")}) {
+        MessageCapture capture;
+        EXPECT_FALSE(load(byteOrderMark + QByteArray("\0v\0 \0" "1\0 \0" "2", 10)));
+        ASSERT_EQ(2, capture.texts().size());
+        EXPECT_TRUE(capture.texts()[1].endsWith("is UTF-16 text; meshes are read as UTF-8 text; nothing loaded"));
     }
 }
 

@@ -23,6 +23,12 @@ constexpr float defaultGrey = 0.7f;
 constexpr size_t maxTriangles =
     size_t(std::numeric_limits<int>::max()) / (3 * MeshData::floatsPerVertex * sizeof(float));
 
+bool startsAsUtf16(QFile& file)
+{
+    const QByteArray start = file.peek(2);
+    return start == QByteArray("\xFF\xFE") || start == QByteArray("\xFE\xFF");
+}
+
 bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -99,6 +105,10 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     }
     qDebug() << ":: Loading Mesh:" << path;
     clearFileLists();
+    if (startsAsUtf16(file)) {
+        qWarning() << "Mesh file" << path << "is UTF-16 text; meshes are read as UTF-8 text; nothing loaded";
+        return nullptr;
+    }
 
     tooLarge = false;
     bool firstLine = true;
