@@ -163,7 +163,8 @@ TEST_F(MeshLoaderGLTest, Utf16TextIsRefusedByName)
         MessageCapture capture;
         EXPECT_FALSE(load(byteOrderMark + QByteArray("\0v\0 \0" "1\0 \0" "2", 10)));
         ASSERT_EQ(2, capture.texts().size());
-        EXPECT_TRUE(capture.texts()[1].endsWith("is UTF-16 text; meshes are read as UTF-8 text; nothing loaded"));
+        EXPECT_TRUE(capture.texts()[1].endsWith("is UTF-16 text; meshes are read as UTF-8 text; nothing loaded"))
+            << capture.texts()[1].toStdString();
     }
 }
 
