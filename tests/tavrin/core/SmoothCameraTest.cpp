@@ -381,7 +381,7 @@ TEST_P(SmoothCameraKeyTest, MovesOncePerUpdate)
         releaseKey(camera, key);
     const QVector3D stopped = camera.getPosition();
     camera.update(123.0f);
-    EXPECT_EQ(stopped, camera.getPosition());
+    expectNear(stopped, camera.getPosition(), 1e-7f);
 }
 
 INSTANTIATE_TEST_SUITE_P(

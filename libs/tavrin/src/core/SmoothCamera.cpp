@@ -77,8 +77,10 @@ QVector3D SmoothCamera::screenToWorldPoint(QVector3D w) const
 
 float SmoothCamera::depthViewToScreenSpace(float z) const
 {
-    const QVector4D clip = getProjectionMatrix() * QVector4D(0.0f, 0.0f, z, 1.0f);
-    return clip.z() / clip.w();
+    // The view looks down the negative z axis of view space, and unproject() takes a window depth
+    // in [0, 1]: a distance z in front of the camera becomes the window depth of (0, 0, -z).
+    const QVector4D clip = getProjectionMatrix() * QVector4D(0.0f, 0.0f, -z, 1.0f);
+    return 0.5f * (clip.z() / clip.w()) + 0.5f;
 }
 
 QVector3D SmoothCamera::forward() const

@@ -98,6 +98,7 @@ signals:
 private:
     // Advances a channel timer by dt, clamped to the duration; returns the progress in [0, 1].
     static float advanceTimer(float& timer, float dt, float duration);
+    // Window depth of the point at distance z in front of the camera.
     float depthViewToScreenSpace(float z) const;
     static float easeOutExp(float t);
     static float easeInOutExp(float t);
