@@ -17,30 +17,24 @@ struct StageSource
 };
 
 // Compile failures of single stages do not stop the build (the link decides), but their driver
-// log is the only place that says what is wrong in the source, so it is written out.
+// log is the only place that says what is wrong in the source, so it is written out. The shader
+// objects belong to the program: removing them after the link would mark it unlinked again.
 QOpenGLShaderProgram* linkStages(const QList<StageSource>& stages, const QByteArray& fragmentSource)
 {
-    QList<QOpenGLShader*> shaders;
+    auto* program = new QOpenGLShaderProgram();
     for (const StageSource& stage : stages) {
-        auto* shader = new QOpenGLShader(stage.type);
+        auto* shader = new QOpenGLShader(stage.type, program);
         if (!shader->compileSourceCode(stage.source))
             qWarning() << "compile error in" << stage.stageName << "stage of" << stage.origin << ":"
                        << shader->log();
-        shaders.append(shader);
-    }
-    auto* program = new QOpenGLShaderProgram();
-    for (QOpenGLShader* shader : qAsConst(shaders))
         program->addShader(shader);
+    }
     if (!program->link()) {
         qDebug() << "Shader not linked:";
         qDebug() << QString::fromUtf8(fragmentSource);
         qWarning() << "link log:" << program->log();
     }
     program->bind();
-    for (QOpenGLShader* shader : qAsConst(shaders)) {
-        program->removeShader(shader);
-        delete shader;
-    }
     if (!QOpenGLShaderProgram::hasOpenGLShaderPrograms()) {
         delete program;
         return nullptr;
@@ -82,15 +76,13 @@ QByteArray Util::loadSource(QString text, bool isFile)
 
 QOpenGLShaderProgram* Util::compileShader(QByteArray computeSource)
 {
-    auto* shader = new QOpenGLShader(QOpenGLShader::Compute);
+    auto* program = new QOpenGLShaderProgram();
+    auto* shader = new QOpenGLShader(QOpenGLShader::Compute, program);
     if (!shader->compileSourceCode(computeSource))
         qWarning() << "compile error in compute stage:" << shader->log();
-    auto* program = new QOpenGLShaderProgram();
     program->addShader(shader);
     program->link();
     program->bind();
-    program->removeShader(shader);
-    delete shader;
     return program;
 }
 
