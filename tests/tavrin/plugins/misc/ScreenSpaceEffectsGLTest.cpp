@@ -18,6 +18,8 @@ protected:
     {
         EffectsGLFixture::SetUp();
         core->resizeGL(size, size);
+        // The passes draw over the viewport their caller set up.
+        core->gl43()->glViewport(0, 0, size, size);
     }
 
     // Runs a pass that draws into whatever frame buffer is bound.
@@ -280,7 +282,6 @@ TEST_F(ScreenSpaceEffectsGLTest, OcclusionBlurRunsBothHalvesThroughTheInterstep)
     std::vector<QVector4D> occlusion(size * size, QVector4D(1, 1, 1, 1));
     occlusion[3 * size + 3] = QVector4D(0, 0, 0, 1);
     const unsigned int viewPos = uniformTexture(size, size, QVector4D(0, 0, -1, 1));
-    core->gl43()->glViewport(0, 0, size, size);
     effects->ssaoBlur(floatTexture(size, size, occlusion), viewPos, 1.0f, "blurred");
 
     const QVector<QVector4D> interstep = read(core->fbo("ssaoBlurInterstep"));
