@@ -40,6 +40,7 @@ MolecularGrid::MolecularGrid(int requestedSubdivision, float requestedProbeSize,
     maximum = bounds.getMaximum();
     voxelSize = (maximum.x() - minimum.x()) / float(accepted - 1);
     volume = BinaryVolume(accepted);
+    voxels = WaitingVoxelTable(accepted);
     sphereIndex = std::make_unique<SphereCellIndex>(spheres, probeSize);
 
     QList<DistanceVoxel*> boundary;
@@ -110,7 +111,7 @@ QList<DistanceVoxel*> MolecularGrid::seedFront()
         seed->setNearestSphere(&sphere);
         seed->setDistance(-sphere.w());
         volume.setBit(seed->x, seed->y, seed->z, true);
-        voxels.insert(getIndex(seed->x, seed->y, seed->z), seed);
+        voxels.insert(seed->x, seed->y, seed->z, seed);
         front.append(seed);
     }
     return front;
@@ -125,35 +126,46 @@ void MolecularGrid::releaseBoundaryRecords()
 // ---------------------------------------------------------------------------------------------
 // Region growth
 
+// The records grown here queue behind the given front in a deque that holds them by value: they are
+// made and released in queue order, so they sit together in memory and need no allocation each.
 void MolecularGrid::expandRegion(QList<DistanceVoxel*> front, bool fill, QList<DistanceVoxel*>* boundary)
 {
+    std::deque<DistanceVoxel> grown;
+    for (DistanceVoxel* record : qAsConst(front)) {
+        handleRecord(*record, fill, grown, boundary);
+        if (record->getSource() != record)
+            delete record;
+    }
+    while (!grown.empty()) {
+        handleRecord(grown.front(), fill, grown, boundary);
+        grown.pop_front();
+    }
+}
+
+void MolecularGrid::handleRecord(DistanceVoxel& current, bool fill, std::deque<DistanceVoxel>& grown,
+                                 QList<DistanceVoxel*>* boundary)
+{
+    if (volume.getBit(current.x, current.y, current.z) != fill) {
+        if (voxels.value(current.x, current.y, current.z) == &current)
+            voxels.remove(current.x, current.y, current.z);
+        return;
+    }
+    voxels.remove(current.x, current.y, current.z);
+    measureToNearestSphere(current);
     const int last = subdivision - 1;
-    while (!front.isEmpty()) {
-        DistanceVoxel* current = front.takeFirst();
-        const int index = getIndex(current->x, current->y, current->z);
-        if (volume.getBit(current->x, current->y, current->z) == fill) {
-            voxels.remove(index);
-            measureToNearestSphere(*current);
-            for (const auto& offset : neighbourOffsets) {
-                const int x = current->x + offset[0];
-                const int y = current->y + offset[1];
-                const int z = current->z + offset[2];
-                if (x < 0 || y < 0 || z < 0 || x > last || y > last || z > last)
-                    continue;
-                growInto(*current, x, y, z, fill, front, boundary);
-            }
-        } else if (voxels.value(index) == current) {
-            voxels.remove(index);
-        }
-        if (current->getSource() != current)
-            delete current;
+    for (const auto& offset : neighbourOffsets) {
+        const int x = current.x + offset[0];
+        const int y = current.y + offset[1];
+        const int z = current.z + offset[2];
+        if (x < 0 || y < 0 || z < 0 || x > last || y > last || z > last)
+            continue;
+        growInto(current, x, y, z, fill, grown, boundary);
     }
 }
 
 void MolecularGrid::growInto(const DistanceVoxel& from, int x, int y, int z, bool fill,
-                             QList<DistanceVoxel*>& front, QList<DistanceVoxel*>* boundary)
+                             std::deque<DistanceVoxel>& grown, QList<DistanceVoxel*>* boundary)
 {
-    const int index = getIndex(x, y, z);
     if (volume.getBit(x, y, z) != fill) {
         // The outer layer of the cube stands for the outside and is never filled: the growth may
         // overshoot the atoms by a voxel, which would otherwise reach it and leave the mesh open there.
@@ -162,16 +174,15 @@ void MolecularGrid::growInto(const DistanceVoxel& from, int x, int y, int z, boo
             return;
         }
         volume.setBit(x, y, z, fill);
-        auto* record = new DistanceVoxel(int16_t(x), int16_t(y), int16_t(z));
-        record->setDistance(distanceFrom(from, x, y, z));
-        inheritReference(*record, from);
-        voxels.insert(index, record);
-        front.append(record);
+        DistanceVoxel& record = grown.emplace_back(int16_t(x), int16_t(y), int16_t(z));
+        record.setDistance(distanceFrom(from, x, y, z));
+        inheritReference(record, from);
+        voxels.insert(x, y, z, &record);
         return;
     }
 
     // A record still waiting here may be nearer to this one's surface than to its own.
-    DistanceVoxel* waiting = voxels.value(index);
+    DistanceVoxel* waiting = voxels.value(x, y, z);
     const float relaxed = from.getDistance() + voxelSize;
     if (waiting && waiting->getDistance() > relaxed) {
         waiting->setDistance(relaxed);
@@ -183,7 +194,7 @@ void MolecularGrid::growInto(const DistanceVoxel& from, int x, int y, int z, boo
 // record that measures from itself.
 void MolecularGrid::markBoundary(int x, int y, int z, QList<DistanceVoxel*>* boundary)
 {
-    voxels.remove(getIndex(x, y, z));
+    voxels.remove(x, y, z);
     if (!boundary)
         return;
     auto* record = new DistanceVoxel(int16_t(x), int16_t(y), int16_t(z));

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "modeling/surface/BinaryVolume.h"
+#include "modeling/surface/DistanceVoxel.h"
 #include "modeling/surface/SphereCellIndex.h"
+#include "modeling/surface/WaitingVoxelTable.h"
 
-#include <QHash>
 #include <QList>
 #include <QVector3D>
 #include <QVector4D>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
-class DistanceVoxel;
 
 // Occupancy volume of a molecule: an n x n x n voxel cube over atom spheres (centre in x, y, z, radius
 // in w). With a probe size of 0 the set voxels are the union of the spheres; with a larger probe they
@@ -50,7 +51,9 @@ private:
     static float acceptedProbeSize(float requested);
     void acceptSpheres(const QList<QVector4D>& requested);
     QList<DistanceVoxel*> seedFront();
-    void growInto(const DistanceVoxel& from, int x, int y, int z, bool fill, QList<DistanceVoxel*>& front,
+    void handleRecord(DistanceVoxel& current, bool fill, std::deque<DistanceVoxel>& grown,
+                      QList<DistanceVoxel*>* boundary);
+    void growInto(const DistanceVoxel& from, int x, int y, int z, bool fill, std::deque<DistanceVoxel>& grown,
                   QList<DistanceVoxel*>* boundary);
     void markBoundary(int x, int y, int z, QList<DistanceVoxel*>* boundary);
     bool isOnBorder(int x, int y, int z) const;
@@ -65,7 +68,7 @@ private:
     QVector3D maximum;
     float voxelSize = 0.0f;
     // The records waiting in the front, by voxel index.
-    QHash<int, DistanceVoxel*> voxels;
+    WaitingVoxelTable voxels;
     BinaryVolume volume;
     std::array<std::array<int16_t, 3>, 6> neighbourOffsets{
         {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
