@@ -1,5 +1,6 @@
 // Occupancy of the molecular grid: atom balls, probe-filled crevices, separate regions, deep voxels,
 // coincident seeds, and the input the grid refuses or clamps.
+#include "modeling/surface/DistanceVoxel.h"
 #include "modeling/surface/MolecularGrid.h"
 #include "modeling/surface/MolecularSurface.h"
 #include "modeling/surface/SurfaceMesh.h"
@@ -287,6 +288,7 @@ TEST(MolecularGridTest, RefusedInputLeavesAnEmptyGridAndMesh)
         MolecularGrid grid(row.subdivision, 0.0f, row.spheres);
         EXPECT_EQ(row.expectedLog, capture.texts());
         EXPECT_EQ(QVector3D(0, 0, 0), grid.getVolume()->getDimensions());
+        grid.expandRegion({new DistanceVoxel(1, 1, 1)}, true, nullptr);
 
         MolecularSurface surface(grid.getVolume(), 0);
         std::unique_ptr<SurfaceMesh> mesh(surface.extract(grid.getVoxelSize(), grid.getMinimum()));

@@ -132,7 +132,8 @@ void MolecularGrid::expandRegion(QList<DistanceVoxel*> front, bool fill, QList<D
 {
     std::deque<DistanceVoxel> grown;
     for (DistanceVoxel* record : qAsConst(front)) {
-        handleRecord(*record, fill, grown, boundary);
+        if (subdivision > 0)
+            handleRecord(*record, fill, grown, boundary);
         if (record->getSource() != record)
             delete record;
     }

@@ -14,15 +14,15 @@
 #include <memory>
 #include <vector>
 
-
 // Occupancy volume of a molecule: an n x n x n voxel cube over atom spheres (centre in x, y, z, radius
 // in w). With a probe size of 0 the set voxels are the union of the spheres; with a larger probe they
 // form the solvent-excluded volume: the spheres are grown by the probe (first region growth) and the
 // grown region is shrunk again by the probe from its outer boundary (second region growth). The outer
 // layer of voxels always stays clear, so a surface extracted from the volume closes.
 //
-// Only the voxels waiting in a growth front have a record, so memory beyond the one-bit-per-voxel
-// volume follows the fronts, not the cube.
+// Only the voxels waiting in a growth front and the boundary voxels between the two growths have a
+// record, so memory beyond the one-bit-per-voxel volume follows the fronts and the boundary, not the
+// cube.
 class MolecularGrid
 {
 public:
@@ -44,6 +44,7 @@ public:
 
     // One breadth-first region growth from the front. Takes ownership of the front's records; those
     // that are their own source (boundary records) stay alive, as later records measure from them.
+    // A grid that refused its input has nothing to grow and only releases the records.
     void expandRegion(QList<DistanceVoxel*> front, bool fill, QList<DistanceVoxel*>* boundary);
 
 private:
@@ -67,7 +68,7 @@ private:
     QVector3D minimum;
     QVector3D maximum;
     float voxelSize = 0.0f;
-    // The records waiting in the front, by voxel index.
+    // The records waiting in the front, by voxel.
     WaitingVoxelTable voxels;
     BinaryVolume volume;
     std::array<std::array<int16_t, 3>, 6> neighbourOffsets{
