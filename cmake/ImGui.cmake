@@ -18,3 +18,5 @@ foreach(member ${IMGUI_CORE_MEMBERS})
   list(APPEND IMGUI_CORE_OBJECTS ${IMGUI_OBJECT_DIR}/${member})
 endforeach()
 set(IMGUI_INCLUDE_DIR /usr/include/imgui)
+# ImGui's font atlas uses the system stb library for rasterising and packing glyphs.
+find_library(STB_LIBRARY stb REQUIRED)

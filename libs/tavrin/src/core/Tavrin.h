@@ -23,6 +23,7 @@
 class DynamicShader;
 class DynamicLibrary;
 class MData;
+class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
 class QOpenGLFramebufferObject;
@@ -150,6 +151,8 @@ private:
     QString shaderPath;
     QList<MData*> datasets;
     QPaintDevice* paintDevice = nullptr;
+    // Surface on which shader rebuilds triggered by file watches make the context current.
+    QOffscreenSurface* rebuildSurface = nullptr;
 };
 
 template <typename T>

@@ -1,0 +1,223 @@
+// The core object's registry of named programs, frame buffers, textures and data sets.
+#include "core/Tavrin.h"
+#include "core/TavrinObject.h"
+#include "plugins/MData.h"
+#include "support/GLTestContext.h"
+#include "support/MessageCapture.h"
+#include "support/PixelReadback.h"
+#include "support/QtPrinters.h"
+
+#include <QImage>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_4_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class TavrinGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GLTestContext::makeCurrent();
+        core = std::make_unique<Tavrin>(GLTestContext::context());
+        core->initializeGL();
+        core->setShaderPath(":/shaders");
+    }
+
+    GLint textureInternalFormat(GLuint textureId)
+    {
+        GLint format = 0;
+        core->gl43()->glBindTexture(GL_TEXTURE_2D, textureId);
+        core->gl43()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        core->gl43()->glBindTexture(GL_TEXTURE_2D, 0);
+        return format;
+    }
+
+    std::unique_ptr<Tavrin> core;
+};
+
+TEST_F(TavrinGLTest, FrameBuffersFollowTheInternalSizeAndAreReplacedOnResize)
+{
+    EXPECT_EQ(512, core->internalWidth());
+    EXPECT_EQ(512, core->internalHeight());
+    core->addFbo("scene");
+    core->addFbo("small", 256, 256);
+    QOpenGLFramebufferObject* before = core->fbo("scene");
+    ASSERT_NE(nullptr, before);
+    EXPECT_EQ(QSize(512, 512), before->size());
+    EXPECT_EQ(QSize(256, 256), core->fbo("small")->size());
+
+    core->resizeGL(800, 600);
+
+    QOpenGLFramebufferObject* after = core->fbo("scene");
+    ASSERT_NE(nullptr, after);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(QSize(800, 600), after->size());
+    EXPECT_EQ(QSize(800, 600), core->fbo("small")->size());
+    EXPECT_EQ(800, core->internalWidth());
+    EXPECT_EQ(600, core->internalHeight());
+    EXPECT_NO_GL_ERROR("resize");
+}
+
+TEST_F(TavrinGLTest, ResizeRecreatesEveryRecordedAttachmentInItsFormat)
+{
+    core->addFbo("molecules");
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    core->addColorAttachment("unknown", GL_RGBA32F);
+    core->resizeGL(320, 180);
+
+    QOpenGLFramebufferObject* fbo = core->fbo("molecules");
+    ASSERT_NE(nullptr, fbo);
+    const QVector<GLuint> textures = fbo->textures();
+    ASSERT_EQ(3, textures.size());
+    EXPECT_EQ(GL_RGBA32F, textureInternalFormat(textures[1]));
+    EXPECT_EQ(GL_RGBA32F, textureInternalFormat(textures[2]));
+    EXPECT_EQ(QSize(320, 180), fbo->size());
+    EXPECT_EQ(nullptr, core->fbo("unknown"));
+    EXPECT_NO_GL_ERROR("attachments");
+}
+
+TEST_F(TavrinGLTest, LatestFrameBufferFollowsItsReplacementOnResize)
+{
+    core->addFbo("a");
+    core->fbo("a");
+    core->resizeGL(320, 180);
+    ASSERT_NE(nullptr, core->latestFbo());
+    EXPECT_EQ(core->fbo("a"), core->latestFbo());
+    EXPECT_EQ(QSize(320, 180), core->latestFbo()->size());
+}
+
+TEST_F(TavrinGLTest, MissesAreLoggedWithTheNameAndYieldNull)
+{
+    MessageCapture capture;
+    core->addFbo("present");
+    core->fbo("present");
+    EXPECT_EQ(nullptr, core->shader("ssao"));
+    EXPECT_EQ(nullptr, core->latestShader());
+    EXPECT_EQ(nullptr, core->fbo("nope"));
+    EXPECT_EQ(nullptr, core->latestFbo());
+    EXPECT_EQ(nullptr, core->texture("tex"));
+    EXPECT_EQ(nullptr, core->latestTexture());
+    EXPECT_EQ(nullptr, core->library("lib"));
+    EXPECT_EQ((QStringList{"\"ssao\" no such shader", "\"nope\" no such fbo", "\"tex\" no such texture"}),
+              capture.texts());
+    core->releaseShader();
+    GLint program = -1;
+    core->gl43()->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(0, program);
+}
+
+TEST_F(TavrinGLTest, ShaderPathGetsOneTrailingSlash)
+{
+    const struct
+    {
+        QString given;
+        QString stored;
+    } cases[] = {{":/shaders", ":/shaders/"}, {"", ""}, {"/tmp/x/", "/tmp/x/"}, {"a\\", "a\\/"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.given.toStdString());
+        core->setShaderPath(row.given);
+        EXPECT_EQ(row.stored, core->getShaderPath());
+    }
+}
+
+TEST_F(TavrinGLTest, SecondRegistrationOfAProgramNameIsIgnored)
+{
+    core->addShader("blit", "effects/fullscreenrect.vs", "effects/blit.fs");
+    QOpenGLShaderProgram* first = core->shader("blit");
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(first->isLinked());
+    core->addShader("blit", "effects/fullscreenrect.vs", "effects/texture-debug.fs");
+    EXPECT_EQ(first, core->shader("blit"));
+}
+
+TEST_F(TavrinGLTest, TexturesAndLibrariesAreReplacedNotDeleted)
+{
+    QOpenGLTexture first(QOpenGLTexture::Target2D);
+    QOpenGLTexture second(QOpenGLTexture::Target2D);
+    core->addTexture("t", &first);
+    core->addTexture("t", &second);
+    EXPECT_EQ(&second, core->texture("t"));
+    EXPECT_EQ(&second, core->latestTexture());
+}
+
+struct CountedData : MData
+{
+    explicit CountedData(int* destroyed)
+        : destroyed(destroyed)
+    {
+    }
+    ~CountedData() override { ++*destroyed; }
+    int* destroyed;
+};
+
+TEST_F(TavrinGLTest, DataSetListBoundsReplaceClearAndDestroy)
+{
+    int destroyed = 0;
+    auto* a = new CountedData(&destroyed);
+    auto* b = new CountedData(&destroyed);
+    core->addDataset(a);
+    core->addDataset(b);
+    core->addDataset(a);
+    EXPECT_EQ(a, core->getDataset(0));
+    EXPECT_EQ(nullptr, core->getDataset(3));
+    EXPECT_EQ(nullptr, core->getDataset(-1));
+
+    const QList<MData*> saved = core->getDatasets();
+    core->getDatasets(QList<MData*>{b});
+    EXPECT_EQ(1, core->getDatasets().size());
+    core->clearDatasets();
+    EXPECT_TRUE(core->getDatasets().isEmpty());
+    EXPECT_EQ(0, destroyed);
+
+    core->getDatasets(saved);
+    core->destroyDatasets();
+    EXPECT_EQ(2, destroyed) << "each data set is destroyed once, through its own type";
+    EXPECT_TRUE(core->getDatasets().isEmpty());
+}
+
+TEST_F(TavrinGLTest, LoadTextureMirrorsRowsAndRefusesUnreadableFiles)
+{
+    QTemporaryDir dir;
+    QImage image(4, 2, QImage::Format_RGBA8888);
+    image.fill(Qt::blue);
+    for (int x = 0; x < 4; ++x)
+        image.setPixelColor(x, 0, Qt::red);
+    const QString path = dir.filePath("top-red.png");
+    ASSERT_TRUE(image.save(path));
+
+    std::unique_ptr<QOpenGLTexture> texture(core->loadTexture(path));
+    ASSERT_NE(nullptr, texture);
+    std::vector<unsigned char> rows(4 * 2 * 4);
+    texture->bind();
+    core->gl43()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    texture->release();
+    EXPECT_EQ(0, rows[0]) << "row 0 is the image's bottom row, which is blue";
+    EXPECT_EQ(255, rows[2]);
+    EXPECT_EQ(255, rows[4 * 4]) << "row 1 is the image's top row, which is red";
+
+    MessageCapture capture;
+    EXPECT_EQ(nullptr, core->loadTexture(dir.filePath("missing.png")));
+    QFile broken(dir.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG not really");
+    broken.close();
+    EXPECT_EQ(nullptr, core->loadTexture(broken.fileName()));
+    EXPECT_EQ(2, capture.texts().filter("cannot read image").size());
+}
+
+TEST_F(TavrinGLTest, DestroyingTheCoreDeletesItsPluginChildren)
+{
+    QPointer<QObject> child = new QObject(core->getObject());
+    core.reset();
+    EXPECT_TRUE(child.isNull());
+}
+
+} // namespace
