@@ -485,26 +485,29 @@ TEST_F(GuiHelperTest, ConfirmationAnswersYesOnlyForYes)
     EXPECT_FALSE(helper.confirmation(nullptr, "Delete?", "", ""));
 }
 
+// The dialog reads what is typed in its name field when accepted.
+void acceptWithTypedPath(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(nullptr, dialog);
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nullptr, nameField);
+    nameField->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
 TEST_F(GuiHelperTest, FileDialogsReturnTheSelection)
 {
     QTemporaryDir directory;
-    const QString path = directory.filePath("scene.json");
-    whenModalShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        dialog->setDirectory(directory.path());
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    const QString path = QDir(directory.path()).absoluteFilePath("scene.json");
+    whenModalShown([&](QWidget* modal) { acceptWithTypedPath(modal, path); });
     EXPECT_EQ(path, helper.selectFileForWriting("JSON (*.json)"));
 
-    whenModalShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        dialog->setDirectory(directory.path());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    EXPECT_EQ(QDir(directory.path()).absolutePath() + "/", helper.selectDirForSaving());
+    const QString folder = QDir(directory.path()).absolutePath();
+    whenModalShown([&](QWidget* modal) { acceptWithTypedPath(modal, folder); });
+    EXPECT_EQ(folder + "/", helper.selectDirForSaving());
 
-    whenModalShown([](QWidget* modal) { qobject_cast<QFileDialog*>(modal)->reject(); });
+    whenModalShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_TRUE(helper.selectFileForReading("JSON (*.json)").isNull());
 }
 
