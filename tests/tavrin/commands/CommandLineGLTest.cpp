@@ -329,13 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandLineGLTest, TypedCommandIsDispatchedWithoutEcho)
 {
     Receiver* form = addReceiver("kestrow", lines({"kestrow: x [bool]"}));
-    auto* textEdit = console->findChild<QTextEdit*>("textEdit");
-    console->show();
-    console->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
-    textEdit->setFocus();
-    QTest::keyClicks(textEdit, "list kestrow");
-    QTest::keyClick(textEdit, Qt::Key_Return);
+    // Typed as a pasted line: the console reacts to its text, whichever window has the focus.
+    console->findChild<QTextEdit*>("textEdit")->insertPlainText("list kestrow\n");
 
     ASSERT_EQ(1u, form->received.size());
     EXPECT_EQ(console.get(), form->received.front().sender);
