@@ -1,5 +1,6 @@
 // The core object's drawing and buffer helpers, checked by reading pixels and buffers back.
 #include "core/Tavrin.h"
+#include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
@@ -17,15 +18,12 @@ const QVector4D red(1, 0, 0, 1);
 const QVector4D green(0, 1, 0, 1);
 const QVector4D blue(0, 0, 1, 1);
 
-class TavrinDrawingGLTest : public ::testing::Test
+class TavrinDrawingGLTest : public CoreGLTest
 {
 protected:
     void SetUp() override
     {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        CoreGLTest::SetUp();
         core->resizeGL(32, 16);
     }
 
@@ -62,7 +60,6 @@ protected:
         return size;
     }
 
-    std::unique_ptr<Tavrin> core;
 };
 
 TEST_F(TavrinDrawingGLTest, BlitIntoAttachmentTwoLeavesTheOthersUntouched)

@@ -2,6 +2,7 @@
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
 #include "plugins/MData.h"
+#include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
@@ -19,16 +20,9 @@
 
 namespace {
 
-class TavrinGLTest : public ::testing::Test
+class TavrinGLTest : public CoreGLTest
 {
 protected:
-    void SetUp() override
-    {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
-    }
 
     GLint textureInternalFormat(GLuint textureId)
     {
@@ -39,7 +33,6 @@ protected:
         return format;
     }
 
-    std::unique_ptr<Tavrin> core;
 };
 
 TEST_F(TavrinGLTest, FrameBuffersFollowTheInternalSizeAndAreReplacedOnResize)

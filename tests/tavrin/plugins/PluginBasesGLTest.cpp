@@ -4,6 +4,7 @@
 #include "plugins/MData.h"
 #include "plugins/MLoaderPlugin.h"
 #include "plugins/MViewPlugin.h"
+#include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -22,18 +23,7 @@ public:
     float clipping() const { return zClipping; }
 };
 
-class PluginBasesGLTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
-    }
-    std::unique_ptr<Tavrin> core;
-};
+using PluginBasesGLTest = CoreGLTest;
 
 TEST_F(PluginBasesGLTest, CheckShadersStopsAtTheFirstMissingProgram)
 {
