@@ -43,15 +43,12 @@ MolecularGrid::MolecularGrid(int requestedSubdivision, float requestedProbeSize,
     voxels = WaitingVoxelTable(accepted);
     sphereIndex = std::make_unique<SphereCellIndex>(spheres, probeSize);
 
+    // Without a probe there is no second pass, and no use for the boundary voxels.
+    const bool shrink = probeSize > 0.0f;
     QList<DistanceVoxel*> boundary;
-    expandRegion(seedFront(), true, &boundary);
-    if (probeSize > 0.0f)
+    expandRegion(seedFront(), true, shrink ? &boundary : nullptr);
+    if (shrink)
         expandRegion(boundary, false, nullptr);
-    releaseBoundaryRecords();
-}
-
-MolecularGrid::~MolecularGrid()
-{
     releaseBoundaryRecords();
 }
 
@@ -119,8 +116,7 @@ QList<DistanceVoxel*> MolecularGrid::seedFront()
 
 void MolecularGrid::releaseBoundaryRecords()
 {
-    qDeleteAll(boundaryRecords);
-    boundaryRecords.clear();
+    std::deque<DistanceVoxel>().swap(boundaryRecords);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,10 +194,9 @@ void MolecularGrid::markBoundary(int x, int y, int z, QList<DistanceVoxel*>* bou
     voxels.remove(x, y, z);
     if (!boundary)
         return;
-    auto* record = new DistanceVoxel(int16_t(x), int16_t(y), int16_t(z));
-    record->setSource(record);
-    boundary->append(record);
-    boundaryRecords.append(record);
+    DistanceVoxel& record = boundaryRecords.emplace_back(int16_t(x), int16_t(y), int16_t(z));
+    record.setSource(&record);
+    boundary->append(&record);
 }
 
 bool MolecularGrid::isOnBorder(int x, int y, int z) const

@@ -31,7 +31,6 @@ public:
     static constexpr int maximumSubdivision = 1024;
 
     MolecularGrid(int subdivision, float probeSize, QList<QVector4D> spheres);
-    ~MolecularGrid();
     MolecularGrid(const MolecularGrid&) = delete;
     MolecularGrid& operator=(const MolecularGrid&) = delete;
 
@@ -77,5 +76,6 @@ private:
     // Records point into this list, which is never changed after construction.
     std::vector<QVector4D> spheres;
     std::unique_ptr<SphereCellIndex> sphereIndex;
-    QList<DistanceVoxel*> boundaryRecords;
+    // Boundary records stay where they are while the second growth measures from them.
+    std::deque<DistanceVoxel> boundaryRecords;
 };
