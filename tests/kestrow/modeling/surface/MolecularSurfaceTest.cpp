@@ -5,6 +5,7 @@
 #include "modeling/surface/MolecularSurface.h"
 #include "modeling/surface/SurfaceMesh.h"
 #include "modeling/surface/SurfaceVertex.h"
+#include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QHash>
@@ -147,6 +148,23 @@ TEST(MolecularSurfaceTest, ScaleAndOffsetMapGridUnitsToTheScene)
         }
     }
     EXPECT_TRUE(found);
+}
+
+TEST(MolecularSurfaceTest, SmoothingIsNotOfferedAndASecondExtractionGivesNothing)
+{
+    BinaryVolume volume = makeVolume(5, [](int x, int y, int z) { return x == 2 && y == 2 && z == 2; });
+    MessageCapture capture;
+    MolecularSurface surface(&volume, 2);
+    const std::unique_ptr<SurfaceMesh> mesh(surface.extract(1.0f, QVector3D()));
+    const auto unsmoothed = extract(volume);
+    ASSERT_EQ(unsmoothed->getVertices().size(), mesh->getVertices().size());
+    for (int index = 0; index < mesh->getVertices().size(); ++index)
+        EXPECT_EQ(unsmoothed->getVertices()[index]->getPosition(), mesh->getVertices()[index]->getPosition());
+    const std::unique_ptr<SurfaceMesh> again(surface.extract(1.0f, QVector3D()));
+    EXPECT_TRUE(again->getVertices().isEmpty());
+    EXPECT_EQ(QStringList({"Molecular surface: smoothing is not offered, the 2 requested passes are skipped",
+                           "Molecular surface: the mesh was already extracted"}),
+              capture.texts());
 }
 
 QList<QVector4D> ballOfAtoms()
