@@ -173,7 +173,11 @@ void DynamicLibrary::unloadLibrary()
         library.setFileName(QString());
         return;
     }
-    library.unload();
+    const QString fileName = library.fileName();
+    if (library.unload())
+        qDebug() << "unloaded" << fileName;
+    else
+        qWarning() << "DynamicLibrary: could not unload" << fileName << ":" << library.errorString();
 }
 
 // Copies the plug-in file under a fresh name. Names that exist already (left by earlier runs) are
@@ -215,9 +219,11 @@ bool DynamicLibrary::copyToShadowFile(QString& copyName)
     return true;
 }
 
+// Loaded by absolute path: the system loader hands back an already loaded module whose name
+// matches, and relative names repeat across working directories.
 void DynamicLibrary::loadShadowFile(const QString& copyName)
 {
-    library.setFileName(copyName);
+    library.setFileName(QFileInfo(copyName).absoluteFilePath());
     if (!library.load()) {
         qDebug() << "DynamicLibrary Error: Failed to load library" << library.fileName();
         qDebug() << library.errorString();
