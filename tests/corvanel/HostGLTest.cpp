@@ -4,6 +4,7 @@
 #include "LogHandlers.h"
 #include "MainWindow.h"
 #include "PluginLayoutFixture.h"
+#include "SplashScreen.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
@@ -44,9 +45,9 @@ int indexOfPrefix(const QStringList& texts, const QString& prefix, int from = 0)
 class HostGLTest : public ::testing::Test
 {
 protected:
-    void start()
+    void start(SplashScreen* startSplash = nullptr)
     {
-        window = std::make_unique<MainWindow>(nullptr);
+        window = std::make_unique<MainWindow>(startSplash);
         window->resize(480, 360);
         window->show();
         ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, 20000)) << "no frames";
@@ -99,8 +100,11 @@ protected:
 TEST_F(HostGLTest, SceneIsLoadedTitledDockedAndComposedThroughUnderscore)
 {
     ASSERT_TRUE(layout.install("v1"));
-    start();
+    SplashScreen startSplash(QPixmap(1272, 512));
+    start(&startSplash);
 
+    EXPECT_EQ("tavrin: testscene", startSplash.getTitle());
+    EXPECT_EQ("v1", startSplash.getSubtitle());
     EXPECT_EQ("testscene v1", window->windowTitle());
     EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
     EXPECT_EQ((QStringList{"Report"}), actionTexts(window->getMenu("Program/Export/")));
