@@ -266,6 +266,31 @@ TEST(DynamicLibraryReloadTest, BurstOfChangeNotificationsGivesOneReload)
     EXPECT_EQ("v2", library.getInterface()->getVersion());
 }
 
+// A linker removes the old file and writes a new one: the reload waits for it and runs once.
+TEST(DynamicLibraryReloadTest, RemovedThenRewrittenPluginIsReloadedOnce)
+{
+    PluginLayout layout;
+    ASSERT_TRUE(layout.install("v1"));
+    DynamicLibrary library(pluginName, 0, 0, nullptr);
+    library.initInterface();
+
+    MessageCapture capture;
+    ASSERT_TRUE(QFile::remove(layout.pluginFile()));
+    pumpEvents(DynamicLibrary::reloadDelayMs * 3);
+    EXPECT_EQ("v1", library.getInterface()->getVersion());
+    ASSERT_TRUE(layout.overwriteInPlace("v2"));
+    ASSERT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v2\" core false"); }, 5000));
+    pumpEvents(DynamicLibrary::reloadDelayMs * 3);
+
+    EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary Reload"));
+    EXPECT_EQ("v2", library.getInterface()->getVersion());
+
+    // The new file is watched in its turn.
+    capture.clear();
+    ASSERT_TRUE(layout.install("v1"));
+    EXPECT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v1\" core false"); }, 5000));
+}
+
 // The copy loop processes events; a reload asked for in there waits for the running one.
 TEST(DynamicLibraryReloadTest, ReloadDuringCopyLoopIsQueuedNotNested)
 {

@@ -74,7 +74,7 @@ DynamicLibrary::DynamicLibrary(QString file, int start, int end, Tavrin* core)
     reloadTimer = new QTimer(this);
     reloadTimer->setSingleShot(true);
     reloadTimer->setInterval(reloadDelayMs);
-    connect(reloadTimer, &QTimer::timeout, this, [this]() { reloadLibrary(pendingFile); });
+    connect(reloadTimer, &QTimer::timeout, this, &DynamicLibrary::reloadWhenFileIsBack);
 
     loadInterface();
 
@@ -245,11 +245,26 @@ void DynamicLibrary::loadShadowFile(const QString& copyName)
 }
 
 // A burst of change notifications (a linker writes its output in several steps) gives one reload,
-// started once the file has been quiet for a moment.
+// started once the file has been quiet for a moment. A linker also removes the old file first:
+// the new one is watched as soon as it exists, and a missing file is waited for a while.
 void DynamicLibrary::scheduleReload(const QString& fileName)
 {
     pendingFile = fileName;
+    watchPluginFile();
+    if (!reloadTimer->isActive())
+        waitedForFileMs = 0;
     reloadTimer->start();
+}
+
+void DynamicLibrary::reloadWhenFileIsBack()
+{
+    watchPluginFile();
+    if (!QFile::exists(pendingFile) && waitedForFileMs < maxWaitForFileMs) {
+        waitedForFileMs += reloadDelayMs;
+        reloadTimer->start();
+        return;
+    }
+    reloadLibrary(pendingFile);
 }
 
 void DynamicLibrary::reloadLibrary(QString fileName)
@@ -275,6 +290,7 @@ void DynamicLibrary::reloadLibrary(QString fileName)
     reloading = false;
     if (reloadRequestedWhileReloading) {
         reloadRequestedWhileReloading = false;
+        waitedForFileMs = 0;
         reloadTimer->start();
     }
 }
@@ -282,8 +298,9 @@ void DynamicLibrary::reloadLibrary(QString fileName)
 // A file replaced by a new one (as linkers do) drops out of the watch; watch the new one.
 void DynamicLibrary::watchPluginFile()
 {
-    if (watcher && QFile::exists(filePath) && !watcher->files().contains(filePath))
-        watcher->addPath(filePath);
+    const QString watched = pendingFile.isEmpty() ? filePath : pendingFile;
+    if (watcher && QFile::exists(watched) && !watcher->files().contains(watched))
+        watcher->addPath(watched);
 }
 
 // The scene's OpenGL objects belong to the core's context, which a file-watch callback does not

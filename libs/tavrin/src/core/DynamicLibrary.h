@@ -40,6 +40,8 @@ public:
     static constexpr int maxCopyAttempts = 3;
     // Quiet time after the last change notification before a reload starts.
     static constexpr int reloadDelayMs = 300;
+    // How long a reload waits for a plug-in file that was removed to come back.
+    static constexpr int maxWaitForFileMs = 5000;
 
 public slots:
     void reloadLibrary(QString fileName);
@@ -51,6 +53,7 @@ signals:
 
 private slots:
     void scheduleReload(const QString& fileName);
+    void reloadWhenFileIsBack();
 
 private:
     void releaseScene();
@@ -73,6 +76,7 @@ private:
 
     QTimer* reloadTimer = nullptr;
     QString pendingFile;
+    int waitedForFileMs = 0;
     bool reloading = false;
     bool reloadRequestedWhileReloading = false;
 };
