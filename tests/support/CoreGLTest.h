@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         GLTestContext::makeCurrent();
+        GLTestContext::resetState();
         core = std::make_unique<Tavrin>(GLTestContext::context());
         core->initializeGL();
         core->setShaderPath(":/shaders");

@@ -24,6 +24,22 @@ void GLTestContext::makeCurrent()
     sharedContext->makeCurrent(sharedSurface.get());
 }
 
+void GLTestContext::resetState()
+{
+    auto* functions = sharedContext->functions();
+    functions->glBindFramebuffer(GL_FRAMEBUFFER, sharedContext->defaultFramebufferObject());
+    functions->glUseProgram(0);
+    functions->glDisable(GL_DEPTH_TEST);
+    functions->glDepthFunc(GL_LESS);
+    functions->glDisable(GL_BLEND);
+    functions->glBlendFunc(GL_ONE, GL_ZERO);
+    functions->glActiveTexture(GL_TEXTURE0);
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
+    functions->glClearColor(0, 0, 0, 0);
+    while (functions->glGetError() != GL_NO_ERROR) {
+    }
+}
+
 unsigned int GLTestContext::checkNoError(const char* step)
 {
     unsigned int firstError = 0;

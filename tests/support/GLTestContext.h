@@ -12,6 +12,9 @@ public:
     static QOpenGLContext* context();
     static QOffscreenSurface* surface();
     static void makeCurrent();
+    // Puts the state that passes commonly change back to OpenGL's defaults, so tests of one
+    // executable, which share the context, do not see each other's leftovers.
+    static void resetState();
     // Fails the current test when an OpenGL error is pending; returns the error code.
     static unsigned int checkNoError(const char* step);
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QVector3D>
+
+// One instance found by a renderer query, in scaled scene units. Records belong to the caller;
+// renderers read back only instanceId.
+struct MoleculeInstance
+{
+    int instanceId = -1;
+    QVector3D position;
+    float radius;
+};

@@ -1,0 +1,11 @@
+#include "scene/Group.h"
+
+std::string Group::getElementTypeName()
+{
+    return "Group";
+}
+
+int Group::getElementType()
+{
+    return 0;
+}
