@@ -130,11 +130,11 @@ TEST_F(CorvanelProcessGLTest, StartsLogsComposesSceneAndClosesOnEscape)
     expectInOrder(stampedMessages(),
                   {"[Info] Extensions===========================", "[Info] /Extensions===========================",
                    "[Info] Loading Scenes...", "[Info] DynamicLibrary Reload", "[Info] testscene: created \"v1\"",
-                   "[Info] testscene: start 0", "[Info] testscene: end 0", "[Info] testscene: init \"v1\" core true",
+                   "[Info] testscene: start 0", "[Info] testscene: end 0", "[Info] testscene: init \"v1\" core true context true",
                    "[Info] testscene: command line true", "[Debug] testscene: parameters 4 true 65535 1",
                    "[Debug] testscene: first render \"v1\"", "[Debug] Screenshot of \"testscene v1\" saved to",
                    "[Debug] testscene: key pressed 16777216", "[Debug] testscene: dock destroyed \"v1\"",
-                   "[Debug] testscene: cleanup \"v1\"", "[Debug] testscene: destroyed \"v1\""});
+                   "[Debug] testscene: cleanup \"v1\"", "[Debug] testscene: destroyed \"v1\" context true"});
 
     EXPECT_GT(shareOfColour(Qt::red), 0.05) << "the scene's colour fills the canvas";
 }
@@ -152,11 +152,11 @@ TEST_F(CorvanelProcessGLTest, RewrittenPluginIsReloadedOnceWhileRunning)
     const QStringList messages = stampedMessages();
     // The docks go before the reload deletes the scene.
     expectInOrder(messages, {"[Debug] testscene: first render \"v1\"", "[Debug] testscene: dock destroyed \"v1\"",
-                             "[Debug] DynamicLibrary Reload", "[Debug] testscene: destroyed \"v1\"",
+                             "[Debug] DynamicLibrary Reload", "[Debug] testscene: destroyed \"v1\" context true",
                              "[Debug] unloaded", "[Debug] testscene: created \"v2\"", "[Debug] testscene: start 0",
-                             "[Debug] testscene: end 0", "[Debug] testscene: init \"v2\" core true",
+                             "[Debug] testscene: end 0", "[Debug] testscene: init \"v2\" core true context true",
                              "[Debug] testscene: first render \"v2\"", "[Debug] Screenshot of \"testscene v2\"",
-                             "[Debug] testscene: destroyed \"v2\""});
+                             "[Debug] testscene: destroyed \"v2\" context true"});
     EXPECT_EQ(2, messages.filter(QRegularExpression(R"(^\[\w+\] DynamicLibrary Reload)")).size());
     EXPECT_EQ(-1, indexOfPrefix(messages, "[Warning] DynamicLibrary: keeping"));
     EXPECT_GT(shareOfColour(Qt::green), 0.05);

@@ -121,7 +121,7 @@ TEST(DynamicLibraryLoadTest, FirstLoadCopiesOnceThenInitialisesInOrder)
 
     capture.clear();
     library.initInterface();
-    EXPECT_EQ((QStringList{"testscene: start 0", "testscene: end 0", "testscene: init \"v1\" core false"}),
+    EXPECT_EQ((QStringList{"testscene: start 0", "testscene: end 0", "testscene: init \"v1\" core false context false"}),
               capture.texts());
 }
 
@@ -259,7 +259,7 @@ TEST(DynamicLibraryReloadTest, BurstOfChangeNotificationsGivesOneReload)
         ASSERT_TRUE(layout.overwriteInPlace("v2"));
         pumpEvents(20);
     }
-    ASSERT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v2\" core false"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v2\" core false context false"); }, 5000));
     pumpEvents(DynamicLibrary::reloadDelayMs * 3);
 
     EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary Reload"));
@@ -279,7 +279,7 @@ TEST(DynamicLibraryReloadTest, RemovedThenRewrittenPluginIsReloadedOnce)
     pumpEvents(DynamicLibrary::reloadDelayMs * 3);
     EXPECT_EQ("v1", library.getInterface()->getVersion());
     ASSERT_TRUE(layout.overwriteInPlace("v2"));
-    ASSERT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v2\" core false"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v2\" core false context false"); }, 5000));
     pumpEvents(DynamicLibrary::reloadDelayMs * 3);
 
     EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary Reload"));
@@ -288,7 +288,7 @@ TEST(DynamicLibraryReloadTest, RemovedThenRewrittenPluginIsReloadedOnce)
     // The new file is watched in its turn.
     capture.clear();
     ASSERT_TRUE(layout.install("v1"));
-    EXPECT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v1\" core false"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v1\" core false context false"); }, 5000));
 }
 
 // The copy loop processes events; a reload asked for in there waits for the running one.

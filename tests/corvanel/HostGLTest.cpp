@@ -8,6 +8,8 @@
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
+#include "core/DynamicLibrary.h"
+#include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 
 #include <QDockWidget>
@@ -147,9 +149,12 @@ TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
         << capture.texts().join("\n").toStdString();
 
     const QStringList texts = capture.texts();
-    const QStringList order = {"testscene: dock destroyed \"v1\"", "deleting interface", "testscene: destroyed \"v1\"",
+    // The file-watch callback runs outside any frame: the canvas's context is made current for
+    // the old scene's destruction and the new scene's set-up.
+    const QStringList order = {"testscene: dock destroyed \"v1\"", "deleting interface",
+                               "testscene: destroyed \"v1\" context true",
                                "unloaded", "testscene: created \"v2\"", "testscene: start 0", "testscene: end 0",
-                               "testscene: init \"v2\" core true", "testscene: command line true"};
+                               "testscene: init \"v2\" core true context true", "testscene: command line true"};
     int position = -1;
     for (const QString& prefix : order) {
         const int found = indexOfPrefix(texts, prefix, position + 1);
@@ -171,6 +176,23 @@ TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
     EXPECT_TRUE(capture.contains("testscene: report \"v2\""));
 
     ASSERT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 255, 0); }, 5000)) << "the new scene's colour";
+}
+
+// A reload started while another context is current still runs the scenes on the canvas's one.
+TEST_F(HostGLTest, ReloadMakesTheCanvasContextCurrent)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    ASSERT_TRUE(layout.install("v2"));
+    DynamicLibrary* library = canvas()->getCore()->library("kestrow");
+    ASSERT_NE(nullptr, library);
+
+    MessageCapture capture;
+    GLTestContext::makeCurrent();
+    library->reloadLibrary(library->getFilePath());
+    EXPECT_TRUE(capture.contains("testscene: destroyed \"v1\" context true")) << capture.texts().join("\n").toStdString();
+    EXPECT_TRUE(capture.contains("testscene: init \"v2\" core true context true"));
+    EXPECT_EQ("testscene v2", window->windowTitle());
 }
 
 TEST_F(HostGLTest, TypedCommandReachesTheSceneThroughTheConsole)
@@ -224,6 +246,6 @@ TEST_F(HostGLTest, EscapeGoesToTheSceneThenClosesTheWindow)
     capture.clear();
     window.reset();
     const QStringList texts = capture.texts();
-    EXPECT_LT(indexOfPrefix(texts, "testscene: cleanup"), indexOfPrefix(texts, "testscene: destroyed \"v1\""));
+    EXPECT_LT(indexOfPrefix(texts, "testscene: cleanup"), indexOfPrefix(texts, "testscene: destroyed \"v1\" context true"));
     EXPECT_GE(indexOfPrefix(texts, "testscene: cleanup"), 0);
 }

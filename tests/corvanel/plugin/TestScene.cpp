@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMatrix4x4>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QStatusBar>
 
@@ -21,12 +22,25 @@ TestScene::TestScene()
 
 TestScene::~TestScene()
 {
-    qDebug() << "testscene: destroyed" << version;
+    const bool ownContext = hasOwnContext();
+    if (texture && ownContext)
+        core->glDeleteTextures(1, &texture);
+    qDebug() << "testscene: destroyed" << version << "context" << ownContext;
 }
 
+// Whether the core object's context is the current one, as it must be for the scene's GL work.
+bool TestScene::hasOwnContext() const
+{
+    return core && QOpenGLContext::currentContext() == core->getContext();
+}
+
+// Creates one texture, as real scenes create their GL objects here.
 void TestScene::init()
 {
-    qDebug() << "testscene: init" << version << "core" << (core != nullptr);
+    const bool ownContext = hasOwnContext();
+    if (ownContext)
+        core->glGenTextures(1, &texture);
+    qDebug() << "testscene: init" << version << "core" << (core != nullptr) << "context" << ownContext;
 }
 
 void TestScene::setStart(int timeMs)

@@ -46,9 +46,12 @@ protected:
     void init() override;
 
 private:
+    bool hasOwnContext() const;
+
     QString version;
     QColor colour;
     QPointer<TestDock> dock;
     int renderedFrames = 0;
     bool parametersLogged = false;
+    unsigned int texture = 0;
 };
