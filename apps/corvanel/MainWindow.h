@@ -70,7 +70,7 @@ private:
 
     Ui::MainWindow* form;
     QMenu* widgetsMenu = nullptr;
-    SplashScreen* splash;
+    QPointer<SplashScreen> splash;
     QFile* logFile = nullptr;
     QMap<QString, QMenu*> menus;
     QMap<QString, QAction*> actionsByPath;
