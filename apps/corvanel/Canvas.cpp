@@ -131,10 +131,10 @@ void Canvas::initializeGL()
 void Canvas::checkContextVersion()
 {
     const QSurfaceFormat format = context()->format();
-    qDebug() << "OpenGL context" << format.majorVersion() << "." << format.minorVersion();
+    const QString version = QString("%1.%2").arg(format.majorVersion()).arg(format.minorVersion());
+    qDebug().noquote() << "OpenGL context" << version;
     if (format.majorVersion() < 4 || (format.majorVersion() == 4 && format.minorVersion() < 3))
-        qCritical() << "OpenGL 4.3 or newer is needed; this context offers" << format.majorVersion() << "."
-                    << format.minorVersion();
+        qCritical().noquote() << "OpenGL 4.3 or newer is needed; this context offers" << version;
     fixedFunctions = context()->versionFunctions<QOpenGLFunctions_4_3_Compatibility>();
     if (fixedFunctions)
         fixedFunctions->initializeOpenGLFunctions();
