@@ -116,6 +116,11 @@ TEST_F(CurveGeneratorFixture, BackboneOrdersByNearestRemainingPoint)
          {{0, 0, 0}, {2, -1, 0}, {1, 0, 0}, {2, 1, 0}},
          {{0, 0, 0}, {1, 0, 0}, {2, -1, 0}, {2, 1, 0}}},
         {"two points stay in input order", {{4, 4, 4}, {0, 0, 0}}, {{4, 4, 4}, {0, 0, 0}}},
+        {"an overflowing distance loses to a finite one", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 0, 0}},
+         {{-3e38f, 0, 0}, {0, 0, 0}, {3e38f, 0, 0}}},
+        {"no finite distance left: the earliest remaining point",
+         {{-3e38f, 0, 0}, {-3e38f, 1, 0}, {3e38f, 0, 0}, {3e38f, 1, 0}},
+         {{-3e38f, 0, 0}, {-3e38f, 1, 0}, {3e38f, 0, 0}, {3e38f, 1, 0}}},
         {"duplicates are all kept", {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}},
     };
     for (const auto& c : cases) {

@@ -22,6 +22,8 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <vector>
 #include <cmath>
 
 #include "imgui.h"
@@ -56,6 +58,37 @@ int drawRandomInteger()
 double drawRandomUnit()
 {
     return double(drawRandomInteger()) / 32767.0;
+}
+
+struct IndexedPoint
+{
+    QVector3D position;
+    int index;
+};
+
+// The remaining point nearest to from: distances as QVector3D measures them, strictly nearer to
+// replace, ties to the smaller input index. With no finite distance at all (overflowing
+// coordinates) the first remaining point in input order.
+size_t nearestRemaining(const QVector3D& from, const std::vector<IndexedPoint>& remaining)
+{
+    size_t nearest = 0;
+    float nearestDistance = FLT_MAX;
+    int nearestIndex = INT_MAX;
+    for (size_t i = 0; i < remaining.size(); ++i) {
+        const float distance = from.distanceToPoint(remaining[i].position);
+        const int index = remaining[i].index;
+        if (distance < nearestDistance || (distance == nearestDistance && index < nearestIndex)) {
+            nearestDistance = distance;
+            nearestIndex = index;
+            nearest = i;
+        }
+    }
+    if (nearestIndex == INT_MAX) {
+        for (size_t i = 0; i < remaining.size(); ++i)
+            if (remaining[i].index < remaining[nearest].index)
+                nearest = i;
+    }
+    return nearest;
 }
 
 // The value, or the floor when the value is below it or not a number.
@@ -199,27 +232,17 @@ QVector<QVector3D> CurveGenerator::generateRNABackbone(QVector<QVector3D> points
     QVector<QVector3D> backbone;
     backbone.reserve(points.size());
     backbone.append(points.first());
-    // Taken points are marked rather than removed, so the rest keep their order for the ties.
-    std::vector<bool> taken(size_t(points.size()), false);
-    taken[0] = true;
-    for (int step = 1; step < points.size(); ++step) {
-        const QVector3D last = backbone.last();
-        int nearest = -1;
-        float nearestDistance = FLT_MAX;
-        for (int i = 1; i < points.size(); ++i) {
-            if (taken[size_t(i)])
-                continue;
-            const float distance = last.distanceToPoint(points[i]);
-            if (distance < nearestDistance) {
-                nearestDistance = distance;
-                nearest = i;
-            }
-        }
-        // No finite distance to any remaining point (overflowing coordinates): take the next one.
-        if (nearest < 0)
-            nearest = int(std::find(taken.begin(), taken.end(), false) - taken.begin());
-        taken[size_t(nearest)] = true;
-        backbone.append(points[nearest]);
+    // The remaining points are kept packed and removed by swapping in the last one; a tie goes to
+    // the smaller input index, which is the point that comes first in the remaining input order.
+    std::vector<IndexedPoint> remaining;
+    remaining.reserve(size_t(points.size() - 1));
+    for (int i = 1; i < points.size(); ++i)
+        remaining.push_back({points[i], i});
+    while (!remaining.empty()) {
+        const size_t nearest = nearestRemaining(backbone.last(), remaining);
+        backbone.append(remaining[nearest].position);
+        remaining[nearest] = remaining.back();
+        remaining.pop_back();
     }
     return backbone;
 }
