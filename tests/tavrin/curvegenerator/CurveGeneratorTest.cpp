@@ -96,6 +96,16 @@ TEST_F(CurveGeneratorFixture, MissingPointFileGivesNoPoints)
         << capture.texts().join('\n').toStdString();
 }
 
+TEST_F(CurveGeneratorFixture, UnreadablePointFileGivesNoPointsAndSaysSo)
+{
+    ASSERT_TRUE(QDir().mkpath("data/modeling/models/bps.txt"));
+    MessageCapture capture;
+    EXPECT_TRUE(generator.loadPoints(pointFileName).isEmpty());
+    ASSERT_EQ(1, capture.messages().size());
+    EXPECT_TRUE(capture.texts()[0].startsWith("CurveGenerator: cannot read " + QDir::currentPath() + pointFileName))
+        << capture.texts()[0].toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Backbone and neighbour sequence
 

@@ -23,8 +23,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 #include "imgui.h"
 
@@ -59,6 +59,9 @@ double drawRandomUnit()
 {
     return double(drawRandomInteger()) / 32767.0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the backbone and of the displacement settings
 
 struct IndexedPoint
 {
@@ -206,8 +209,11 @@ QVector<QVector3D> CurveGenerator::loadPoints(QString fileName)
 
     QVector<QVector3D> points;
     TextLineReader reader(path);
-    if (!reader.open())
+    if (!reader.open()) {
+        if (QFileInfo::exists(path))
+            qWarning().noquote() << "CurveGenerator: cannot read" << path + ":" << reader.errorString();
         return points;
+    }
     while (!reader.atEnd()) {
         const QStringList fields = reader.readLine().split(' ', Qt::KeepEmptyParts);
         // A blank line, typically the last one, or a truncated line holds no point.

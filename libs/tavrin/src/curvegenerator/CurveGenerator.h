@@ -66,11 +66,12 @@ public:
     // Draws the panel "Curve Generator" into the current Dear ImGui frame.
     void createImGui();
 
-    // Bounds of one displacement run: however the settings are chosen, it ends and stays small.
+    // Bounds of one displacement run: however the settings are chosen, it ends, and its points,
+    // times up to 99 per segment in the last interpolation, still fit in memory.
     static constexpr float minimumRoughness = 1.0f;
     static constexpr float minimumMidpointDistance = 1e-4f;
     static constexpr int maximumDisplacementDepth = 16;
-    static constexpr int maximumDisplacedPoints = 1000000;
+    static constexpr int maximumDisplacedPoints = 250000;
     // Bound of one random walk.
     static constexpr int maximumPathSteps = 1000000;
 
