@@ -3,6 +3,7 @@
 #include "plugins/MData.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QVector3D>
 
 // A loaded volume: the name of its 3D texture, the bounds of its dense region in the texture's
@@ -39,3 +40,5 @@ private:
     float boundingBox[6] = {0, 0, 0, 0, 0, 0};
     QVector3D dimensions;
 };
+
+Q_DECLARE_METATYPE(VolumeData*)

@@ -28,6 +28,9 @@
 #ifndef GL_CLAMP
 #define GL_CLAMP 0x2900
 #endif
+#ifndef GL_ALPHA32F_ARB
+#define GL_ALPHA32F_ARB 0x8816
+#endif
 
 namespace {
 
@@ -79,6 +82,8 @@ int redAt(const QImage& image, int x, int y)
 VolumeLoader::VolumeLoader(Tavrin* core)
     : MLoaderPlugin(core)
 {
+    qRegisterMetaType<QFileInfo>();
+    qRegisterMetaType<VolumeData*>();
     if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
         GLint largest = 0;
         context->functions()->glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
@@ -605,7 +610,9 @@ bool VolumeLoader::createTexture(unsigned int* name)
     functions->glBindTexture(GL_TEXTURE_3D, *name);
     while (functions->glGetError() != GL_NO_ERROR) {
     }
-    functions->glTexImage3D(GL_TEXTURE_3D, 0, GL_ALPHA, GLsizei(textureSizeX), GLsizei(textureSizeY),
+    // The unsized GL_ALPHA format is stored with 8 bits by common drivers, which would quantise
+    // densities to 256 levels: ask for 32-bit float alpha.
+    functions->glTexImage3D(GL_TEXTURE_3D, 0, GL_ALPHA32F_ARB, GLsizei(textureSizeX), GLsizei(textureSizeY),
                             GLsizei(textureSizeZ), 0, GL_ALPHA, GL_FLOAT, nullptr);
     const GLenum error = functions->glGetError();
     if (error != GL_NO_ERROR) {
