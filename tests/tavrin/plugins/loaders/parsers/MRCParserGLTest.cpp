@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -166,6 +167,21 @@ TEST_F(MRCParserGLTest, RangeMarkedAsNotComputedIsTakenFromTheData)
     EXPECT_FLOAT_EQ(0.0f, parser->getTData()->getValue(0, 0, 0));
     EXPECT_FLOAT_EQ(0.5f, parser->getTData()->getValue(1, 0, 0));
     EXPECT_FLOAT_EQ(1.0f, parser->getTData()->getValue(2, 0, 0));
+}
+
+// Map writers store the parts of a cell that a sub-box map did not cover as NaN.
+TEST_F(MRCParserGLTest, UnknownValuesMapToZero)
+{
+    const float unknown = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(0, read(MrcFile(3, 1, 1, 2).setRange(0, 0).setFloats({unknown, 2, 4})));
+    parser->createTextureData();
+    EXPECT_EQ(0.0f, parser->getTData()->getValue(0, 0, 0));
+    EXPECT_EQ(0.0f, parser->getTData()->getValue(1, 0, 0));
+    ASSERT_EQ(0, read(MrcFile(3, 1, 1, 2).setRange(1, -1).setFloats({unknown, 2, 4})));
+    parser->createTextureData();
+    EXPECT_EQ(0.0f, parser->getTData()->getValue(0, 0, 0));
+    EXPECT_EQ(0.0f, parser->getTData()->getValue(1, 0, 0));
+    EXPECT_EQ(1.0f, parser->getTData()->getValue(2, 0, 0));
 }
 
 TEST_F(MRCParserGLTest, EveryReadAppendsTenLabels)

@@ -216,9 +216,14 @@ void MRCParser::chooseDensityRange()
     rangeHigh = DMAX;
     if (std::isfinite(DMIN) && std::isfinite(DMAX) && DMAX >= DMIN)
         return;
-    const auto [lowest, highest] = std::minmax_element(densities.begin(), densities.end());
-    rangeLow = *lowest;
-    rangeHigh = *highest;
+    rangeLow = std::numeric_limits<float>::max();
+    rangeHigh = std::numeric_limits<float>::lowest();
+    for (float density : densities) {
+        if (!std::isfinite(density))
+            continue;
+        rangeLow = std::min(rangeLow, density);
+        rangeHigh = std::max(rangeHigh, density);
+    }
     qDebug().noquote() << QString("MRC file %1 gives no density range; the values span %2 to %3")
                               .arg(fileName)
                               .arg(double(rangeLow))
@@ -253,10 +258,11 @@ int MRCParser::load_original()
 // Conversion to the float volume
 // ---------------------------------------------------------------------------------------------
 
-// A map whose range is a single value has nothing to scale: everything maps to 0.
+// A map whose range is a single value has nothing to scale: everything maps to 0. So do unknown
+// values, which map writers store as NaN (parts of a cell that a sub-box map did not cover).
 float MRCParser::normalised(float density) const
 {
-    if (!(rangeHigh > rangeLow))
+    if (!(rangeHigh > rangeLow) || !std::isfinite(density))
         return 0.0f;
     return (density - rangeLow) / (rangeHigh - rangeLow);
 }
