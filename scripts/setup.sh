@@ -8,6 +8,7 @@ packages=(
   libfreetype-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libgl1-mesa-dev mesa-utils fonts-dejavu-core
+  gemmi-dev
 )
 
 missing=()

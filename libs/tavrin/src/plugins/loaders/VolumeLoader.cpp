@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 #ifndef GL_CLAMP
 #define GL_CLAMP 0x2900
@@ -544,22 +545,26 @@ void VolumeLoader::calculateRatio()
 void VolumeLoader::calculateBoundingBox(float threshold)
 {
     float bounds[6] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    if (tData) {
-        bool found = false;
-        for (uint64_t z = 0; z < textureSizeZ; ++z) {
-            const float* page = tData->getPage(z);
-            for (uint64_t y = 0; y < textureSizeY; ++y) {
-                for (uint64_t x = 0; x < textureSizeX; ++x) {
-                    if (!(page[x + y * textureSizeX] >= threshold))
-                        continue;
-                    const float position[3] = {float(x), float(y), float(z)};
-                    for (int axis = 0; axis < 3; ++axis) {
-                        bounds[2 * axis] = found ? std::min(bounds[2 * axis], position[axis]) : position[axis];
-                        bounds[2 * axis + 1] = found ? std::max(bounds[2 * axis + 1], position[axis]) : position[axis];
-                    }
-                    found = true;
-                }
+    bool found = false;
+    for (uint64_t z = 0; tData && z < textureSizeZ; ++z) {
+        const float* page = tData->getPage(z);
+        for (uint64_t y = 0; y < textureSizeY; ++y) {
+            // Only the first and the last dense voxel of a row can move the bounds.
+            const float* row = page + y * textureSizeX;
+            const float* first = std::find_if(row, row + textureSizeX, [threshold](float v) { return v >= threshold; });
+            if (first == row + textureSizeX)
+                continue;
+            const float* last = std::find_if(std::make_reverse_iterator(row + textureSizeX),
+                                             std::make_reverse_iterator(first),
+                                             [threshold](float v) { return v >= threshold; })
+                                    .base() - 1;
+            const float low[3] = {float(first - row), float(y), float(z)};
+            const float high[3] = {float(last - row), float(y), float(z)};
+            for (int axis = 0; axis < 3; ++axis) {
+                bounds[2 * axis] = found ? std::min(bounds[2 * axis], low[axis]) : low[axis];
+                bounds[2 * axis + 1] = found ? std::max(bounds[2 * axis + 1], high[axis]) : high[axis];
             }
+            found = true;
         }
     }
     const uint64_t size[3] = {textureSizeX, textureSizeY, textureSizeZ};

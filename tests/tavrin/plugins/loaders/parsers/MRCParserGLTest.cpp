@@ -50,7 +50,8 @@ TEST_F(MRCParserGLTest, FloatMapIsNormalisedByTheHeaderRangeInFileOrder)
     for (int k = 0; k < 8; ++k)
         EXPECT_FLOAT_EQ(float(k) / 7.0f, volume->getPage(uint64_t(k / 4))[k % 4]) << k;
     // The densities stay for the byte export.
-    EXPECT_EQ(8u, parser->densities.size());
+    ASSERT_NE(nullptr, parser->densities);
+    EXPECT_EQ(8, parser->densityCount);
 
     parser->calculateBoundingBox(0.5f);
     const float expected[6] = {-1, 0, -1, 0, 0, 0};
@@ -78,8 +79,8 @@ TEST_F(MRCParserGLTest, HeaderFieldsAndLoaderParametersFollowTheFile)
     EXPECT_EQ(2, parser->getTextureSizeZ());
     EXPECT_DOUBLE_EQ(1.0, parser->getVoxelRatioY());
     // The extended header is skipped: the data still starts with 0 and ends with 7.
-    EXPECT_EQ(0.0f, parser->densities.front());
-    EXPECT_EQ(7.0f, parser->densities.back());
+    EXPECT_EQ(0.0f, parser->densities[0]);
+    EXPECT_EQ(7.0f, parser->densities[7]);
 }
 
 TEST_F(MRCParserGLTest, ShortMapConvertsItsRangeEnds)
@@ -102,7 +103,7 @@ TEST_F(MRCParserGLTest, UnsupportedModesAreRefused)
         EXPECT_TRUE(log.contains("MRC mode not supported yet!"));
         EXPECT_EQ(1, invalid.count());
         // Nothing of the previous map is left to be taken for this one.
-        EXPECT_TRUE(parser->densities.empty());
+        EXPECT_EQ(nullptr, parser->densities);
         EXPECT_EQ(0, parser->densityCount);
     }
 }
@@ -136,7 +137,7 @@ TEST_F(MRCParserGLTest, HostileHeadersAreRefusedBeforeAllocating)
         parser->setParameters(files.write("hostile.mrc", c.bytes), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, true, false, 0);
         EXPECT_EQ(-1, parser->load_original());
         EXPECT_EQ(1, invalid.count());
-        EXPECT_TRUE(parser->densities.empty());
+        EXPECT_EQ(nullptr, parser->densities);
         EXPECT_FALSE(log.messages().isEmpty());
         parser->createTextureData();
         EXPECT_EQ(nullptr, parser->getTData());

@@ -108,7 +108,7 @@ MRCParser::~MRCParser() = default;
 int MRCParser::refuse(const QString& reason)
 {
     qWarning().noquote() << reason;
-    densities = {};
+    densities.reset();
     densityCount = 0;
     emit invalidFile();
     return -1;
@@ -178,32 +178,38 @@ bool MRCParser::isHeaderAllowed(qint64 headerBytes, qint64 fileBytes)
     return true;
 }
 
+// The values are read in one block; progress goes out at the steps a value-by-value read has.
+void MRCParser::reportReadProgress(int64_t total)
+{
+    const int64_t step = std::max<int64_t>(1, total / 100);
+    for (int64_t k = 0; k < total; k += step)
+        emit progressChanged(float(double(k) / double(total)));
+}
+
 bool MRCParser::readDensities(QFile& file)
 {
     const int64_t total = int64_t(NX) * NY * NZ;
     if (!file.seek(headerSize + NSYMBT))
         return false;
-    densities.assign(size_t(total), 0.0f);
-    const uint64_t step = std::max<uint64_t>(1, uint64_t(total) / 100);
+    // Left uninitialised: every value is read from the file below.
+    densities.reset(new float[size_t(total)]);
     if (MODE == 2) {
         const qint64 bytes = total * qint64(sizeof(float));
-        if (file.read(reinterpret_cast<char*>(densities.data()), bytes) != bytes)
+        if (file.read(reinterpret_cast<char*>(densities.get()), bytes) != bytes)
             return false;
-        for (int64_t k = 0; k < total; ++k) {
-            if (uint64_t(k) % step == 0)
-                emit progressChanged(float(double(k) / double(total)));
-            densities[size_t(k)] = qFromLittleEndian(densities[size_t(k)]);
+        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            for (int64_t k = 0; k < total; ++k)
+                densities[size_t(k)] = qFromLittleEndian(densities[size_t(k)]);
         }
+        reportReadProgress(total);
     } else {
         std::vector<int16_t> values(static_cast<size_t>(total));
         const qint64 bytes = total * qint64(sizeof(int16_t));
         if (file.read(reinterpret_cast<char*>(values.data()), bytes) != bytes)
             return false;
-        for (int64_t k = 0; k < total; ++k) {
-            if (uint64_t(k) % step == 0)
-                emit progressChanged(float(double(k) / double(total)));
+        for (int64_t k = 0; k < total; ++k)
             densities[size_t(k)] = float(qFromLittleEndian(values[size_t(k)]));
-        }
+        reportReadProgress(total);
     }
     densityCount = total;
     return true;
@@ -218,7 +224,8 @@ void MRCParser::chooseDensityRange()
         return;
     rangeLow = std::numeric_limits<float>::max();
     rangeHigh = std::numeric_limits<float>::lowest();
-    for (float density : densities) {
+    for (int64_t k = 0; k < densityCount; ++k) {
+        const float density = densities[size_t(k)];
         if (!std::isfinite(density))
             continue;
         rangeLow = std::min(rangeLow, density);
@@ -258,8 +265,6 @@ int MRCParser::load_original()
 // Conversion to the float volume
 // ---------------------------------------------------------------------------------------------
 
-// A map whose range is a single value has nothing to scale: everything maps to 0. So do unknown
-// values, which map writers store as NaN (parts of a cell that a sub-box map did not cover).
 float MRCParser::normalised(float density) const
 {
     if (!(rangeHigh > rangeLow) || !std::isfinite(density))
@@ -269,7 +274,7 @@ float MRCParser::normalised(float density) const
 
 void MRCParser::createTextureData()
 {
-    if (densities.empty()) {
+    if (!densities) {
         qWarning().noquote() << "No MRC densities to convert for" << fileName;
         tData.reset();
         return;
@@ -279,12 +284,29 @@ void MRCParser::createTextureData()
     qDebug() << "creating texture data...";
     emit progressTextChanged("Building texture ...");
     const uint64_t pageSize = tData->getPageSize();
-    const uint64_t step = std::max<uint64_t>(1, uint64_t(densityCount) / 100);
-    for (int64_t k = 0; k < densityCount; ++k) {
-        if (uint64_t(k) % step == 0)
-            emit progressChanged(float(double(k) / double(densityCount)));
-        tData->getPage(uint64_t(k) / pageSize)[uint64_t(k) % pageSize] = normalised(densities[size_t(k)]);
+    const uint64_t total = uint64_t(densityCount);
+    const uint64_t step = std::max<uint64_t>(1, total / 100);
+    uint64_t nextProgress = 0;
+    for (uint64_t page = 0; page < tData->getDepth(); ++page) {
+        const uint64_t pageEnd = (page + 1) * pageSize;
+        for (; nextProgress < pageEnd && nextProgress < total; nextProgress += step)
+            emit progressChanged(float(double(nextProgress) / double(total)));
+        normalisePage(densities.get() + page * pageSize, tData->getPage(page), pageSize);
     }
+}
+
+// A map whose range is a single value has nothing to scale: everything maps to 0. So do unknown
+// values, which map writers store as NaN (parts of a cell that a sub-box map did not cover).
+void MRCParser::normalisePage(const float* source, float* target, uint64_t count) const
+{
+    if (!(rangeHigh > rangeLow)) {
+        std::fill(target, target + count, 0.0f);
+        return;
+    }
+    const float low = rangeLow;
+    const float range = rangeHigh - rangeLow;
+    for (uint64_t i = 0; i < count; ++i)
+        target[i] = std::isfinite(source[i]) ? (source[i] - low) / range : 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +315,7 @@ void MRCParser::createTextureData()
 
 QByteArray MRCParser::exportD(QString path)
 {
-    if (densities.empty()) {
+    if (!densities) {
         qWarning().noquote() << "No MRC densities loaded: nothing exported to" << path;
         return QByteArray();
     }

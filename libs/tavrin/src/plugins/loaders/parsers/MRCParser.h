@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class QFile;
 
@@ -54,7 +54,7 @@ protected:
     int32_t NVERSION = 0;
     QStringList labels;
     // Voxel values in file order; empty until a read succeeds.
-    std::vector<float> densities;
+    std::unique_ptr<float[]> densities;
     int64_t densityCount = 0;
     // The range that maps densities to 0..1: the header's, unless the header marks it as not
     // computed (DMAX below DMIN, or not finite), then the values found.
@@ -65,7 +65,9 @@ private:
     void readHeader(const QByteArray& header);
     bool isHeaderAllowed(qint64 headerBytes, qint64 fileBytes);
     bool readDensities(QFile& file);
+    void reportReadProgress(int64_t total);
     void chooseDensityRange();
     float normalised(float density) const;
+    void normalisePage(const float* source, float* target, uint64_t count) const;
     int refuse(const QString& reason);
 };
