@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <new>
+#include <type_traits>
 
 // A volume stored as one heap page per z slice, so each slice can go to the graphics card in one
 // call. Every page starts zero-filled. Pages that could not be allocated are left null and
@@ -10,6 +12,10 @@
 template <typename T>
 class PagedVolume
 {
+    // Pages come zeroed from calloc, which skips the clearing where the system hands out fresh
+    // zero pages; that needs a type without construction.
+    static_assert(std::is_trivial<T>::value, "PagedVolume holds plain values");
+
 public:
     PagedVolume(uint64_t width, uint64_t height, uint64_t depth)
         : width(width)
@@ -23,7 +29,7 @@ public:
         }
         for (uint64_t i = 0; i < depth; ++i) {
             std::cout << i << "\n";
-            pages[i] = new (std::nothrow) T[width * height]();
+            pages[i] = static_cast<T*>(std::calloc(width * height, sizeof(T)));
             if (!pages[i]) {
                 complete = false;
                 return;
@@ -36,7 +42,7 @@ public:
         if (!pages)
             return;
         for (uint64_t i = 0; i < depth; ++i)
-            delete[] pages[i];
+            std::free(pages[i]);
         delete[] pages;
     }
 

@@ -56,7 +56,7 @@ QStringList listFiles(const QString& directory, int repeat)
     return paths;
 }
 
-// The red channel of an image in a sliceWindow-square window; pixels outside the image read 0.
+// An image in a format whose pixels redAt can read; a null image, counted, when it cannot be read.
 QImage readImage(const QString& path, int& unreadable)
 {
     QImage image(path);
@@ -67,6 +67,7 @@ QImage readImage(const QString& path, int& unreadable)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The red channel of a pixel; pixels outside the image (or of an unreadable one) read 0.
 int redAt(const QImage& image, int x, int y)
 {
     if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height())
@@ -613,7 +614,8 @@ bool VolumeLoader::createTexture(unsigned int* name)
     if (*name == 0)
         generateTexture(name);
     functions->glBindTexture(GL_TEXTURE_3D, *name);
-    while (functions->glGetError() != GL_NO_ERROR) {
+    // Errors left by earlier calls must not be taken for this allocation's answer.
+    for (int pending = 0; pending < 32 && functions->glGetError() != GL_NO_ERROR; ++pending) {
     }
     // The unsized GL_ALPHA format is stored with 8 bits by common drivers, which would quantise
     // densities to 256 levels: ask for 32-bit float alpha.
