@@ -324,16 +324,24 @@ QByteArray MRCParser::exportD(QString path)
         qWarning().noquote() << "Cannot write the density export" << path;
         return QByteArray();
     }
-    QByteArray bytes(int(densityCount), '\0');
+    // Written a block at a time: a map may hold more values than one byte array can.
+    constexpr int64_t blockSize = 1 << 20;
     constexpr double intLimit = double(std::numeric_limits<int>::max());
-    for (int64_t i = 0; i < densityCount; ++i) {
-        const double scaled = double(normalised(densities[size_t(i)])) * 255.0;
-        // Out-of-range densities keep the low 8 bits of their truncated value.
-        const int truncated = std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), -intLimit, intLimit)) : 0;
-        bytes[int(i)] = char(truncated & 0xff);
+    QByteArray block;
+    for (int64_t start = 0; start < densityCount; start += blockSize) {
+        const int64_t count = std::min(blockSize, densityCount - start);
+        block.resize(int(count));
+        for (int64_t i = 0; i < count; ++i) {
+            const double scaled = double(normalised(densities[size_t(start + i)])) * 255.0;
+            // Out-of-range densities keep the low 8 bits of their truncated value.
+            const int truncated = std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), -intLimit, intLimit)) : 0;
+            block[int(i)] = char(truncated & 0xff);
+        }
+        if (file.write(block) != block.size()) {
+            qWarning().noquote() << "The density export" << path << "was not written whole";
+            break;
+        }
     }
-    if (file.write(bytes) != bytes.size())
-        qWarning().noquote() << "The density export" << path << "was not written whole";
     return QByteArray();
 }
 
