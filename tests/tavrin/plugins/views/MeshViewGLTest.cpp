@@ -288,7 +288,8 @@ TEST_F(MeshViewGLTest, SeparateModeComposesTheFirstTwoMeshesOnlyWhenBothExist)
     EXPECT_NE(QVector4D(1, 1, 1, 1), first[centre]);
     for (int pixel : {0, centre}) {
         const QVector4D expected = QVector4D((0.4f * first[pixel] + 0.6f * second[pixel]).toVector3D(), 1);
-        EXPECT_TRUE(PixelReadback::near(composed[pixel], expected, 2.0f / 255)) << ::testing::PrintToString(composed[pixel]);
+        EXPECT_TRUE(PixelReadback::near(composed[pixel], expected, 2.0f / 255))
+            << ::testing::PrintToString(composed[pixel]);
     }
 }
 

@@ -170,7 +170,8 @@ TEST_F(MetaballViewGLTest, PlainFrameIsTransparentWhiteOutsideTheBlobs)
     for (int pixel : {pixelAt(-0.9f, -0.9f), pixelAt(0.9f, 0.9f), pixelAt(0, 0.5f)})
         EXPECT_EQ(QVector4D(1, 1, 1, 0), picture[pixel]) << pixel;
     for (int pixel : {pixelAt(0, 0), pixelAt(-0.1f, 0.1f), pixelAt(0.2f, -0.1f)})
-        EXPECT_TRUE(PixelReadback::near(picture[pixel], QVector4D(0, 0, 1, 1))) << ::testing::PrintToString(picture[pixel]);
+        EXPECT_TRUE(PixelReadback::near(picture[pixel], QVector4D(0, 0, 1, 1)))
+            << ::testing::PrintToString(picture[pixel]);
 
     // The plain frame leaves the coloured frame's buffers alone.
     view->renderWithColors();

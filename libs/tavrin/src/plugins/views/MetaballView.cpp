@@ -230,8 +230,11 @@ QOpenGLFramebufferObject* MetaballView::viewBuffer()
 {
     QOpenGLFramebufferObject* view = core->fbo(fboKey);
     if (view && view->textures().size() < viewAttachmentCount) {
-        qWarning() << "MetaballView: frame buffer" << fboKey << "has" << view->textures().size()
-                   << "colour attachments, needs" << viewAttachmentCount << "; nothing drawn";
+        qWarning().noquote() << QStringLiteral("MetaballView: frame buffer \"%1\" has %2 colour attachments, needs %3; "
+                                               "nothing drawn")
+                                    .arg(fboKey)
+                                    .arg(view->textures().size())
+                                    .arg(viewAttachmentCount);
         return nullptr;
     }
     return view;
