@@ -130,8 +130,8 @@ void colouredFrame(benchmark::State& state)
 }
 
 // Wall time per frame: the work is on the (software) GPU, not the calling thread.
-BENCHMARK(plainFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(colouredFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(plainFrame)->Args({1280, 720})->Args({2800, 1250})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(colouredFrame)->Args({1280, 720})->Args({2800, 1250})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -228,6 +228,20 @@ TEST_F(MetaballViewGLTest, DistanceFieldIsWithinOnePixelOfBruteForce)
     RecordProperty("worstErrorInPixels", std::to_string(worst));
 }
 
+TEST_F(MetaballViewGLTest, DataSetsSharingAFibreIdFormOneRegion)
+{
+    addInstance(addElement());
+    view->addDataWithColors(sphereSet({QVector4D(-0.15f, 0, 0, 0.2f)}, 5));
+    view->addDataWithColors(sphereSet({QVector4D(0.15f, 0, 0, 0.2f)}, 5));
+    view->renderWithColors();
+    EXPECT_NO_GL_ERROR("coloured frame");
+    const QVector<QVector4D> ids = read("metaballs", 4);
+    EXPECT_EQ(QVector4D(5, 5, 5, 1), ids[pixelAt(-0.15f, 0)]);
+    EXPECT_EQ(QVector4D(5, 5, 5, 1), ids[pixelAt(0.15f, 0)]);
+    // Where the two discs meet there is no silhouette edge.
+    EXPECT_EQ(1.0f, read("metaballs-seeds", 1)[pixelAt(0, 0)].z());
+}
+
 TEST_F(MetaballViewGLTest, FrameBuffersAreMadeOnceAcrossAHundredFrames)
 {
     addInstance(addElement());
