@@ -56,7 +56,11 @@ void HelixSkeleton::buildSegments()
     for (int j = 0; j + 1 < helixPoints.size(); ++j) {
         auto* segment = new LineSkeleton(helixPoints[j], helixPoints[j + 1]);
         const QVector3D middle = helixPoints[j] + (helixPoints[j + 1] - helixPoints[j]) * 0.5f;
-        const QVector3D normal = rotation.rotatedVector(middle - (position + QVector3D(0.0f, middle.y(), 0.0f)));
+        // The normal points away from the helix axis: the radial part of the middle in the helix's
+        // own frame, turned into the world. Taking it from the world middle instead would tilt it
+        // for every helix that is not at the origin with the identity rotation.
+        const QVector3D localMiddle = rotation.inverted().rotatedVector(middle - position);
+        const QVector3D normal = rotation.rotatedVector(QVector3D(localMiddle.x(), 0.0f, localMiddle.z()));
         // Local X along the segment, local Y along the outward normal.
         segment->setRotation(QQuaternion::fromDirection(
             QVector3D::crossProduct(segment->getEnd() - segment->getStart(), normal), normal));
