@@ -515,16 +515,28 @@ TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
     EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
 }
 
-TEST_F(LipidRendererGLTest, DumpSkipsLipidsWhoseAtomsAreMissing)
+TEST_F(LipidRendererGLTest, LipidsWhoseAtomsAreMissingAreSkipped)
 {
-    addLipid(QVector3D(), {QVector4D(1, 1, 1, 1)});
-    renderer->lipidInstanceInfos.emplace_back(0.0f, 0.0f, 5.0f, 0.0f);
-    renderer->lipidInstancePositions.emplace_back(0.0f, 0.0f, 0.0f, 1.0f);
+    addLipid(inView, {QVector4D(1, 1, 1, 1)});
+    // Atom runs past the end, and counts and starts no integer holds.
+    const QVector4D badInfos[] = {QVector4D(0, 0, 5, 0), QVector4D(0, 0, 1e20f, 0), QVector4D(0, NAN, 1, 0),
+                                  QVector4D(0, -1e20f, 1, 0)};
+    for (const QVector4D& info : badInfos) {
+        renderer->lipidInstanceInfos.push_back(info);
+        renderer->lipidInstancePositions.emplace_back(inView, 1.0f);
+    }
     MessageCapture capture;
     const QByteArray bytes = dump();
     EXPECT_EQ(4 + 20, bytes.size());
     EXPECT_EQ(1, qFromLittleEndian<qint32>(bytes.constData()));
-    EXPECT_TRUE(capture.contains("LipidRenderer: dumpData skips lipid 1 whose atoms lie outside the 1 atoms"));
+    for (int lipid = 1; lipid <= 4; ++lipid)
+        EXPECT_TRUE(capture.contains(
+            QStringLiteral("LipidRenderer: dumpData skips lipid %1 whose atoms lie outside the 1 atoms").arg(lipid)));
+
+    renderer->copyDataToGPU();
+    drawFrame();
+    EXPECT_NO_GL_ERROR("drawing lipids with bad atom runs");
+    EXPECT_EQ(QVector4D(0, 0, 0, 1), pixel(4, pixelOf(inView + QVector3D(1, 1, 1))));
 }
 
 } // namespace
