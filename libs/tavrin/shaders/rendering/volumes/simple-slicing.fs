@@ -3,6 +3,9 @@
 // One slice of the simple slicing view: the density at the slice point through a colour ramp,
 // with a per-slice opacity, blended front to back over the slices before it by the view's blend
 // state. Points outside the box, or in front of zClipping (normalised box depth), add nothing.
+// The view keeps the depth test (LEQUAL) and depth writes on while it draws the slices from near
+// to far, so a slice that wrote its own depth would hide every later one: each fragment writes
+// the far depth 1 instead, which passes against the cleared depth and leaves it as it was.
 in vec3 modelPosition;
 in vec2 screenCoords;
 uniform float zClipping;
@@ -26,5 +29,6 @@ void main()
     float density = clamp(texture(volume, coordinate).a, 0.0, 1.0);
     if (density <= 0.0)
         discard;
+    gl_FragDepth = 1.0;
     fragColor = vec4(transferColour(density), density * sliceOpacity);
 }
