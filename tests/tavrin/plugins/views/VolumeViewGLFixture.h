@@ -42,14 +42,14 @@ protected:
             core->gl43()->glDeleteTextures(GLsizei(textures.size()), textures.data());
     }
 
-    // A GL_ALPHA float 3D texture, as the volume loader makes them: density 1 in the cube, 0 elsewhere.
-    unsigned int cubeVolume()
+    // A GL_ALPHA float 3D texture, as the volume loader makes them: the density in the cube, 0 elsewhere.
+    unsigned int cubeVolume(float density = 1.0f)
     {
         std::vector<float> densities(size_t(grid * grid * grid), 0.0f);
         for (int z = cubeFirst; z <= cubeLast; ++z)
             for (int y = cubeFirst; y <= cubeLast; ++y)
                 for (int x = cubeFirst; x <= cubeLast; ++x)
-                    densities[size_t((z * grid + y) * grid + x)] = 1.0f;
+                    densities[size_t((z * grid + y) * grid + x)] = density;
         QOpenGLFunctions_4_3_Core* functions = core->gl43();
         unsigned int texture = 0;
         functions->glGenTextures(1, &texture);

@@ -134,13 +134,19 @@ void SliceVolumeView::clearAttachments()
     functions->glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
 }
 
+bool SliceVolumeView::channelHasVolumes() const
+{
+    return !channelVolumes.isEmpty() && !channelTargetVolumes.isEmpty();
+}
+
 void SliceVolumeView::bindChannelVolumes()
 {
     core->bindTexture(GL_TEXTURE_3D, volume, volumeUnit);
-    // Only channel 0 has a texture bound; an empty list binds none.
-    core->bindTexture(GL_TEXTURE_3D, channelVolumes.isEmpty() ? 0 : channelVolumes.first(), firstChannelUnit);
-    core->bindTexture(GL_TEXTURE_3D, channelTargetVolumes.isEmpty() ? 0 : channelTargetVolumes.first(),
-                      firstChannelTargetUnit);
+    // Only channel 0 has its volumes bound; empty lists bind none.
+    if (channelHasVolumes()) {
+        core->bindTexture(GL_TEXTURE_3D, channelVolumes.first(), firstChannelUnit);
+        core->bindTexture(GL_TEXTURE_3D, channelTargetVolumes.first(), firstChannelTargetUnit);
+    }
     gl43()->glActiveTexture(GL_TEXTURE0);
 }
 
@@ -173,8 +179,10 @@ void SliceVolumeView::setSlicingUniforms()
     for (int channel = 0; channel < channelCount; ++channel) {
         channelUnits[channel] = firstChannelUnit + channel;
         channelTargetUnits[channel] = firstChannelTargetUnit + channel;
-        // Missing colours are padded with transparent black, which the program skips.
-        colours[channel] = channel < channelColors.size() ? channelColors.at(channel) : QVector4D(0, 0, 0, 0);
+        // A unit without a volume reads as density 1 everywhere, so channels without a bound volume
+        // and missing colours get transparent black, which the program skips.
+        const bool bound = channel == 0 && channelHasVolumes();
+        colours[channel] = bound && channel < channelColors.size() ? channelColors.at(channel) : QVector4D(0, 0, 0, 0);
     }
     program->setUniformValueArray("mcVolumes", channelUnits, channelCount);
     program->setUniformValueArray("mcVolumesTo", channelTargetUnits, channelCount);

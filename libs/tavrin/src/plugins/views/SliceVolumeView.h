@@ -42,6 +42,7 @@ private:
 
     QOpenGLFramebufferObject* targetWithAttachments();
     void clearAttachments();
+    bool channelHasVolumes() const;
     void bindChannelVolumes();
     void drawSlice(const QVector<GLuint>& textures, int slice);
     void setSlicingUniforms();
