@@ -38,6 +38,9 @@ protected:
 
     void TearDown() override
     {
+        // What setUnusualState changes beyond the shared reset, so later tests start from defaults.
+        core->gl43()->glDepthMask(GL_TRUE);
+        core->gl43()->glActiveTexture(GL_TEXTURE0);
         if (!textures.empty())
             core->gl43()->glDeleteTextures(GLsizei(textures.size()), textures.data());
     }

@@ -157,6 +157,10 @@ void ChromosomeRenderer::renderTerritories()
                                                       GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
                                                       GL_COLOR_ATTACHMENT4};
     functions->glDrawBuffers(territoryAttachments, drawBuffers);
+    // Depth writes and the depth function are set here: an earlier pass may have left them off or
+    // reversed, and the clear and the depth test of the spheres need them.
+    functions->glDepthMask(GL_TRUE);
+    functions->glDepthFunc(GL_LEQUAL);
     functions->glClearColor(-1, -1, -1, 0);
     functions->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     functions->glEnable(GL_DEPTH_TEST);
