@@ -1,0 +1,1221 @@
+#include "plugins/views/ProteinRenderer.h"
+
+// Sections:
+//   - construction, GPU buffers, upload and level-of-detail settings
+//   - index checks and scaling helpers
+//   - instances
+//   - visibility and highlighting
+//   - colours
+//   - per-type data and scaling
+//   - other settings, overlay panel and atom dump
+//   - culling pass
+//   - drawing pass
+
+#include "core/MathHelper.h"
+#include "core/Tavrin.h"
+#include "plugins/views/MoleculeInstance.h"
+#include "scene/SceneElement.h"
+#include "scene/SceneGraph.h"
+
+#include <QDebug>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_4_3_Core>
+#include <QOpenGLShaderProgram>
+#include <algorithm>
+#include <cmath>
+#include <imgui.h>
+#include <string>
+
+namespace {
+
+// A culling invocation handles one instance; a drawing patch one batch of at most this many
+// spheres (15 x 15 tessellation points).
+constexpr int workGroupSize = 128;
+constexpr int maxSpheresPerBatch = 200;
+constexpr int batchRecordBytes = 16;
+constexpr unsigned int storageBindingCount = 14;
+constexpr int drawingAttachmentCount = 7;
+
+const QVector4D noColour(0.0f, 0.0f, 0.0f, 0.0f);
+
+unsigned int batchesFor(int sphereCount)
+{
+    return sphereCount > 0 ? unsigned((sphereCount + maxSpheresPerBatch - 1) / maxSpheresPerBatch) : 0u;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction, GPU buffers, upload and level-of-detail settings
+// ---------------------------------------------------------------------------------------------
+
+ProteinRenderer::ProteinRenderer(Tavrin* core)
+    : RendererModule(core)
+    , atomVertexBuffer(QOpenGLBuffer::VertexBuffer)
+    , quadVertexBuffer(QOpenGLBuffer::VertexBuffer)
+{
+    cutPlane.position = QVector3D(0.0f, 0.0f, 0.0f);
+    cutPlane.normal = QVector3D(0.0f, 0.0f, -1.0f);
+    GLint groups = 0;
+    gl43()->glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    maxComputeWorkGroups = groups;
+    createGPUBuffers();
+    setDefaultLodParams();
+    registerOwnPrograms();
+}
+
+ProteinRenderer::~ProteinRenderer()
+{
+    atomVertexBuffer.destroy();
+    quadVertexBuffer.destroy();
+    // The renderer may outlive its context (it goes with the core's signal object); GL names can
+    // only be released while one is current.
+    if (!QOpenGLContext::currentContext())
+        return;
+    const unsigned int buffers[] = {
+        instancePositionsBuffer, instanceRotationsBuffer, instanceInfosBuffer, occlusionBuffer,
+        atomPositionsBuffer, atomInfosBuffer, atomCountBuffer, atomStartBuffer, clusterPositionsBuffer,
+        clusterCountBuffer, clusterStartBuffer, radiiBuffer, ingredientInfosBuffer, typesColorsBuffer,
+        instanceColorsBuffer, lodLevelsBuffer, ownInstanceScalesBuffer, sphereBatchesBuffer, drawArgsBuffer,
+        batchCounterBuffer, drawCommandsBuffer, computedInstancesBuffer, packedInstancesBuffer,
+        commandCounterBuffer, simpleDrawArgsBuffer};
+    gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
+    if (depthCopyTexture)
+        gl43()->glDeleteTextures(1, &depthCopyTexture);
+}
+
+void ProteinRenderer::registerOwnPrograms()
+{
+    core->addFbo(QStringLiteral("occlusion-culling-test"));
+    core->addShader(QStringLiteral("renderproteins-new"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins.vs"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins.fs"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins.gs"));
+    core->addShader(QStringLiteral("preparedrawcommands"),
+                    QStringLiteral("rendering/quenzel-new/proteins/preparedrawcommands.compute"));
+    core->addShader(QStringLiteral("proteintypecount"),
+                    QStringLiteral("rendering/quenzel-new/proteins/proteintypecount.compute"));
+    core->addShader(QStringLiteral("packinstances"),
+                    QStringLiteral("rendering/quenzel-new/proteins/packinstances.compute"));
+    core->addShader(QStringLiteral("renderColors"), QStringLiteral("rendering/quenzel-new/renderColors.vs"),
+                    QStringLiteral("rendering/quenzel-new/renderColors.fs"));
+    core->addShader(QStringLiteral("bounding-spheres-scene-rendering"),
+                    QStringLiteral("rendering/occlusion-culling/bounding-spheres-scene-rendering.vs"),
+                    QStringLiteral("rendering/occlusion-culling/bounding-spheres-scene-rendering.fs"));
+    core->addShader(QStringLiteral("visualize-occl-buffer"), QStringLiteral("effects/fullscreenrect.vs"),
+                    QStringLiteral("rendering/occlusion-culling/visualize-occl-buffer.fs"));
+}
+
+void ProteinRenderer::createGPUBuffers()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    unsigned int* mirrors[] = {&instancePositionsBuffer, &instanceRotationsBuffer, &instanceInfosBuffer,
+                               &occlusionBuffer,         &atomPositionsBuffer,     &atomInfosBuffer,
+                               &atomCountBuffer,         &atomStartBuffer,         &clusterPositionsBuffer,
+                               &clusterCountBuffer,      &clusterStartBuffer,      &radiiBuffer,
+                               &ingredientInfosBuffer,   &typesColorsBuffer,       &instanceColorsBuffer,
+                               &lodLevelsBuffer,         &ownInstanceScalesBuffer, &sphereBatchesBuffer,
+                               &drawArgsBuffer};
+    for (unsigned int* name : mirrors)
+        f->glGenBuffers(1, name);
+    instanceScalesBuffer = ownInstanceScalesBuffer;
+
+    const GLuint initialDrawArgs[4] = {0, 1, 0, 0};
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(initialDrawArgs), initialDrawArgs, GL_DYNAMIC_DRAW);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+
+    f->glGenBuffers(1, &batchCounterBuffer);
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
+    f->glBufferData(GL_ATOMIC_COUNTER_BUFFER, sizeof(GLuint), nullptr, GL_DYNAMIC_DRAW);
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+
+    for (unsigned int* name : {&drawCommandsBuffer, &computedInstancesBuffer, &packedInstancesBuffer,
+                               &commandCounterBuffer, &simpleDrawArgsBuffer})
+        f->glGenBuffers(1, name);
+
+    atomVertexBuffer.create();
+    const float unitQuad[16] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};
+    quadVertexBuffer.create();
+    quadVertexBuffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
+    quadVertexBuffer.bind();
+    quadVertexBuffer.allocate(unitQuad, sizeof(unitQuad));
+    quadVertexBuffer.release();
+}
+
+void ProteinRenderer::clearBuffers()
+{
+    // Names and per-instance colours and flags go too: a following load appends them afresh, and
+    // stale entries would shift onto the new types and instances.
+    loadedProteinIngredients.clear();
+    proteinInstancePositions.clear();
+    proteinInstanceRotations.clear();
+    proteinInstanceInfos.clear();
+    proteinInstanceColors.clear();
+    proteinInstanceOcclusionFlags.clear();
+    proteinAtomPositions.clear();
+    proteinAtomInfos.clear();
+    proteinAtomCount.clear();
+    proteinAtomStart.clear();
+    proteinClusterCount.clear();
+    proteinClusterStart.clear();
+    proteinClusterPositions.clear();
+    proteinIngredientInfos.clear();
+    lodLevelsInfos.clear();
+    proteinBoundingSpheresRadii.clear();
+    proteinTypesColors.clear();
+}
+
+void ProteinRenderer::copyDataToGPU()
+{
+    const auto upload = [this](const auto& array, unsigned int buffer) {
+        core->copyArrayToBuffer(array, buffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+    };
+    upload(proteinAtomPositions, atomPositionsBuffer);
+    upload(proteinAtomInfos, atomInfosBuffer);
+    upload(proteinAtomCount, atomCountBuffer);
+    upload(proteinAtomStart, atomStartBuffer);
+    upload(proteinClusterCount, clusterCountBuffer);
+    upload(proteinClusterStart, clusterStartBuffer);
+    upload(proteinClusterPositions, clusterPositionsBuffer);
+    upload(proteinBoundingSpheresRadii, radiiBuffer);
+    upload(lodLevelsInfos, lodLevelsBuffer);
+    upload(proteinInstancePositions, instancePositionsBuffer);
+    upload(proteinInstanceInfos, instanceInfosBuffer);
+    upload(proteinTypesColors, typesColorsBuffer);
+    upload(proteinInstanceColors, instanceColorsBuffer);
+    upload(proteinIngredientInfos, ingredientInfosBuffer);
+
+    if (!proteinAtomCount.empty())
+        reserveSphereBatches();
+    uploadInstanceRotations();
+    reserveMultiDrawBuffers();
+    fillAtomVertexBuffer();
+
+    proteinInstanceOcclusionFlags.assign(proteinInstancePositions.size(), 0);
+    upload(proteinInstanceOcclusionFlags, occlusionBuffer);
+}
+
+unsigned int ProteinRenderer::largestBatchCountPerInstance() const
+{
+    unsigned int largest = 0;
+    for (int count : proteinAtomCount)
+        largest = std::max(largest, batchesFor(count));
+    for (int count : proteinClusterCount)
+        largest = std::max(largest, batchesFor(count));
+    return largest;
+}
+
+// One record per batch that any instance may need at any level. The culling program stops at
+// the capacity, so instances added after this upload cannot write past the end.
+void ProteinRenderer::reserveSphereBatches()
+{
+    GLint maxBlockBytes = 0;
+    gl43()->glGetIntegerv(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &maxBlockBytes);
+    const double wanted = double(proteinInstancePositions.size()) * largestBatchCountPerInstance();
+    const double storable = double(maxBlockBytes) / batchRecordBytes;
+    if (wanted > storable)
+        qWarning() << "ProteinRenderer: room for" << qint64(storable) << "sphere batches of" << qint64(wanted)
+                   << "wanted; farther instances are dropped when all are drawn in full";
+    sphereBatchesCapacity = unsigned(std::min(wanted, storable));
+    gl43()->glBindBuffer(GL_SHADER_STORAGE_BUFFER, sphereBatchesBuffer);
+    gl43()->glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(sphereBatchesCapacity) * batchRecordBytes, nullptr,
+                         GL_DYNAMIC_DRAW);
+    gl43()->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void ProteinRenderer::reserveMultiDrawBuffers()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    const GLsizeiptr commands = GLsizeiptr(proteinAtomCount.size() + proteinClusterCount.size());
+    const GLsizeiptr infos = GLsizeiptr(proteinInstanceInfos.size());
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommandsBuffer);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, commands * 16, nullptr, GL_DYNAMIC_DRAW);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    const std::pair<unsigned int, GLsizeiptr> reservations[] = {
+        {commandCounterBuffer, 4}, {computedInstancesBuffer, infos * 12}, {packedInstancesBuffer, infos * 4}};
+    for (const auto& [buffer, bytes] : reservations) {
+        f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+        f->glBufferData(GL_SHADER_STORAGE_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+    }
+    f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void ProteinRenderer::fillAtomVertexBuffer()
+{
+    atomVertexBuffer.bind();
+    atomVertexBuffer.allocate(proteinAtomPositions.data(), int(proteinAtomPositions.size() * sizeof(QVector4D)));
+    qDebug() << "sz: " << atomVertexBuffer.size();
+    atomVertexBuffer.release();
+}
+
+void ProteinRenderer::setDefaultLodParams()
+{
+    setLodSettings({QVector4D(0.2f, 0.0f, 0.0f, 1.0f), QVector4D(0.5f, 5.0f, 5.0f, 1.0f),
+                    QVector4D(10.0f, 10.0f, 10.0f, 1.0f), QVector4D(20.0f, 20.0f, 20.0f, 1.0f)});
+}
+
+void ProteinRenderer::setLodSettings(std::vector<QVector4D> rows)
+{
+    lodLevelsInfos = rows;
+    core->copyArrayToBuffer(lodLevelsInfos, lodLevelsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+void ProteinRenderer::setDebugColorsOnOff(bool on)
+{
+    debugColorsOn = on;
+}
+
+void ProteinRenderer::setNumLodLevels(int levels)
+{
+    numLodLevels = levels;
+}
+
+void ProteinRenderer::setManualLODLevel(int level)
+{
+    manualLodLevel = level;
+}
+
+void ProteinRenderer::enableLod()
+{
+    lodEnabled = true;
+}
+
+void ProteinRenderer::disableLod()
+{
+    lodEnabled = false;
+}
+
+void ProteinRenderer::resizeGL(int, int)
+{
+    showDepth = false;
+    qDebug() << "creating depth texture #";
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    if (depthCopyTexture)
+        f->glDeleteTextures(1, &depthCopyTexture);
+    f->glGenTextures(1, &depthCopyTexture);
+    f->glBindTexture(GL_TEXTURE_2D, depthCopyTexture);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    qDebug() << "error code:" << f->glGetError();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index checks and scaling helpers
+// ---------------------------------------------------------------------------------------------
+
+// Indices reach the renderer from picking, selections and the console; a bad one is logged and
+// the operation does nothing.
+bool ProteinRenderer::isInstanceIndex(int i, const char* operation) const
+{
+    if (i >= 0 && size_t(i) < proteinInstancePositions.size() && size_t(i) < proteinInstanceInfos.size())
+        return true;
+    qWarning() << "ProteinRenderer:" << operation << "ignores instance" << i << "of"
+               << int(proteinInstancePositions.size());
+    return false;
+}
+
+bool ProteinRenderer::isTypeIndex(int type, const char* operation) const
+{
+    if (type >= 0 && size_t(type) < proteinAtomCount.size() && size_t(type) < proteinAtomStart.size())
+        return true;
+    qWarning() << "ProteinRenderer:" << operation << "ignores protein type" << type << "of"
+               << int(proteinAtomCount.size());
+    return false;
+}
+
+int ProteinRenderer::typeOfInstance(int i) const
+{
+    return int(proteinInstanceInfos[size_t(i)].x());
+}
+
+float ProteinRenderer::sceneScaling() const
+{
+    return sceneGraph ? float(sceneGraph->getSceneScaling()) : 1.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instances
+// ---------------------------------------------------------------------------------------------
+
+int ProteinRenderer::addProteinInstance(QVector4D position, QQuaternion rotation, QVector4D info)
+{
+    proteinInstancePositions.push_back(position);
+    proteinInstanceRotations.push_back(rotation);
+    proteinInstanceInfos.push_back(info);
+    proteinInstanceColors.push_back(noColour);
+    proteinInstanceOcclusionFlags.push_back(0);
+    return int(proteinInstancePositions.size()) - 1;
+}
+
+void ProteinRenderer::removeProteinInstance(int i)
+{
+    removeProteinInstances(QList<int>{i}, true);
+}
+
+void ProteinRenderer::removeProteinInstances(QList<int> indices, bool upload)
+{
+    std::sort(indices.begin(), indices.end());
+    // An index given twice would otherwise remove the instance that moved into its slot.
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (auto it = indices.crbegin(); it != indices.crend(); ++it) {
+        if (*it < 0)
+            continue;
+        removeSceneElementOfInstance(*it);
+        eraseInstance(*it);
+    }
+    if (upload)
+        copyDataToGPU();
+}
+
+void ProteinRenderer::removeSceneElementOfInstance(int i)
+{
+    if (!sceneGraph)
+        return;
+    SceneElement* element = sceneGraph->getByName("Instance " + std::to_string(i));
+    if (element)
+        sceneGraph->remove(element);
+}
+
+void ProteinRenderer::eraseInstance(int i)
+{
+    const size_t index = size_t(i);
+    const auto eraseFrom = [index](auto& array) {
+        if (index < array.size())
+            array.erase(array.begin() + std::ptrdiff_t(index));
+    };
+    eraseFrom(proteinInstancePositions);
+    eraseFrom(proteinInstanceRotations);
+    eraseFrom(proteinInstanceInfos);
+    eraseFrom(proteinInstanceColors);
+    eraseFrom(proteinInstanceOcclusionFlags);
+}
+
+void ProteinRenderer::removeProteinInstances(int first, bool upload)
+{
+    if (first < 0) {
+        qWarning() << "ProteinRenderer: removeProteinInstances ignores first instance" << first;
+        return;
+    }
+    const size_t from = size_t(first);
+    const auto truncate = [from](auto& array) {
+        if (from < array.size())
+            array.erase(array.begin() + std::ptrdiff_t(from), array.end());
+    };
+    truncate(proteinInstancePositions);
+    truncate(proteinInstanceRotations);
+    truncate(proteinInstanceInfos);
+    truncate(proteinInstanceColors);
+    truncate(proteinInstanceOcclusionFlags);
+    if (upload)
+        copyDataToGPU();
+}
+
+int ProteinRenderer::getInstancesCount() const
+{
+    return int(proteinInstancePositions.size());
+}
+
+bool ProteinRenderer::dataEmpty() const
+{
+    return proteinInstancePositions.empty();
+}
+
+QVector4D ProteinRenderer::getProteinInstancePosition(int i) const
+{
+    if (i < 0 || size_t(i) >= proteinInstancePositions.size())
+        return QVector4D();
+    return proteinInstancePositions[size_t(i)];
+}
+
+std::vector<QVector4D> ProteinRenderer::getProteinInstancePositions() const
+{
+    return proteinInstancePositions;
+}
+
+void ProteinRenderer::setProteinInstancePosition(int i, QVector3D position, bool upload)
+{
+    if (!isInstanceIndex(i, "setProteinInstancePosition"))
+        return;
+    QVector4D& stored = proteinInstancePositions[size_t(i)];
+    stored = QVector4D(position, stored.w());
+    if (upload)
+        uploadInstancePositions();
+}
+
+void ProteinRenderer::setProteinInstancePosition(int i, QVector4D position, bool upload)
+{
+    if (!isInstanceIndex(i, "setProteinInstancePosition"))
+        return;
+    proteinInstancePositions[size_t(i)] = position;
+    if (upload)
+        uploadInstancePositions();
+}
+
+QVector3D ProteinRenderer::getInstancePosition(int i) const
+{
+    if (!isInstanceIndex(i, "getInstancePosition"))
+        return QVector3D();
+    return proteinInstancePositions[size_t(i)].toVector3D();
+}
+
+QVector3D ProteinRenderer::getInstancePositionScaled(int i) const
+{
+    if (!isInstanceIndex(i, "getInstancePositionScaled"))
+        return QVector3D();
+    return getPositionScaled(proteinInstancePositions[size_t(i)].toVector3D());
+}
+
+QVector3D ProteinRenderer::getProteinInstancePositionScaled(int i) const
+{
+    return getPositionScaled(getProteinInstancePosition(i).toVector3D());
+}
+
+QVector3D ProteinRenderer::getPositionScaled(QVector3D v) const
+{
+    return v * molecularScaling * sceneScaling();
+}
+
+float ProteinRenderer::getSizeScaled(float size) const
+{
+    return size * molecularScaling * sceneScaling();
+}
+
+QQuaternion ProteinRenderer::getProteinInstanceRotation(int i) const
+{
+    if (i < 0 || size_t(i) >= proteinInstanceRotations.size())
+        return QQuaternion();
+    return proteinInstanceRotations[size_t(i)];
+}
+
+std::vector<QQuaternion> ProteinRenderer::getProteinInstanceRotations() const
+{
+    return proteinInstanceRotations;
+}
+
+void ProteinRenderer::setProteinInstanceRotation(int i, QQuaternion rotation, bool upload)
+{
+    if (i < 0 || size_t(i) >= proteinInstancePositions.size() || size_t(i) >= proteinInstanceRotations.size()) {
+        qWarning() << "ProteinRenderer: setProteinInstanceRotation ignores instance" << i;
+        return;
+    }
+    proteinInstanceRotations[size_t(i)] = rotation;
+    if (upload)
+        uploadInstanceRotations();
+}
+
+QVector4D ProteinRenderer::getProteinInstanceInfo(int i) const
+{
+    if (i < 0 || size_t(i) >= proteinInstanceInfos.size())
+        return QVector4D();
+    return proteinInstanceInfos[size_t(i)];
+}
+
+QVector4D ProteinRenderer::getInstanceInfo(int i) const
+{
+    if (!isInstanceIndex(i, "getInstanceInfo"))
+        return QVector4D();
+    return proteinInstanceInfos[size_t(i)];
+}
+
+std::vector<QVector4D> ProteinRenderer::getProteinInstanceInfos() const
+{
+    return proteinInstanceInfos;
+}
+
+void ProteinRenderer::setProteinInstanceInfos(int i, QVector4D info, bool upload)
+{
+    if (!isInstanceIndex(i, "setProteinInstanceInfos"))
+        return;
+    proteinInstanceInfos[size_t(i)] = info;
+    if (upload)
+        uploadInstanceInfos();
+}
+
+int ProteinRenderer::getProteinInstanceIngredientType(int i) const
+{
+    if (!isInstanceIndex(i, "getProteinInstanceIngredientType"))
+        return -1;
+    return typeOfInstance(i);
+}
+
+void ProteinRenderer::copyProteinInfoBufferToGPU()
+{
+    uploadInstanceInfos();
+}
+
+unsigned int ProteinRenderer::getProteinInstanceInfosGPUBuffer() const
+{
+    return instanceInfosBuffer;
+}
+
+QList<QVector4D> ProteinRenderer::getProteinInstanceAtoms(int i) const
+{
+    QList<QVector4D> atoms;
+    if (!isInstanceIndex(i, "getProteinInstanceAtoms"))
+        return atoms;
+    const int type = typeOfInstance(i);
+    if (!isTypeIndex(type, "getProteinInstanceAtoms"))
+        return atoms;
+    const size_t first = size_t(std::max(proteinAtomStart[size_t(type)], 0));
+    const size_t count = size_t(std::max(proteinAtomCount[size_t(type)], 0));
+    const size_t end = std::min(proteinAtomPositions.size(), first + count);
+    for (size_t atom = first; atom < end; ++atom)
+        atoms.append(proteinAtomPositions[atom]);
+    return atoms;
+}
+
+QVector4D ProteinRenderer::getProteinInstanceBoundingSphere(int i) const
+{
+    if (i < 0 || size_t(i) >= proteinInstanceInfos.size() || size_t(i) >= proteinInstancePositions.size())
+        return QVector4D();
+    const int type = typeOfInstance(i);
+    if (type < 0 || size_t(type) >= proteinBoundingSpheresRadii.size())
+        return QVector4D();
+    return QVector4D(proteinInstancePositions[size_t(i)].toVector3D(),
+                     proteinBoundingSpheresRadii[size_t(type)] * molecularScaling * 0.7f);
+}
+
+void ProteinRenderer::getBoundingBox(QVector3D& min, QVector3D& max) const
+{
+    MathHelper::computeBoundingBox(proteinInstancePositions, min, max, -1, -1);
+}
+
+float ProteinRenderer::getBoundingBoxSize() const
+{
+    return 0.0f;
+}
+
+void ProteinRenderer::uploadInstancePositions()
+{
+    core->copyArrayToBuffer(proteinInstancePositions, instancePositionsBuffer, GL_SHADER_STORAGE_BUFFER,
+                            GL_STATIC_READ);
+}
+
+void ProteinRenderer::uploadInstanceInfos()
+{
+    core->copyArrayToBuffer(proteinInstanceInfos, instanceInfosBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+void ProteinRenderer::uploadInstanceColors()
+{
+    core->copyArrayToBuffer(proteinInstanceColors, instanceColorsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+void ProteinRenderer::uploadTypeColors()
+{
+    core->copyArrayToBuffer(proteinTypesColors, typesColorsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+// The overlay's gizmo works in a frame whose y and z axes are flipped, and its rotations come
+// scalar first; the drawing program reads whichever layout the owner asked for.
+void ProteinRenderer::uploadInstanceRotations()
+{
+    std::vector<QVector4D> packed;
+    packed.reserve(proteinInstanceRotations.size());
+    for (const QQuaternion& rotation : proteinInstanceRotations) {
+        if (useImGuizmoRotations)
+            packed.emplace_back(rotation.scalar(), rotation.x(), -rotation.y(), -rotation.z());
+        else
+            packed.emplace_back(rotation.x(), rotation.y(), rotation.z(), rotation.scalar());
+    }
+    core->copyArrayToBuffer(packed, instanceRotationsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visibility and highlighting
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::setVisibilityForAllProteins(float visibility)
+{
+    for (QVector4D& info : proteinInstanceInfos)
+        info.setZ(visibility);
+}
+
+void ProteinRenderer::setVisibilityForProteinInstances(QSet<MoleculeInstance*> instances, float visibility)
+{
+    for (const MoleculeInstance* instance : qAsConst(instances)) {
+        if (instance && isInstanceIndex(instance->instanceId, "setVisibilityForProteinInstances"))
+            proteinInstanceInfos[size_t(instance->instanceId)].setZ(visibility);
+    }
+}
+
+void ProteinRenderer::setVisibilityForProteinInstances(std::vector<int> indices, float visibility)
+{
+    for (int i : indices) {
+        if (isInstanceIndex(i, "setVisibilityForProteinInstances"))
+            proteinInstanceInfos[size_t(i)].setZ(visibility);
+    }
+}
+
+void ProteinRenderer::setVisibilityForProteinTypes(std::vector<int> types, float visibility)
+{
+    for (QVector4D& info : proteinInstanceInfos) {
+        if (std::find(types.begin(), types.end(), int(info.x())) != types.end())
+            info.setZ(visibility);
+    }
+}
+
+float ProteinRenderer::getVisibilityOfProteinInstance(int i) const
+{
+    if (!isInstanceIndex(i, "getVisibilityOfProteinInstance"))
+        return 1.0f;
+    return proteinInstanceInfos[size_t(i)].z();
+}
+
+bool ProteinRenderer::isProteinInstanceVisible(int i) const
+{
+    if (!isInstanceIndex(i, "isProteinInstanceVisible"))
+        return false;
+    return proteinInstanceInfos[size_t(i)].z() != 1.0f;
+}
+
+void ProteinRenderer::highlightInstance(int i)
+{
+    if (i < 0 || !isInstanceIndex(i, "highlightInstance"))
+        return;
+    proteinInstanceInfos[size_t(i)].setW(1.0f);
+    uploadInstanceInfos();
+}
+
+void ProteinRenderer::highlightInstances(int i)
+{
+    if (!isInstanceIndex(i, "highlightInstances"))
+        return;
+    proteinInstanceInfos[size_t(i)].setW(1.0f);
+    uploadInstanceInfos();
+    somethingIsHighlighted = true;
+}
+
+void ProteinRenderer::highlightInstances(std::vector<int> indices)
+{
+    unhighlightAll(true);
+    if (indices.empty())
+        return;
+    for (int i : indices) {
+        if (isInstanceIndex(i, "highlightInstances"))
+            proteinInstanceInfos[size_t(i)].setW(1.0f);
+    }
+    uploadInstanceInfos();
+    somethingIsHighlighted = true;
+}
+
+void ProteinRenderer::highlightInstances(std::vector<MoleculeInstance> instances)
+{
+    if (instances.empty()) {
+        unhighlightAll(true);
+        return;
+    }
+    for (const MoleculeInstance& instance : instances) {
+        if (isInstanceIndex(instance.instanceId, "highlightInstances"))
+            proteinInstanceInfos[size_t(instance.instanceId)].setW(1.0f);
+    }
+    uploadInstanceInfos();
+    somethingIsHighlighted = true;
+}
+
+void ProteinRenderer::highlightInstancesOfType(int type)
+{
+    for (QVector4D& info : proteinInstanceInfos) {
+        if (int(info.x()) == type)
+            info.setW(1.0f);
+    }
+    uploadInstanceInfos();
+}
+
+void ProteinRenderer::highlightInstancesOfTypes(std::vector<int> types)
+{
+    if (types.empty()) {
+        unhighlightAll(true);
+        return;
+    }
+    for (QVector4D& info : proteinInstanceInfos) {
+        if (std::find(types.begin(), types.end(), int(info.x())) != types.end())
+            info.setW(1.0f);
+    }
+    uploadInstanceInfos();
+    somethingIsHighlighted = true;
+}
+
+void ProteinRenderer::unhighlightAll(bool upload)
+{
+    for (QVector4D& info : proteinInstanceInfos)
+        info.setW(0.0f);
+    if (upload)
+        uploadInstanceInfos();
+    somethingIsHighlighted = false;
+}
+
+bool ProteinRenderer::getSomethingIsHighlighted() const
+{
+    return somethingIsHighlighted;
+}
+
+void ProteinRenderer::setSomethingIsSelected(int selected)
+{
+    somethingIsSelected = selected;
+}
+
+bool ProteinRenderer::getSomethingIsSelected() const
+{
+    return somethingIsSelected != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::setProteinTypeColor(int type, QVector4D colour, bool upload)
+{
+    if (type < 0) {
+        qWarning() << "ProteinRenderer: setProteinTypeColor ignores protein type" << type;
+        return;
+    }
+    if (size_t(type) < proteinTypesColors.size())
+        proteinTypesColors[size_t(type)] = colour;
+    else
+        proteinTypesColors.push_back(colour);
+    if (upload)
+        uploadTypeColors();
+}
+
+void ProteinRenderer::setProteinTypeColors(QVector<QVector4D> colours)
+{
+    for (int type = 0; type < colours.size(); ++type) {
+        if (size_t(type) < proteinTypesColors.size())
+            proteinTypesColors[size_t(type)] = colours.at(type);
+        else
+            proteinTypesColors.push_back(colours.at(type));
+    }
+    copyDataToGPU();
+}
+
+QVector4D ProteinRenderer::getProteinTypeColor(int type) const
+{
+    if (type < 0 || size_t(type) >= proteinTypesColors.size())
+        return noColour;
+    return proteinTypesColors[size_t(type)];
+}
+
+std::vector<QVector4D> ProteinRenderer::getProteinTypeColors() const
+{
+    return proteinTypesColors;
+}
+
+std::vector<QVector4D> ProteinRenderer::getCpuProteinTypesColors() const
+{
+    return proteinTypesColors;
+}
+
+void ProteinRenderer::setProteinInstanceColor(int i, QVector4D colour, bool upload)
+{
+    setProteinInstanceColor(QList<int>{i}, colour, upload);
+}
+
+void ProteinRenderer::setProteinInstanceColor(QList<int> indices, QVector4D colour, bool upload)
+{
+    for (int i : qAsConst(indices)) {
+        if (i >= 0 && size_t(i) < proteinInstanceColors.size())
+            proteinInstanceColors[size_t(i)] = colour;
+        else
+            qWarning() << "ProteinRenderer: setProteinInstanceColor ignores instance" << i << "of"
+                       << int(proteinInstanceColors.size());
+    }
+    if (upload)
+        uploadInstanceColors();
+}
+
+void ProteinRenderer::resetProteinInstanceColor(int i, bool upload)
+{
+    setProteinInstanceColor(QList<int>{i}, noColour, upload);
+}
+
+void ProteinRenderer::resetProteinInstanceColor(QList<int> indices, bool upload)
+{
+    setProteinInstanceColor(indices, noColour, upload);
+}
+
+QVector4D ProteinRenderer::getProteinInstanceColor(int i) const
+{
+    if (i < 0 || size_t(i) >= proteinInstanceColors.size())
+        return noColour;
+    return proteinInstanceColors[size_t(i)];
+}
+
+std::vector<QVector4D> ProteinRenderer::getProteinInstanceColors() const
+{
+    return proteinInstanceColors;
+}
+
+void ProteinRenderer::copyInstanceColorsArrayToGPUBuffer()
+{
+    uploadInstanceColors();
+}
+
+void ProteinRenderer::setInstanceColoring(bool on)
+{
+    instanceColoring = on;
+}
+
+bool ProteinRenderer::isInstanceColoringEnabled() const
+{
+    return instanceColoring;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-type data and scaling
+// ---------------------------------------------------------------------------------------------
+
+std::vector<int> ProteinRenderer::getProteinAtomCount() const
+{
+    return proteinAtomCount;
+}
+
+std::vector<int> ProteinRenderer::getCpuProteinAtomCount() const
+{
+    return proteinAtomCount;
+}
+
+std::vector<int> ProteinRenderer::getProteinAtomStart() const
+{
+    return proteinAtomStart;
+}
+
+std::vector<int> ProteinRenderer::getCpuProteinAtomStart() const
+{
+    return proteinAtomStart;
+}
+
+std::vector<QVector4D> ProteinRenderer::getProteinAtomPositions() const
+{
+    return proteinAtomPositions;
+}
+
+std::vector<QVector4D> ProteinRenderer::getCpuProteinAtomPositions() const
+{
+    return proteinAtomPositions;
+}
+
+std::vector<QVector4D> ProteinRenderer::getCpuProteinAtomInfo() const
+{
+    return proteinAtomInfos;
+}
+
+std::vector<float> ProteinRenderer::getProteinBoundingSphere() const
+{
+    return proteinBoundingSpheresRadii;
+}
+
+float ProteinRenderer::getBoundingRadiusForIngredient(int type) const
+{
+    if (type < 0 || size_t(type) >= proteinBoundingSpheresRadii.size())
+        return 0.0f;
+    return proteinBoundingSpheresRadii[size_t(type)];
+}
+
+std::vector<QString> ProteinRenderer::getLoadedProteinIngredients() const
+{
+    return loadedProteinIngredients;
+}
+
+float ProteinRenderer::getMolecularScaling() const
+{
+    return molecularScaling;
+}
+
+void ProteinRenderer::setMolecularScaling(float scaling)
+{
+    molecularScaling = scaling;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other settings, overlay panel and atom dump
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::setSceneGraph(SceneGraph* graph)
+{
+    sceneGraph = graph;
+}
+
+void ProteinRenderer::setCuttingPlane(CutPlane plane)
+{
+    cutPlane = plane;
+}
+
+void ProteinRenderer::setMainCamModelViewMatrix(QMatrix4x4 matrix)
+{
+    mainCamModelViewMatrix = matrix;
+}
+
+void ProteinRenderer::setNearPlane(float distance)
+{
+    nearPlane = distance;
+}
+
+void ProteinRenderer::setFarPlane(float distance)
+{
+    farPlane = distance;
+}
+
+void ProteinRenderer::setMousePosition(QPoint position)
+{
+    mousePosition = position;
+}
+
+QPoint ProteinRenderer::getMousePosition() const
+{
+    return mousePosition;
+}
+
+void ProteinRenderer::useImGuizmoCoordinateRotations(bool on)
+{
+    useImGuizmoRotations = on;
+}
+
+void ProteinRenderer::setInstanceScalesGPUBuffer(unsigned int buffer)
+{
+    instanceScalesBuffer = buffer;
+}
+
+void ProteinRenderer::setGhosting(bool on)
+{
+    ghosting = on;
+}
+
+void ProteinRenderer::toggleGhosting()
+{
+    ghosting = !ghosting;
+}
+
+void ProteinRenderer::setShowDepth(bool on)
+{
+    showDepth = on;
+}
+
+void ProteinRenderer::setShowOcclusionBuffer(bool on)
+{
+    showOcclusionBuffer = on;
+}
+
+void ProteinRenderer::setVisibilityFlagToCull(float flag)
+{
+    visibilityFlagToCull = int(flag);
+}
+
+void ProteinRenderer::createImGui()
+{
+    ImGui::Text("Protein Instances Count: %d", getInstancesCount());
+    ImGui::Text("Sphere Batches Num: %d", int(drawingBatchesNum));
+    ImGui::InputInt("Visibility Flag to Cull", &visibilityFlagToCull, 1, 100);
+    ImGui::Checkbox("Ghosting?", &ghosting);
+    ImGui::Checkbox("Show Depth", &showDepth);
+    ImGui::Checkbox("Show Occlusion Buffer", &showOcclusionBuffer);
+    ImGui::DragFloat("cut plane", &cutPlaneTest, 0.01f, 0.0f, 16.0f, "%.3f");
+}
+
+// Binary atom dump: the atom count, then per atom of every instance the moved and rotated
+// position (three floats), the radius (float) and the type id (int), in native byte order.
+void ProteinRenderer::dumpData(std::ofstream* stream)
+{
+    if (!stream)
+        return;
+    const size_t instances = std::min(proteinInstancePositions.size(), proteinInstanceInfos.size());
+    std::vector<size_t> dumpedInstances;
+    qint64 atomSum = 0;
+    for (size_t i = 0; i < instances; ++i) {
+        const int type = typeOfInstance(int(i));
+        if (!isTypeIndex(type, "dumpData"))
+            continue;
+        dumpedInstances.push_back(i);
+        atomSum += getProteinInstanceAtoms(int(i)).size();
+    }
+    qDebug() << "Total instances: " << int(proteinInstanceInfos.size()) << ", instances: "
+             << int(proteinInstancePositions.size()) << ", atoms: " << atomSum;
+    const qint32 count = qint32(atomSum);
+    stream->write(reinterpret_cast<const char*>(&count), sizeof(count));
+    for (size_t i : dumpedInstances) {
+        const QQuaternion rotation = getProteinInstanceRotation(int(i));
+        const QVector3D position = proteinInstancePositions[i].toVector3D();
+        const qint32 type = qint32(typeOfInstance(int(i)));
+        for (const QVector4D& atom : getProteinInstanceAtoms(int(i))) {
+            const QVector3D moved = rotation.rotatedVector(atom.toVector3D()) + position;
+            const float values[4] = {moved.x(), moved.y(), moved.z(), atom.w()};
+            stream->write(reinterpret_cast<const char*>(values), sizeof(values));
+            stream->write(reinterpret_cast<const char*>(&type), sizeof(type));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Culling pass
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::computeSphereBatches(int flagToRender)
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("computespherebatches"));
+    if (!program || !program->bind())
+        return;
+    resetIndirectCommandBuffer();
+    resetAtomicCounter();
+    bindCullingBuffers();
+    setCullingUniforms(flagToRender);
+
+    const qint64 maxGroups = maxComputeWorkGroups;
+    const qint64 wantedGroups = (qint64(proteinInstancePositions.size()) + workGroupSize - 1) / workGroupSize;
+    if (wantedGroups > maxGroups)
+        qWarning() << "ProteinRenderer: culling covers" << maxGroups * workGroupSize << "of"
+                   << int(proteinInstancePositions.size()) << "instances";
+    const GLuint groups = GLuint(std::min<qint64>(wantedGroups, maxGroups));
+    if (groups > 0)
+        gl43()->glDispatchCompute(groups, 1, 1);
+    gl43()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+    readBatchCounter();
+    core->releaseShader();
+}
+
+void ProteinRenderer::resetIndirectCommandBuffer()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
+    auto* args = static_cast<GLuint*>(f->glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, 4 * sizeof(GLuint),
+                                                          GL_MAP_WRITE_BIT));
+    if (args) {
+        args[0] = 0;
+        args[1] = 1;
+        args[2] = 0;
+        args[3] = 0;
+        f->glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
+    }
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+void ProteinRenderer::resetAtomicCounter()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
+    auto* counter = static_cast<GLuint*>(f->glMapBufferRange(
+        GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint),
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
+    if (counter) {
+        *counter = 0;
+        f->glUnmapBuffer(GL_ATOMIC_COUNTER_BUFFER);
+    }
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+}
+
+void ProteinRenderer::bindCullingBuffers()
+{
+    const unsigned int storage[storageBindingCount] = {
+        atomPositionsBuffer, atomCountBuffer,    atomStartBuffer,         instanceInfosBuffer, drawArgsBuffer,
+        sphereBatchesBuffer, 0,                  clusterCountBuffer,      clusterStartBuffer,  instancePositionsBuffer,
+        lodLevelsBuffer,     radiiBuffer,        instanceScalesBuffer,    occlusionBuffer};
+    for (unsigned int binding = 0; binding < storageBindingCount; ++binding) {
+        if (binding == 6)
+            gl43()->glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, 6, batchCounterBuffer);
+        else
+            gl43()->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, storage[binding]);
+    }
+}
+
+void ProteinRenderer::setCullingUniforms(int flagToRender)
+{
+    QOpenGLShaderProgram* program = core->latestShader();
+    QVector4D frustumPlanes[6];
+    MathHelper::frustumPlanesAsFloat(frustumPlanes, projectionMatrix * mainCamModelViewMatrix);
+    program->setUniformValue("NumInstances", GLint(proteinInstancePositions.size()));
+    program->setUniformValue("NumLevels", GLint(numLodLevels));
+    program->setUniformValue("EnableLod", GLint(lodEnabled ? 1 : 0));
+    program->setUniformValue("ManualLodLevel", GLint(manualLodLevel));
+    program->setUniformValue("modelViewMatrix", mainCamModelViewMatrix);
+    program->setUniformValue("SceneScale", sceneScaling());
+    program->setUniformValue("MolecularScaling", molecularScaling);
+    program->setUniformValue("EnableFrustumCulling", GLint(enableFrustumCulling ? 1 : 0));
+    program->setUniformValue("ScalePositions", GLint(scalePositions ? 1 : 0));
+    program->setUniformValue("OcclusionCulling", GLint(occlusionCulling ? 1 : 0));
+    program->setUniformValue("VisibilityFlagToRender", GLfloat(flagToRender));
+    program->setUniformValue("CutPlaneTest", cutPlaneTest);
+    program->setUniformValueArray("FrustumPlanes", frustumPlanes, 6);
+    program->setUniformValue("CutPlane", MathHelper::makePlaneEquation(cutPlane.normal, cutPlane.position));
+}
+
+// Batches past the reserved room were not written, so the count stops at the capacity.
+void ProteinRenderer::readBatchCounter()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
+    const auto* counter =
+        static_cast<const GLuint*>(f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint), GL_MAP_READ_BIT));
+    if (counter) {
+        drawingBatchesNum = std::min(*counter, sphereBatchesCapacity);
+        f->glUnmapBuffer(GL_ATOMIC_COUNTER_BUFFER);
+    }
+    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+}
+
+unsigned int ProteinRenderer::getDrawingBatchesNum() const
+{
+    return drawingBatchesNum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing pass
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::renderProteins(QString fboName, bool transparent)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins"));
+    if (!program)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    GLenum attachments[drawingAttachmentCount];
+    for (int index = 0; index < drawingAttachmentCount; ++index)
+        attachments[index] = GLenum(GL_COLOR_ATTACHMENT0 + index);
+    f->glDrawBuffers(drawingAttachmentCount, attachments);
+    f->glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f->glEnable(GL_DEPTH_TEST);
+
+    if (program->bind()) {
+        program->setUniformValue("modelViewMatrix", modelViewMatrix);
+        program->setUniformValue("projectionMatrix", projectionMatrix);
+        program->setUniformValue("SceneScale", sceneScaling());
+        program->setUniformValue("MolecularScaling", molecularScaling);
+        program->setUniformValue("Scale", molecularScaling);
+        program->setUniformValue("EnableLod", GLint(lodEnabled ? 1 : 0));
+        program->setUniformValue("FirstLevelBeginRange", 0.5f);
+        program->setUniformValue("DebugColorsOn", GLint(debugColorsOn ? 1 : 0));
+        program->setUniformValue("ScalePositions", GLint(scalePositions ? 1 : 0));
+        program->setUniformValue("transparent", GLint(transparent ? 1 : 0));
+        bindDrawingBuffers();
+        f->glPatchParameteri(GL_PATCH_VERTICES, 1);
+        f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
+        f->glDrawArraysIndirect(GL_PATCHES, nullptr);
+        f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    }
+    core->releaseShader();
+    target->release();
+    if (showDepth)
+        core->blit(depthCopyTexture, target, 0);
+}
+
+void ProteinRenderer::bindDrawingBuffers()
+{
+    const unsigned int storage[] = {atomPositionsBuffer,     instanceInfosBuffer,    sphereBatchesBuffer,
+                                    instancePositionsBuffer, instanceRotationsBuffer, clusterPositionsBuffer,
+                                    lodLevelsBuffer,         typesColorsBuffer,      instanceScalesBuffer,
+                                    atomInfosBuffer};
+    for (unsigned int binding = 0; binding < sizeof(storage) / sizeof(storage[0]); ++binding)
+        gl43()->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, storage[binding]);
+}
+
+void ProteinRenderer::render()
+{
+}

@@ -1,0 +1,262 @@
+#pragma once
+
+// Draws every protein instance of a scene as sphere impostors: atoms near the camera, coarser
+// proxy spheres farther away. Culling, level choice and batching run in a compute pass; each
+// batch of at most 200 spheres is drawn as one tessellation patch.
+//   - construction, GPU buffers, upload and level-of-detail settings
+//   - instances: add, remove, positions, rotations, infos, bounding data
+//   - visibility and highlighting
+//   - colours
+//   - per-type data and scaling
+//   - other settings, overlay panel and atom dump
+//   - culling and drawing passes
+//   - CPU arrays that the molecular loader appends to
+
+#include "plugins/views/CutPlane.h"
+#include "plugins/views/RendererModule.h"
+
+#include <QList>
+#include <QMatrix4x4>
+#include <QOpenGLBuffer>
+#include <QPoint>
+#include <QQuaternion>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <QVector3D>
+#include <QVector4D>
+#include <fstream>
+#include <vector>
+
+class SceneGraph;
+struct MoleculeInstance;
+
+class ProteinRenderer : public RendererModule
+{
+    Q_OBJECT
+public:
+    explicit ProteinRenderer(Tavrin* core);
+    ~ProteinRenderer() override;
+
+    // Construction, GPU buffers, upload and level-of-detail settings
+    void createGPUBuffers() override;
+    void clearBuffers() override;
+    void copyDataToGPU() override;
+    void setDefaultLodParams() override;
+    void setLodSettings(std::vector<QVector4D> rows) override;
+    void setDebugColorsOnOff(bool on) override;
+    void setNumLodLevels(int levels);
+    void setManualLODLevel(int level);
+    void enableLod();
+    void disableLod();
+    void resizeGL(int width, int height);
+
+    // Instances
+    int addProteinInstance(QVector4D position, QQuaternion rotation, QVector4D info);
+    void removeProteinInstance(int i);
+    void removeProteinInstances(QList<int> indices, bool upload);
+    void removeProteinInstances(int first, bool upload);
+    int getInstancesCount() const;
+    bool dataEmpty() const;
+    QVector4D getProteinInstancePosition(int i) const;
+    std::vector<QVector4D> getProteinInstancePositions() const;
+    void setProteinInstancePosition(int i, QVector3D position, bool upload);
+    void setProteinInstancePosition(int i, QVector4D position, bool upload);
+    QVector3D getInstancePosition(int i) const;
+    QVector3D getInstancePositionScaled(int i) const;
+    QVector3D getProteinInstancePositionScaled(int i) const;
+    QVector3D getPositionScaled(QVector3D v) const;
+    float getSizeScaled(float size) const;
+    QQuaternion getProteinInstanceRotation(int i) const;
+    std::vector<QQuaternion> getProteinInstanceRotations() const;
+    void setProteinInstanceRotation(int i, QQuaternion rotation, bool upload);
+    QVector4D getProteinInstanceInfo(int i) const;
+    QVector4D getInstanceInfo(int i) const;
+    std::vector<QVector4D> getProteinInstanceInfos() const;
+    void setProteinInstanceInfos(int i, QVector4D info, bool upload);
+    int getProteinInstanceIngredientType(int i) const;
+    void copyProteinInfoBufferToGPU();
+    unsigned int getProteinInstanceInfosGPUBuffer() const;
+    QList<QVector4D> getProteinInstanceAtoms(int i) const;
+    QVector4D getProteinInstanceBoundingSphere(int i) const;
+    void getBoundingBox(QVector3D& min, QVector3D& max) const;
+    float getBoundingBoxSize() const;
+
+    // Visibility and highlighting; the visibility setters upload nothing
+    void setVisibilityForAllProteins(float visibility);
+    void setVisibilityForProteinInstances(QSet<MoleculeInstance*> instances, float visibility);
+    void setVisibilityForProteinInstances(std::vector<int> indices, float visibility);
+    void setVisibilityForProteinTypes(std::vector<int> types, float visibility);
+    float getVisibilityOfProteinInstance(int i) const;
+    bool isProteinInstanceVisible(int i) const;
+    void highlightInstance(int i);
+    void highlightInstances(int i);
+    void highlightInstances(std::vector<int> indices);
+    void highlightInstances(std::vector<MoleculeInstance> instances);
+    void highlightInstancesOfType(int type);
+    void highlightInstancesOfTypes(std::vector<int> types);
+    void unhighlightAll(bool upload);
+    bool getSomethingIsHighlighted() const;
+    void setSomethingIsSelected(int selected);
+    bool getSomethingIsSelected() const;
+
+    // Colours
+    void setProteinTypeColor(int type, QVector4D colour, bool upload);
+    void setProteinTypeColors(QVector<QVector4D> colours);
+    QVector4D getProteinTypeColor(int type) const;
+    std::vector<QVector4D> getProteinTypeColors() const;
+    std::vector<QVector4D> getCpuProteinTypesColors() const;
+    void setProteinInstanceColor(int i, QVector4D colour, bool upload);
+    void setProteinInstanceColor(QList<int> indices, QVector4D colour, bool upload);
+    void resetProteinInstanceColor(int i, bool upload);
+    void resetProteinInstanceColor(QList<int> indices, bool upload);
+    QVector4D getProteinInstanceColor(int i) const;
+    std::vector<QVector4D> getProteinInstanceColors() const;
+    void copyInstanceColorsArrayToGPUBuffer();
+    void setInstanceColoring(bool on);
+    bool isInstanceColoringEnabled() const;
+
+    // Per-type data and scaling
+    std::vector<int> getProteinAtomCount() const;
+    std::vector<int> getCpuProteinAtomCount() const;
+    std::vector<int> getProteinAtomStart() const;
+    std::vector<int> getCpuProteinAtomStart() const;
+    std::vector<QVector4D> getProteinAtomPositions() const;
+    std::vector<QVector4D> getCpuProteinAtomPositions() const;
+    std::vector<QVector4D> getCpuProteinAtomInfo() const;
+    std::vector<float> getProteinBoundingSphere() const;
+    float getBoundingRadiusForIngredient(int type) const;
+    std::vector<QString> getLoadedProteinIngredients() const;
+    float getMolecularScaling() const;
+    void setMolecularScaling(float scaling);
+
+    // Other settings, overlay panel and atom dump
+    void setSceneGraph(SceneGraph* graph);
+    void setCuttingPlane(CutPlane plane);
+    void setMainCamModelViewMatrix(QMatrix4x4 matrix);
+    void setNearPlane(float distance);
+    void setFarPlane(float distance);
+    void setMousePosition(QPoint position);
+    QPoint getMousePosition() const;
+    void useImGuizmoCoordinateRotations(bool on);
+    void setInstanceScalesGPUBuffer(unsigned int buffer);
+    void setGhosting(bool on);
+    void toggleGhosting();
+    void setShowDepth(bool on);
+    void setShowOcclusionBuffer(bool on);
+    void setVisibilityFlagToCull(float flag);
+    void createImGui();
+    void dumpData(std::ofstream* stream) override;
+
+    // Culling and drawing passes
+    void computeSphereBatches(int flagToRender);
+    unsigned int getDrawingBatchesNum() const;
+    void renderProteins(QString fboName, bool transparent);
+    void render() override;
+
+    // Skip instances whose occlusion flag is 0; the molecule renderer writes this directly.
+    bool occlusionCulling = false;
+
+    // CPU arrays that the molecular loader appends to. Per type, index-aligned:
+    std::vector<QString> loadedProteinIngredients;
+    std::vector<int> proteinAtomCount;
+    std::vector<int> proteinAtomStart;
+    std::vector<QVector4D> proteinAtomPositions;
+    std::vector<QVector4D> proteinAtomInfos;
+    // Per type and proxy level L (1 ... numLodLevels), at t * numLodLevels + L - 1.
+    std::vector<int> proteinClusterCount;
+    std::vector<int> proteinClusterStart;
+    std::vector<QVector4D> proteinClusterPositions;
+    std::vector<float> proteinBoundingSpheresRadii;
+    std::vector<QVector4D> proteinTypesColors;
+    std::vector<QVector4D> proteinIngredientInfos;
+    std::vector<QVector4D> lodLevelsInfos;
+    // Per instance, index-aligned: info x type, y model id, z visibility value, w highlight.
+    std::vector<QVector4D> proteinInstancePositions;
+    std::vector<QQuaternion> proteinInstanceRotations;
+    std::vector<QVector4D> proteinInstanceInfos;
+    std::vector<QVector4D> proteinInstanceColors;
+    std::vector<int> proteinInstanceOcclusionFlags;
+
+private:
+    bool isInstanceIndex(int i, const char* operation) const;
+    bool isTypeIndex(int type, const char* operation) const;
+    int typeOfInstance(int i) const;
+    float sceneScaling() const;
+    void eraseInstance(int i);
+    void removeSceneElementOfInstance(int i);
+    void uploadInstancePositions();
+    void uploadInstanceInfos();
+    void uploadInstanceColors();
+    void uploadInstanceRotations();
+    void uploadTypeColors();
+    void reserveSphereBatches();
+    void reserveMultiDrawBuffers();
+    void fillAtomVertexBuffer();
+    unsigned int largestBatchCountPerInstance() const;
+    void registerOwnPrograms();
+    void resetIndirectCommandBuffer();
+    void resetAtomicCounter();
+    void bindCullingBuffers();
+    void setCullingUniforms(int flagToRender);
+    void readBatchCounter();
+    void bindDrawingBuffers();
+
+    unsigned int depthCopyTexture = 0;
+    bool showDepth = false;
+    bool showOcclusionBuffer = false;
+    float cutPlaneTest = 0.0f;
+    bool instanceColoring = false;
+    float molecularScaling = 5e-5f;
+    int numLodLevels = 0;
+    bool lodEnabled = true;
+    bool enableFrustumCulling = true;
+    int visibilityFlagToCull = 1;
+    bool ghosting = true;
+    bool scalePositions = true;
+    int manualLodLevel = 0;
+    bool debugColorsOn = false;
+    float nearPlane = 0.1f;
+    float farPlane = 100.0f;
+    QMatrix4x4 mainCamModelViewMatrix;
+    CutPlane cutPlane;
+    unsigned int drawingBatchesNum = 0;
+    int maxComputeWorkGroups = 0;
+    SceneGraph* sceneGraph = nullptr;
+    bool somethingIsHighlighted = false;
+    unsigned int instanceScalesBuffer = 0;
+    QPoint mousePosition;
+    int somethingIsSelected = 0;
+    bool useImGuizmoRotations = false;
+
+    // Mirrors of the arrays above
+    unsigned int instancePositionsBuffer = 0;
+    unsigned int instanceRotationsBuffer = 0;
+    unsigned int instanceInfosBuffer = 0;
+    unsigned int occlusionBuffer = 0;
+    unsigned int atomPositionsBuffer = 0;
+    unsigned int atomInfosBuffer = 0;
+    unsigned int atomCountBuffer = 0;
+    unsigned int atomStartBuffer = 0;
+    unsigned int clusterPositionsBuffer = 0;
+    unsigned int clusterCountBuffer = 0;
+    unsigned int clusterStartBuffer = 0;
+    unsigned int radiiBuffer = 0;
+    unsigned int ingredientInfosBuffer = 0;
+    unsigned int typesColorsBuffer = 0;
+    unsigned int instanceColorsBuffer = 0;
+    unsigned int lodLevelsBuffer = 0;
+    // Work buffers of the passes
+    unsigned int ownInstanceScalesBuffer = 0;
+    unsigned int sphereBatchesBuffer = 0;
+    unsigned int sphereBatchesCapacity = 0;
+    unsigned int drawArgsBuffer = 0;
+    unsigned int batchCounterBuffer = 0;
+    unsigned int drawCommandsBuffer = 0;
+    unsigned int computedInstancesBuffer = 0;
+    unsigned int packedInstancesBuffer = 0;
+    unsigned int commandCounterBuffer = 0;
+    unsigned int simpleDrawArgsBuffer = 0;
+    QOpenGLBuffer atomVertexBuffer;
+    QOpenGLBuffer quadVertexBuffer;
+};
