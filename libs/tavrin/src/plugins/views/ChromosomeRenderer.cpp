@@ -30,6 +30,7 @@ ChromosomeRenderer::ChromosomeRenderer(Tavrin* core)
 
 ChromosomeRenderer::~ChromosomeRenderer()
 {
+    // Without a current context the buffers went with it.
     if (QOpenGLContext::currentContext())
         gl43()->glDeleteBuffers(BufferCount, buffers.data());
 }
