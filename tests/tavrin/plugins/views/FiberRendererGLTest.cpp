@@ -475,6 +475,20 @@ TEST_F(FiberRendererGLTest, DrawnSpheresCarryTheFibreIdAndTypeColour)
     EXPECT_EQ(QVector4D(-1, -1, -1, 0), pixel(3, QPoint(0, 0)));
 }
 
+TEST_F(FiberRendererGLTest, DrawingIntoAGlFramebufferLeavesTheDefaultOneBound)
+{
+    addType(2, 0.0f, {QVector4D(0, 0, 0, 2)});
+    addFiber(pointsInRow(4), 0);
+    renderer->copyDataToGPU();
+    clearFrame();
+    renderer->renderCurveIngredients(core->fbo("molecules")->handle());
+    GLint bound = -1;
+    functions.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(0, bound);
+    EXPECT_EQ(QVector4D(0, 1, 0, 1), pixel(3, pixelOf(QVector3D(-2.5f, 0, -50))));
+    EXPECT_NO_GL_ERROR("drawing by name");
+}
+
 TEST_F(FiberRendererGLTest, CutPlaneRemovesSegmentsOfFlaggedPointsInFrontOfIt)
 {
     addType(4, 0.0f, oneSphere);

@@ -116,6 +116,13 @@ protected:
 
     void drawFrame()
     {
+        clearFrameOnly();
+        renderer->computeLipidSphereBatches(0);
+        renderer->renderLipids(QStringLiteral("molecules"));
+    }
+
+    void clearFrameOnly()
+    {
         QOpenGLFramebufferObject* target = core->fbo("molecules");
         target->bind();
         functions.glViewport(0, 0, width, height);
@@ -126,8 +133,6 @@ protected:
         functions.glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
         functions.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         target->release();
-        renderer->computeLipidSphereBatches(0);
-        renderer->renderLipids(QStringLiteral("molecules"));
     }
 
     // Window pixel onto which a lipid-space point (Angstrom) projects.
@@ -269,6 +274,24 @@ TEST_F(LipidRendererGLTest, OneAtomLipidIsVisibleWithTheSphereDepth)
     const QVector3D normal(offset.x(), offset.y(), std::sqrt(1 - offset.lengthSquared()));
     EXPECT_TRUE(PixelReadback::near(QVector4D(normal * 0.5f + QVector3D(0.5f, 0.5f, 0.5f), 1), pixel(1, middle), 0.01f))
         << pixel(1, middle).x() << " " << pixel(1, middle).y() << " " << pixel(1, middle).z();
+}
+
+TEST_F(LipidRendererGLTest, DrawingIntoAGlFramebufferLeavesTheDefaultOneBound)
+{
+    addLipid(inView, {QVector4D(0, 0, 0, 1)});
+    renderer->copyDataToGPU();
+    drawFrame();
+    const QPoint middle = pixelOf(inView);
+    const QVector4D viewPosition = pixel(2, middle);
+    clearFrameOnly();
+    renderer->computeLipidSphereBatches(0);
+    renderer->renderLipids(core->fbo("molecules")->handle());
+    GLint bound = -1;
+    functions.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(0, bound);
+    EXPECT_EQ(QVector4D(0, 2, 0, 1), pixel(3, middle));
+    EXPECT_EQ(viewPosition, pixel(2, middle));
+    EXPECT_NO_GL_ERROR("drawing by name");
 }
 
 TEST_F(LipidRendererGLTest, LipidsOverTheTessellationLimitAreSplitNotTruncated)
