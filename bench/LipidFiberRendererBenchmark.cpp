@@ -41,9 +41,9 @@ std::unique_ptr<Tavrin> makeCore()
     core->setShaderPath(":/shaders");
     core->resizeGL(frameWidth, frameHeight);
     core->addShader("computelipidspherebatches", "rendering/quenzel/lipids/computelipidspherebatches.compute");
-    core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs", "rendering/quenzel/lipids/renderlipids.tcs",
-                    "rendering/quenzel/lipids/renderlipids.tes", "rendering/quenzel/lipids/renderlipids.gs",
-                    "rendering/quenzel/lipids/renderlipids.fs");
+    core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
+                    "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
+                    "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");
     core->addShader("rendercurveingredients", "rendering/quenzel/strands/rendercurve.vs",
                     "rendering/quenzel/strands/rendercurve.tcs", "rendering/quenzel/strands/rendercurve.tes",
                     "rendering/quenzel/strands/rendercurve.gs", "rendering/quenzel/strands/rendercurve.fs");
@@ -185,8 +185,18 @@ void BM_RnaFrame(benchmark::State& state)
     state.counters["spheres"] = double(state.range(0) - 3) * 10 * 20;
 }
 
-BENCHMARK(BM_LipidFrame)->ArgName("lipids")->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RnaFrame)->ArgName("controlPoints")->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LipidFrame)
+    ->ArgName("lipids")
+    ->Arg(200000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RnaFrame)
+    ->ArgName("controlPoints")
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -142,7 +142,10 @@ protected:
         return QPoint(int((ndc.x() * 0.5f + 0.5f) * width), int((ndc.y() * 0.5f + 0.5f) * height));
     }
 
-    QVector4D pixel(int attachment, QPoint at) { return PixelReadback::pixelAt(core->fbo("molecules"), attachment, at.x(), at.y()); }
+    QVector4D pixel(int attachment, QPoint at)
+    {
+        return PixelReadback::pixelAt(core->fbo("molecules"), attachment, at.x(), at.y());
+    }
 
     QByteArray dump()
     {
@@ -492,7 +495,7 @@ TEST_F(LipidRendererGLTest, BadLipidIdsAreLoggedAndSkipped)
     EXPECT_EQ(QVector3D(), renderer->getLipidInstancePositionScaled(2));
     EXPECT_TRUE(renderer->getInstancesForType({9, -4}, 0).empty());
     EXPECT_EQ((std::map<int, int>{{0, 1}}), renderer->getLipidRepresentativesMap({-3, 1}, QVector3D()));
-    EXPECT_EQ((std::vector<int>{}), renderer->computeCutAtLastRepresentative({{0, 99}}, QVector3D(0, 0, 100), QVector3D()));
+    EXPECT_TRUE(renderer->computeCutAtLastRepresentative({{0, 99}}, QVector3D(0, 0, 100), QVector3D()).empty());
 
     for (const char* text : {"LipidRenderer: setVisibilityForLipidInstances ignores lipid -1 of 2",
                              "LipidRenderer: setVisibilityForLipidInstances ignores lipid 5 of 2",

@@ -264,8 +264,8 @@ void LipidRenderer::resetBatchCounter()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
-    auto* counter = static_cast<GLuint*>(
-        f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    auto* counter = static_cast<GLuint*>(f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint),
+                                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (counter) {
         *counter = 0;
         f->glUnmapBuffer(GL_ATOMIC_COUNTER_BUFFER);
