@@ -2,7 +2,11 @@
 // model stamp per upload, names going with their types, refusal of inconsistent data, and
 // renderers that upload independently of each other.
 #include "tavrin/plugins/loaders/MolecularLoaderGLFixture.h"
+#include "plugins/views/FiberRenderer.h"
+#include "plugins/views/LipidRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
+
+#include <QOpenGLFunctions_4_3_Core>
 
 namespace {
 
@@ -13,7 +17,11 @@ protected:
     {
         MolecularLoaderGLFixture::SetUp();
         proteins = new ProteinRenderer(core.get());
+        lipids = new LipidRenderer(core.get());
+        fibers = new FiberRenderer(core.get());
         target.proteinRenderer = proteins;
+        target.lipidRenderer = lipids;
+        target.fiberRenderer = fibers;
         first = std::make_unique<TestLoader>(core.get());
         addSyntheticType(*first, "A0", 4);
         addSyntheticType(*first, "A1", 6);
@@ -41,7 +49,39 @@ protected:
         return values;
     }
 
+    // Two lipids of 2 and 3 atoms of the given type.
+    static void addLipids(MolecularLoader& loader, float type)
+    {
+        const float firstAtom = float(loader.lipidAtomPositions.size());
+        loader.lipidInstancePositions.emplace_back(0.0f, 0.0f, 0.0f, 5.0f);
+        loader.lipidInstanceInfos.emplace_back(type, firstAtom, 2.0f, 0.0f);
+        loader.lipidInstancePositions.emplace_back(9.0f, 0.0f, 0.0f, 5.0f);
+        loader.lipidInstanceInfos.emplace_back(type, firstAtom + 2.0f, 3.0f, 0.0f);
+        loader.lipidInstanceHighlights.resize(loader.lipidInstancePositions.size());
+        for (int atom = 0; atom < 5; ++atom)
+            loader.lipidAtomPositions.emplace_back(float(atom), 0.0f, 0.0f, 1.5f);
+        loader.loadedLipidIngredients.push_back(QString("lipid %1").arg(double(type)));
+    }
+
+    static void addCurve(MolecularLoader& loader, const QString& name)
+    {
+        loader.loadCurveIngredient(name);
+        loader.addCurveInstance(name, {QVector4D(0, 0, 0, 0), QVector4D(100, 0, 0, 0), QVector4D(200, 50, 0, 0)});
+    }
+
+    static GLint bufferBytes(unsigned int buffer)
+    {
+        QOpenGLFunctions_4_3_Core* gl = GLTestContext::context()->versionFunctions<QOpenGLFunctions_4_3_Core>();
+        GLint bytes = 0;
+        gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+        gl->glGetBufferParameteriv(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
+        gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+        return bytes;
+    }
+
     ProteinRenderer* proteins = nullptr;
+    LipidRenderer* lipids = nullptr;
+    FiberRenderer* fibers = nullptr;
     MoleculeRendererTarget target;
     std::unique_ptr<TestLoader> first;
     std::unique_ptr<TestLoader> second;
@@ -138,15 +178,59 @@ TEST_F(MolecularLoaderUploadGLTest, InconsistentDataIsNotUploaded)
     }
 }
 
-TEST_F(MolecularLoaderUploadGLTest, TypesWithoutInstancesStayOnTheCpuSide)
+TEST_F(MolecularLoaderUploadGLTest, LipidsCurvesAndTheirNamesAreReplaced)
 {
-    TestLoader typesOnly(core.get());
-    addSyntheticType(typesOnly, "lonely", 3);
+    addLipids(*first, 0.0f);
+    addCurve(*first, "RNA");
+    addCurve(*first, "DNA");
+    first->uploadData(target, false);
+    EXPECT_EQ(2u, lipids->lipidInstancePositions.size());
+    EXPECT_EQ(2, int(fibers->fiberInstanceTypes.size()));
+
+    addLipids(*second, 1.0f);
+    addLipids(*second, 1.0f);
+    addCurve(*second, "peptide");
+    second->uploadData(target, false);
+
+    EXPECT_EQ(second->lipidInstanceInfos, lipids->getLipidInstanceInfos());
+    EXPECT_EQ(second->lipidAtomPositions, lipids->lipidAtomPositions);
+    EXPECT_EQ(second->loadedLipidIngredients, lipids->getLoadedLipidIngredients());
+    EXPECT_EQ(std::vector<QString>{"peptide"}, fibers->getLoadedFiberIngredients());
+    EXPECT_EQ(second->curveControlPoints.size(), fibers->curveControlPoints.size());
+    EXPECT_EQ(second->curveControlPointInfos, fibers->getCurveInstanceInfos());
+    EXPECT_EQ(std::vector<int>{0}, fibers->curveIngredientAtomStart);
+    EXPECT_EQ(std::vector<int>{1}, fibers->curveIngredientAtomCount);
+    EXPECT_EQ(second->curveInstanceControlPointIds.at(0), fibers->getControlPointsForFiberInstance(0));
+    EXPECT_EQ(std::vector<int>{0}, fibers->fiberInstanceTypes);
+    EXPECT_EQ(1u, fibers->fiberInstanceInfos.size());
+}
+
+// Each renderer uploads on its own: lipids and curves of a scene without proteins are drawn.
+TEST_F(MolecularLoaderUploadGLTest, LipidsAndCurvesReachTheCardWithoutProteinInstances)
+{
+    TestLoader noProteins(core.get());
+    addSyntheticType(noProteins, "lonely", 3);
+    addLipids(noProteins, 0.0f);
+    addCurve(noProteins, "RNA");
     MessageCapture messages;
-    typesOnly.uploadData(target, false);
+    noProteins.uploadData(target, false);
+
     EXPECT_TRUE(messages.contains("No molecule instances have been loaded!"));
     EXPECT_EQ(1u, proteins->proteinAtomCount.size());
     EXPECT_TRUE(proteins->dataEmpty());
+    EXPECT_EQ(GLint(2 * sizeof(QVector4D)), bufferBytes(lipids->getLipidInstanceHighlightsGPUBuffer()));
+    EXPECT_EQ(GLint(sizeof(QVector4D)), bufferBytes(fibers->getFiberInstanceInfosGPUBuffer()));
+}
+
+TEST_F(MolecularLoaderUploadGLTest, ClearFirstEmptiesLipidsAndCurvesToo)
+{
+    addLipids(*first, 0.0f);
+    addCurve(*first, "RNA");
+    first->uploadData(target, false);
+    second->uploadData(target, true);
+    EXPECT_TRUE(lipids->dataEmpty());
+    EXPECT_TRUE(fibers->getLoadedFiberIngredients().empty());
+    EXPECT_TRUE(fibers->curveControlPoints.empty());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "plugins/loaders/IngredientCache.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
+#include "plugins/views/FiberRenderer.h"
+#include "plugins/views/LipidRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "scene/Type.h"
 
@@ -601,15 +603,20 @@ void MolecularLoader::uploadData(MoleculeRendererTarget& renderer, bool clearFir
         qWarning().noquote() << "Molecular data are not uploaded: " + problem;
         return;
     }
-    if (!renderer.proteinRenderer) {
-        qWarning() << "Molecular data are not uploaded: the molecule renderer has no renderers";
+    if (!renderer.proteinRenderer || !renderer.lipidRenderer || !renderer.fiberRenderer) {
+        qWarning() << "Molecular data are not uploaded: the molecule renderer lacks one of its three renderers";
         return;
     }
     if (clearFirst) {
         renderer.proteinRenderer->clearBuffers();
+        renderer.lipidRenderer->clearBuffers();
+        renderer.fiberRenderer->clearBuffers();
+        // Model stamps index the model instances registered for the uploads since the last clearing.
         renderer.loadedModelCount = 0;
     }
     uploadProteinInstances(renderer.proteinRenderer, float(renderer.loadedModelCount));
+    uploadLipids(renderer.lipidRenderer);
+    uploadCurves(renderer.fiberRenderer);
     uploadProteinTypes(renderer.proteinRenderer);
     renderer.bbMin = bbMin;
     renderer.bbMax = bbMax;
@@ -617,6 +624,8 @@ void MolecularLoader::uploadData(MoleculeRendererTarget& renderer, bool clearFir
     renderer.bbSize = bbSize;
     renderer.numLodLevels = numLodLevels;
     renderer.proteinRenderer->setNumLodLevels(numLodLevels);
+    renderer.lipidRenderer->setNumLodLevels(numLodLevels);
+    renderer.fiberRenderer->setNumLodLevels(numLodLevels);
     ++renderer.loadedModelCount;
     copyEachRendererToGPU(renderer);
 }
@@ -654,11 +663,43 @@ void MolecularLoader::uploadProteinTypes(ProteinRenderer* renderer)
     appendVector(renderer->loadedProteinIngredients, loadedProteinIngredients);
 }
 
-// Each renderer uploads what it holds, whatever the others hold.
+// Lipids, curves and their names replace what the renderers held.
+void MolecularLoader::uploadLipids(LipidRenderer* renderer)
+{
+    renderer->lipidInstancePositions = lipidInstancePositions;
+    renderer->lipidInstanceInfos = lipidInstanceInfos;
+    renderer->lipidInstanceHighlights = lipidInstanceHighlights;
+    renderer->lipidAtomPositions = lipidAtomPositions;
+    renderer->loadedLipidIngredients = loadedLipidIngredients;
+}
+
+void MolecularLoader::uploadCurves(FiberRenderer* renderer)
+{
+    renderer->curveIngredientAtomStart = curveIngredientAtomStarts;
+    renderer->curveIngredientAtomCount = curveIngredientAtomCounts;
+    renderer->curveIngredientAtoms = curveIngredientAtomPositions;
+    renderer->curveIngredientColors = curveIngredientColors;
+    renderer->curveIngredientInfos = curveIngredientInfos;
+    renderer->curveControlPoints = curveControlPoints;
+    renderer->curveControlPointInfos = curveControlPointInfos;
+    renderer->curveControlPointNormals = curveControlPointNormals;
+    renderer->fiberInstanceControlPoints = curveInstanceControlPointIds;
+    renderer->fiberInstanceControlPointPositions = curveInstanceControlPointPositions;
+    renderer->fiberInstanceTypes = curveInstanceTypes;
+    renderer->fiberInstanceInfos = curveInstanceHighlights;
+    renderer->loadedFiberIngredients = loadedFiberIngredients;
+}
+
+// Each renderer uploads what it holds, whatever the others hold: lipids and curves are drawn
+// in a scene without proteins too.
 void MolecularLoader::copyEachRendererToGPU(MoleculeRendererTarget& renderer)
 {
     if (renderer.proteinRenderer->dataEmpty())
         qDebug() << "No molecule instances have been loaded!";
     else
         renderer.proteinRenderer->copyDataToGPU();
+    if (!renderer.lipidRenderer->dataEmpty())
+        renderer.lipidRenderer->copyDataToGPU();
+    if (!renderer.fiberRenderer->dataEmpty())
+        renderer.fiberRenderer->copyDataToGPU();
 }
