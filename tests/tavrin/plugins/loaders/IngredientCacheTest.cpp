@@ -143,7 +143,7 @@ std::vector<HostileCase> hostileCases()
     return {
         {"empty file", QByteArray()},
         {"negative first count", bigEndian32(0xFFFFFFFFu) + valid.mid(4)},
-        {"huge atom count", QByteArray(16, '\0') + bigEndian32(0x7FFFFFFFu) + QByteArray(40, '\0')},
+        {"huge atom count", QByteArray(8, '\0') + bigEndian32(0x7FFFFFFFu) + QByteArray(40, '\0')},
         {"huge name count", QByteArray(36, '\0') + bigEndian32(0x7FFFFFFFu) + QByteArray(16, '\0')},
         {"string longer than the file", QByteArray(36, '\0') + bigEndian32(1) + bigEndian32(0x7FFFFFF0u)},
         {"odd string length", QByteArray(36, '\0') + bigEndian32(1) + bigEndian32(3) + QByteArray(16, 'x')},

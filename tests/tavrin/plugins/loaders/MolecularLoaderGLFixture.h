@@ -70,7 +70,10 @@ protected:
         return text;
     }
 
-    void write(const QString& relativePath, const QByteArray& content) { workingDirectory->write(relativePath, content); }
+    void write(const QString& relativePath, const QByteArray& content)
+    {
+        workingDirectory->write(relativePath, content);
+    }
 
     // Appends a type the way loadNewProteinType does, without structure files or clustering.
     static void addSyntheticType(MolecularLoader& loader, const QString& idStr, int atomCount,

@@ -179,8 +179,8 @@ TEST_F(MolecularLoaderGLTest, OversizedInputsAddNoType)
     EXPECT_TRUE(loader.loadedProteinIngredients.empty());
     EXPECT_TRUE(loader.lodProxyPositions.empty());
     EXPECT_TRUE(messages.contains("Type small: 1001 assembly operators, more than 1000: the type is not loaded"));
-    EXPECT_TRUE(messages.contains(QString("Atom file structures/huge.bin holds more than %1 atoms: the type is not loaded")
-                                      .arg(maxPdbAtoms)));
+    EXPECT_TRUE(messages.contains(
+        QString("Atom file structures/huge.bin holds more than %1 atoms: the type is not loaded").arg(maxPdbAtoms)));
 }
 
 TEST_F(MolecularLoaderGLTest, UnreadableStructureAddsNothing)

@@ -99,7 +99,8 @@ TEST_F(MolecularLoaderUploadGLTest, LoadersStackWithShiftedIndicesAndOneModelSta
     EXPECT_EQ((std::vector<int>{4, 6, 5, 7, 9, 4, 6}), proteins->proteinAtomCount);
     EXPECT_EQ((std::vector<int>{0, 3, 5, 6, 9, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 33, 35, 36, 39, 41}),
               proteins->proteinClusterStart);
-    EXPECT_EQ((std::vector<QString>{"A0", "A1", "B0", "B1", "B2", "A0", "A1"}), proteins->getLoadedProteinIngredients());
+    EXPECT_EQ((std::vector<QString>{"A0", "A1", "B0", "B1", "B2", "A0", "A1"}),
+              proteins->getLoadedProteinIngredients());
     EXPECT_EQ(7u, proteins->proteinIngredientInfos.size());
     EXPECT_EQ(7u, proteins->proteinBoundingSpheresRadii.size());
     EXPECT_EQ(12u, proteins->proteinInstanceColors.size());

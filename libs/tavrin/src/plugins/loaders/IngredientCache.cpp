@@ -317,7 +317,10 @@ QString IngredientCache::findProxyInconsistency(size_t typeCount, int numLodLeve
         return QString("%1 levels of detail, outside 0 to %2").arg(numLodLevels).arg(maxLodLevels);
     const size_t expected = typeCount * size_t(numLodLevels);
     if (proxyCount.size() != expected)
-        return QString("%1 proxy counts for %2 types of %3 levels").arg(proxyCount.size()).arg(typeCount).arg(numLodLevels);
+        return QString("%1 proxy counts for %2 types of %3 levels")
+            .arg(proxyCount.size())
+            .arg(typeCount)
+            .arg(numLodLevels);
     return findRangeInconsistency(proxyStart, proxyCount, proxyPositions, "proxies");
 }
 

@@ -142,18 +142,14 @@ bool assemblyFits(size_t atomCount, size_t operatorCount, const QString& idStr)
     }
     const qint64 replicated = qint64(atomCount) * qint64(operatorCount);
     if (replicated > maxTypeAtoms) {
-        qWarning().noquote() << QString("Type %1: its assembly would hold %2 atoms, more than %3: the type is not loaded")
+        qWarning().noquote() << QString("Type %1: its assembly would hold %2 atoms, more than %3: "
+                                        "the type is not loaded")
                                     .arg(idStr)
                                     .arg(replicated)
                                     .arg(maxTypeAtoms);
         return false;
     }
     return true;
-}
-
-QString withRangeName(const QString& problem, const QString& what)
-{
-    return problem.isEmpty() ? problem : what + ": " + problem;
 }
 
 } // namespace
@@ -266,6 +262,16 @@ bool MolecularLoader::checkBufferConsistency()
 // read out of bounds, and arrays of unequal length would shift entries onto the wrong owner.
 QString MolecularLoader::findBufferInconsistency() const
 {
+    QString problem = findProteinInconsistency();
+    if (problem.isEmpty())
+        problem = findLipidInconsistency();
+    if (problem.isEmpty())
+        problem = findCurveInconsistency();
+    return problem;
+}
+
+QString MolecularLoader::findProteinInconsistency() const
+{
     const size_t types = proteinAtomCount.size();
     QString problem = IngredientCache::findTypeInconsistency(
         proteinAtomCount, proteinAtomStart, proteinAtomPositions.size(), proteinAtomInfo.size(),
@@ -286,35 +292,44 @@ QString MolecularLoader::findBufferInconsistency() const
         if (!(type >= 0.0f && type < float(types)))
             return QString("protein instance %1 has type %2 of %3 types").arg(index).arg(double(type)).arg(types);
     }
+    return QString();
+}
+
+QString MolecularLoader::findLipidInconsistency() const
+{
     const size_t lipids = lipidInstancePositions.size();
     if (lipidInstanceInfos.size() != lipids || lipidInstanceHighlights.size() != lipids)
         return QString("lipid instances: %1 positions, %2 infos and %3 highlights")
             .arg(lipids)
             .arg(lipidInstanceInfos.size())
             .arg(lipidInstanceHighlights.size());
+    const double atoms = double(lipidAtomPositions.size());
     for (size_t index = 0; index < lipids; ++index) {
         const QVector4D& info = lipidInstanceInfos[index];
-        if (!(info.y() >= 0.0f && info.z() >= 0.0f && double(info.y()) + info.z() <= double(lipidAtomPositions.size())))
+        if (!(info.y() >= 0.0f && info.z() >= 0.0f && double(info.y()) + double(info.z()) <= atoms))
             return QString("lipid instance %1 has atoms %2 to %3 of %4")
                 .arg(index)
                 .arg(double(info.y()))
-                .arg(double(info.y() + info.z()))
-                .arg(lipidAtomPositions.size());
+                .arg(double(info.y()) + double(info.z()))
+                .arg(atoms);
     }
+    return QString();
+}
+
+QString MolecularLoader::findCurveInconsistency() const
+{
     const size_t curveTypes = loadedFiberIngredients.size();
-    if (curveIngredientColors.size() != curveTypes || curveIngredientInfos.size() != curveTypes)
-        return QString("curve ingredients: %1 names, %2 colours and %3 infos")
+    if (curveIngredientColors.size() != curveTypes || curveIngredientInfos.size() != curveTypes
+        || curveIngredientAtomStarts.size() != curveTypes)
+        return QString("curve ingredients: %1 names, %2 colours, %3 infos and %4 unit ranges")
             .arg(curveTypes)
             .arg(curveIngredientColors.size())
-            .arg(curveIngredientInfos.size());
-    problem = withRangeName(IngredientCache::findRangeInconsistency(curveIngredientAtomStarts,
-                                                                    curveIngredientAtomCounts,
-                                                                    curveIngredientAtomPositions.size(), "unit spheres"),
-                            "curve ingredients");
+            .arg(curveIngredientInfos.size())
+            .arg(curveIngredientAtomStarts.size());
+    const QString problem = IngredientCache::findRangeInconsistency(
+        curveIngredientAtomStarts, curveIngredientAtomCounts, curveIngredientAtomPositions.size(), "unit spheres");
     if (!problem.isEmpty())
-        return problem;
-    if (curveIngredientAtomStarts.size() != curveTypes)
-        return QString("curve ingredients: %1 names but %2 unit ranges").arg(curveTypes).arg(curveIngredientAtomStarts.size());
+        return "curve ingredients: " + problem;
     if (curveControlPointInfos.size() != curveControlPoints.size()
         || curveControlPointNormals.size() != curveControlPoints.size())
         return QString("curve control points: %1 points, %2 infos and %3 normals")
@@ -564,7 +579,8 @@ void MolecularLoader::addCurveInstance(QString name, std::vector<QVector4D> cont
     }
     const float spacing = curveIngredientInfos[type].z();
     if (!(spacing > 0.0f) || !std::isfinite(spacing)) {
-        qWarning().noquote() << QString("Curve ingredient \"%1\" has the control-point spacing %2: the curve instance is not added")
+        qWarning().noquote() << QString("Curve ingredient \"%1\" has the control-point spacing %2: "
+                                        "the curve instance is not added")
                                     .arg(name)
                                     .arg(double(spacing));
         return;
@@ -572,7 +588,8 @@ void MolecularLoader::addCurveInstance(QString name, std::vector<QVector4D> cont
     const std::vector<QVector4D> points = MathHelper::resampleControlPoints(controlPoints, spacing);
     const std::vector<QVector4D> normals = MathHelper::getSmoothNormals(points);
     if (points.empty() || normals.size() != points.size()) {
-        qWarning().noquote() << QString("A curve of \"%1\" with %2 control points gives too short a path: it is not added")
+        qWarning().noquote() << QString("A curve of \"%1\" with %2 control points gives too short a path: "
+                                        "it is not added")
                                     .arg(name)
                                     .arg(controlPoints.size());
         return;

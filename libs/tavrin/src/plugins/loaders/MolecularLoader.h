@@ -28,7 +28,8 @@ class QJsonObject;
 struct Type;
 
 // What an upload writes into the molecule renderer: its three renderers' arrays, and its own
-// count of uploads, bounding box and level count.
+// count of uploads, bounding box and level count. The molecule renderer hands these over and
+// takes back the four values after the upload.
 struct MoleculeRendererTarget
 {
     ProteinRenderer* proteinRenderer = nullptr;
@@ -133,6 +134,9 @@ protected:
 
 private:
     QString findBufferInconsistency() const;
+    QString findProteinInconsistency() const;
+    QString findLipidInconsistency() const;
+    QString findCurveInconsistency() const;
     IngredientCache cacheSections() const;
     void appendCacheSections(const IngredientCache& cache);
     void uploadProteinInstances(ProteinRenderer* renderer, float modelIndex);
