@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -245,6 +246,32 @@ TEST(PolyLineSkeleton, ThreePointsMakeTwoSegmentsAlongThem)
     EXPECT_EQ(chain.getParams(), QVector4D(0.2f, 0, 0, 0));
     const QString unused = QStringLiteral("[not-used]");
     EXPECT_EQ(chain.getParamsNames(), (QStringList{"Radius", unused, unused, unused}));
+}
+
+TEST(PolyLineSkeleton, RepeatedPointsKeepTheFollowingSegmentsOnTheirPoints)
+{
+    // Backbone exports can repeat a point; the segment between the two copies has no length.
+    const QList<QVector3D> points = {QVector3D(0, 0, 0), QVector3D(0.1f, 0, 0), QVector3D(0.1f, 0, 0),
+                                     QVector3D(0.1f, 0.1f, 0), QVector3D(0.1f, 0.1f, 0.1f)};
+    PolyLineSkeleton chain(points);
+    ASSERT_EQ(chain.getSegments().size(), 4);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(near(chain.getSegments()[k]->getStart(), points[k], 1e-5f));
+            EXPECT_TRUE(near(chain.getSegments()[k]->getEnd(), points[k + 1], 1e-5f));
+        }
+        chain.update();
+    }
+    auto relation = walkRelation(0.0f);
+    chain.prepareRules();
+    QVector3D position;
+    QVector3D closest;
+    for (int i = 0; i < 40; ++i) {
+        walk(chain, *relation, position, closest);
+        ASSERT_TRUE(std::isfinite(position.x()) && std::isfinite(closest.x()));
+        ASSERT_NEAR(position.distanceToPoint(closest), 0.02f, 1e-5f);
+    }
 }
 
 TEST(PolyLineSkeleton, SetPointsRebuildsTheSegments)

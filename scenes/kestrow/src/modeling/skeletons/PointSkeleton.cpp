@@ -138,11 +138,6 @@ int PointSkeleton::getVerticesCount() const
     return 1;
 }
 
-QVector3D PointSkeleton::getNormalAt(int, const QVector4D&, TriangleSkeleton*)
-{
-    return getNormal();
-}
-
 QVector3D PointSkeleton::getDirection(QVector3D p) const
 {
     return p - position;
@@ -157,10 +152,6 @@ void PointSkeleton::setParams(QVector4D value)
 {
     params = value;
 }
-
-void PointSkeleton::prepareRules() {}
-
-void PointSkeleton::update() {}
 
 // ---------------------------------------------------------------------------------------------
 // Drawing

@@ -3,7 +3,8 @@
 #include "modeling/skeletons/Skeleton.h"
 
 // A single point at the skeleton's position. Distance rules place children on a sphere around it,
-// on the hemisphere the rule chooses; relative rules turn a child away from its neighbour.
+// on the hemisphere the rule chooses; relative rules turn a child away from its neighbour. It keeps
+// the base normal, rule hooks and (empty) update: there is no geometry to recompute.
 class PointSkeleton : public Skeleton
 {
 public:
@@ -20,14 +21,11 @@ public:
     void renderLines(QVector<float>& lines, bool showNormals) override;
     QVector3D getVertex(int index) const override;
     int getVerticesCount() const override;
-    QVector3D getNormalAt(int index, const QVector4D& sphere, TriangleSkeleton* face) override;
     // The offset from the point to p.
     QVector3D getDirection(QVector3D p) const override;
     // Stored only: no operation reads the parameters.
     QVector4D getParams() const override;
     void setParams(QVector4D value) override;
-    void prepareRules() override;
-    void update() override;
 
 private:
     // A position on the sphere of the first relation's distance, spread by its deviation.

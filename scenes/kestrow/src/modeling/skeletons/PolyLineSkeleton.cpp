@@ -118,17 +118,18 @@ void PolyLineSkeleton::createSegments()
 void PolyLineSkeleton::placeSegments()
 {
     // Each segment's frame is carried over from the previous one, so the frames twist as little as
-    // the chain allows; the first segment is its own reference.
+    // the chain allows; the first segment is its own reference. A repeated point makes a segment
+    // without direction, which cannot hand on a frame: the one before it stays the reference.
     const LineSkeleton* reference = nullptr;
     for (LineSkeleton* segment : segments) {
         const QVector3D from = points.value(segment->getStartIndex());
         const QVector3D to = points.value(segment->getEndIndex());
         segment->setParams(QVector4D((from - to).length(), 0.0f, 0.0f, 0.0f));
         segment->setPosition(from + (to - from) * 0.5f);
-        if (!reference)
+        const LineSkeleton* frameSource = reference ? reference : segment;
+        segment->setRotation(QQuaternion::rotationTo(frameSource->getAxis(), to - from) * frameSource->getRotation());
+        if (!(to - from).isNull())
             reference = segment;
-        segment->setRotation(QQuaternion::rotationTo(reference->getAxis(), to - from) * reference->getRotation());
-        reference = segment;
     }
 }
 
