@@ -160,6 +160,7 @@ void DistanceWidget::drawCurve(QPainter* painter)
     if (!(peak > 0.0f))
         return;
     const float step = maxDistance / float(bins);
+    painter->setPen(pointPen);
     QPointF previous(0.0, 0.0);
     for (int i = 0; i < bins; ++i) {
         const float y = histogram[size_t(i)] / peak * maxProbability;
@@ -168,7 +169,6 @@ void DistanceWidget::drawCurve(QPainter* painter)
         const QPointF p2 = valueToPixel(x, curveHeightFactor * y);
         if (p1.x() < plotRect.left() || p2.x() > plotRect.right())
             continue;
-        painter->setPen(pointPen);
         painter->drawLine(p1 - QPointF(1, 0), p2 - QPointF(1, 0));
         previous = QPointF(x, y);
     }
