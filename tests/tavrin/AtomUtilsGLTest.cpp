@@ -2,6 +2,7 @@
 #include "AtomUtils.h"
 #include "core/Tavrin.h"
 #include "plugins/loaders/KMeansClustering.h"
+#include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/QtPrinters.h"
 
@@ -11,15 +12,12 @@
 
 namespace {
 
-class AtomUtilsGLTest : public ::testing::Test
+class AtomUtilsGLTest : public CoreGLTest
 {
 protected:
     void SetUp() override
     {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        CoreGLTest::SetUp();
         kmeans = std::make_unique<KMeansClustering>(core.get());
     }
 
@@ -50,7 +48,6 @@ protected:
         return true;
     }
 
-    std::unique_ptr<Tavrin> core;
     std::unique_ptr<KMeansClustering> kmeans;
 };
 

@@ -2,6 +2,7 @@
 // seeding, assignment and update rules.
 #include "core/Tavrin.h"
 #include "plugins/loaders/KMeansClustering.h"
+#include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -14,15 +15,12 @@
 
 namespace {
 
-class KMeansClusteringGLTest : public ::testing::Test
+class KMeansClusteringGLTest : public CoreGLTest
 {
 protected:
     void SetUp() override
     {
-        GLTestContext::makeCurrent();
-        core = std::make_unique<Tavrin>(GLTestContext::context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        CoreGLTest::SetUp();
         kmeans = std::make_unique<KMeansClustering>(core.get());
         EXPECT_NO_GL_ERROR("construction");
     }
@@ -32,7 +30,6 @@ protected:
         EXPECT_NO_GL_ERROR("destruction");
     }
 
-    std::unique_ptr<Tavrin> core;
     std::unique_ptr<KMeansClustering> kmeans;
 };
 

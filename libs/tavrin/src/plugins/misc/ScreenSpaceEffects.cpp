@@ -94,6 +94,19 @@ void ScreenSpaceEffects::bindTextures(std::initializer_list<unsigned int> textur
         core->bindTexture(GL_TEXTURE_2D, texture, unit++);
 }
 
+void ScreenSpaceEffects::bindTexturesOnUnits(std::initializer_list<std::pair<unsigned int, unsigned int>> textureUnits)
+{
+    for (const auto& [texture, unit] : textureUnits)
+        core->bindTexture(GL_TEXTURE_2D, texture, unit);
+}
+
+void ScreenSpaceEffects::setSamplerUnits(QOpenGLShaderProgram* program, std::initializer_list<const char*> samplers)
+{
+    int unit = 0;
+    for (const char* sampler : samplers)
+        program->setUniformValue(sampler, unit++);
+}
+
 void ScreenSpaceEffects::setScreenSize(QOpenGLShaderProgram* program, const char* name)
 {
     program->setUniformValue(name, QVector2D(float(core->internalWidth()), float(core->internalHeight())));
@@ -392,9 +405,7 @@ void ScreenSpaceEffects::ssaoCombine(float zNear, float zFar, bool somethingSele
         return;
     program->bind();
     bindTextures({color, ssao1, ssao2, atomIds, instanceIds, depth});
-    const char* samplers[] = {"colorTex", "ssaoTex1", "ssaoTex2", "atomIdTex", "instanceIdTex", "depthBufferTex"};
-    for (int unit = 0; unit < 6; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    setSamplerUnits(program, {"colorTex", "ssaoTex1", "ssaoTex2", "atomIdTex", "instanceIdTex", "depthBufferTex"});
     program->setUniformValue("zNear", zNear);
     program->setUniformValue("zFar", zFar);
     program->setUniformValue("highlightTransitionProgress", highlightTransitionProgress);
@@ -422,9 +433,7 @@ void ScreenSpaceEffects::ssaoCombine(float zNear, float zFar, bool somethingSele
         return;
     program->bind();
     bindTextures({color, ssao1, ssao2, atomIds, instanceIds, depth});
-    const char* samplers[] = {"colorTex", "ssaoTex1", "ssaoTex2", "atomIdTex", "instanceIdTex", "depthBufferTex"};
-    for (int unit = 0; unit < 6; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    setSamplerUnits(program, {"colorTex", "ssaoTex1", "ssaoTex2", "atomIdTex", "instanceIdTex", "depthBufferTex"});
     program->setUniformValue("zNear", zNear);
     program->setUniformValue("zFar", zFar);
     program->setUniformValue("somethingIsSelected", somethingSelected ? 1 : 0);
@@ -613,9 +622,7 @@ void ScreenSpaceEffects::combineResults(QString output, QOpenGLFramebufferObject
         core->bindTexture(GL_TEXTURE_2D, textureAt(layer3, 0), 6);
         core->bindTexture(GL_TEXTURE_2D, textureAt(layer3, 6), 7);
     }
-    const char* samplers[] = {"layer0", "layer0d", "layer1", "layer1d", "layer2", "layer2d", "layer3", "layer3a"};
-    for (int unit = 0; unit < 8; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    setSamplerUnits(program, {"layer0", "layer0d", "layer1", "layer1d", "layer2", "layer2d", "layer3", "layer3a"});
     program->setUniformValue("drawAlpha", layer3 ? 1 : 0);
     program->setUniformValue("drawSelections", layer2 ? 1 : 0);
     program->setUniformValue("useModelingDepth", useModelingDepth ? 1 : 0);
@@ -635,19 +642,11 @@ void ScreenSpaceEffects::combineResults(QString output, QOpenGLFramebufferObject
     if (!target)
         return;
     QOpenGLShaderProgram* program = core->latestShader();
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 5), 6);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 1), 7);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer2, 4), 8);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 0), 0);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[0], 1);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 0), 2);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[1], 3);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer2, 0), 4);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[2], 5);
-    const char* samplers[] = {"layer0", "layer0d", "layer1", "layer1d", "layer2", "layer2d",
-                              "layer0Ids", "layer1Ids", "layer2Ids"};
-    for (int unit = 0; unit < 9; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    bindTexturesOnUnits({{textureAt(layer0, 5), 6}, {textureAt(layer1, 1), 7}, {textureAt(layer2, 4), 8},
+                         {textureAt(layer0, 0), 0}, {depthTextures[0], 1}, {textureAt(layer1, 0), 2},
+                         {depthTextures[1], 3}, {textureAt(layer2, 0), 4}, {depthTextures[2], 5}});
+    setSamplerUnits(program, {"layer0", "layer0d", "layer1", "layer1d", "layer2", "layer2d", "layer0Ids", "layer1Ids",
+                              "layer2Ids"});
     for (const char* opacity : {"l0opacity", "l1opacity", "l2opacity"})
         program->setUniformValue(opacity, 1.0f);
     program->setUniformValue("membraneAlpha", membraneAlpha);
@@ -666,14 +665,9 @@ void ScreenSpaceEffects::combineResultsSmartVisibility(QString output, QOpenGLFr
     if (!target)
         return;
     QOpenGLShaderProgram* program = core->latestShader();
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 0), 0);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[0], 1);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 0), 2);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 6), 3);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 5), 4);
-    const char* samplers[] = {"layer0", "layer0d", "layer1", "layer1a"};
-    for (int unit = 0; unit < 4; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    bindTexturesOnUnits({{textureAt(layer0, 0), 0}, {depthTextures[0], 1}, {textureAt(layer1, 0), 2},
+                         {textureAt(layer1, 6), 3}, {textureAt(layer0, 5), 4}});
+    setSamplerUnits(program, {"layer0", "layer0d", "layer1", "layer1a"});
     program->setUniformValue("drawAlpha", 1);
     endComposition(target, depthResultTexture);
 }
@@ -691,17 +685,11 @@ void ScreenSpaceEffects::combineTerritoriesAndTads(QString output, QOpenGLFrameb
     if (!target)
         return;
     QOpenGLShaderProgram* program = core->latestShader();
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 4), 4);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 4), 5);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer2, 0), 6);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer0, 1), 0);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[0], 1);
-    core->bindTexture(GL_TEXTURE_2D, textureAt(layer1, 1), 2);
-    core->bindTexture(GL_TEXTURE_2D, depthTextures[1], 3);
+    bindTexturesOnUnits({{textureAt(layer0, 4), 4}, {textureAt(layer1, 4), 5}, {textureAt(layer2, 0), 6},
+                         {textureAt(layer0, 1), 0}, {depthTextures[0], 1}, {textureAt(layer1, 1), 2},
+                         {depthTextures[1], 3}});
     program->setUniformValue("territoryAlpha", territoryAlpha);
-    const char* samplers[] = {"layer0", "layer0d", "layer1", "layer1d", "layer0Ids", "layer1Ids", "layer0Dt"};
-    for (int unit = 0; unit < 7; ++unit)
-        program->setUniformValue(samplers[unit], unit);
+    setSamplerUnits(program, {"layer0", "layer0d", "layer1", "layer1d", "layer0Ids", "layer1Ids", "layer0Dt"});
     program->setUniformValue("l0opacity", 1.0f);
     program->setUniformValue("l1opacity", 1.0f);
     endComposition(target, depthResultTexture);

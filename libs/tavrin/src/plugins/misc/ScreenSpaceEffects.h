@@ -84,6 +84,8 @@ private:
     QOpenGLFramebufferObject* beginTargetPass(const QString& fbo, TargetSetup setup, const QVector4D& clearColor);
     void endTargetPass(QOpenGLFramebufferObject* target);
     void bindTextures(std::initializer_list<unsigned int> textures);
+    void bindTexturesOnUnits(std::initializer_list<std::pair<unsigned int, unsigned int>> textureUnits);
+    static void setSamplerUnits(QOpenGLShaderProgram* program, std::initializer_list<const char*> samplers);
     void setScreenSize(QOpenGLShaderProgram* program, const char* name);
     void separableBlur(const char* programName, unsigned int texture, float amount);
     void edgePreservingBlur(const char* programName, unsigned int colorTexture, unsigned int viewPosTexture,

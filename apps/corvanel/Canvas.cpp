@@ -1,0 +1,302 @@
+#include "Canvas.h"
+
+#include "core/DynamicLibrary.h"
+#include "core/Tavrin.h"
+#include "core/TavrinObject.h"
+#include "scene/SceneInterface.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_4_3_Compatibility>
+#include <QSurfaceFormat>
+
+#include <iostream>
+
+Canvas::Canvas()
+    : QOpenGLWidget(nullptr)
+{
+    setMouseTracking(true);
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(16);
+    setFormat(format);
+}
+
+// Scenes are deleted while their libraries are loaded and with the context current, so their
+// OpenGL objects go with them; the core object (and with it the dispatcher) goes last.
+Canvas::~Canvas()
+{
+    if (!core)
+        return;
+    makeCurrent();
+    for (SceneInterface* scene : loadedScenes())
+        scene->cleanup();
+    deleteScenes();
+    delete core;
+    core = nullptr;
+    doneCurrent();
+}
+
+void Canvas::deleteScenes()
+{
+    for (const SceneEntry& entry : scenes) {
+        DynamicLibrary* library = core->library(entry.name);
+        if (!library)
+            continue;
+        core->addLibrary(entry.name, nullptr);
+        delete library;
+    }
+}
+
+void Canvas::addScene(const SceneEntry& entry)
+{
+    scenes.append(entry);
+}
+
+void Canvas::setCurrentScene(const QString& name)
+{
+    currentScene = name;
+}
+
+Tavrin* Canvas::getCore() const
+{
+    return core;
+}
+
+QList<SceneEntry> Canvas::getScenes() const
+{
+    return scenes;
+}
+
+int Canvas::getFrameCount() const
+{
+    return frameCount;
+}
+
+int Canvas::sceneTime() const
+{
+    return clock.isValid() ? int(clock.elapsed()) : 0;
+}
+
+void Canvas::animate()
+{
+    update();
+}
+
+SceneInterface* Canvas::sceneInterface(const QString& name) const
+{
+    if (!core)
+        return nullptr;
+    DynamicLibrary* library = core->library(name);
+    return library ? library->getInterface() : nullptr;
+}
+
+// The scenes whose library is registered and holds a scene, in list order.
+QList<SceneInterface*> Canvas::loadedScenes() const
+{
+    QList<SceneInterface*> loaded;
+    for (const SceneEntry& entry : scenes) {
+        if (SceneInterface* scene = sceneInterface(entry.name))
+            loaded.append(scene);
+    }
+    return loaded;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context set-up
+// ---------------------------------------------------------------------------------------------
+
+void Canvas::initializeGL()
+{
+    core = new Tavrin(context());
+    core->initializeGL();
+    core->setPaintDevice(this);
+    checkContextVersion();
+    logExtensions();
+    connect(core->getObject(), &TavrinObject::shaderRecompiled, this, QOverload<>::of(&QWidget::update));
+
+    emit glInitialized();
+
+    makeCurrent();
+    core->glClearColor(0, 0, 0, 1);
+    setBlendState();
+    core->glEnable(GL_BLEND);
+    core->glEnable(GL_LINE_SMOOTH);
+    clock.start();
+}
+
+// The canvas needs the 4.3 entry points and also the fixed-function calls of a compatibility
+// context (current colour, orthographic projection, 2D texturing switch).
+void Canvas::checkContextVersion()
+{
+    const QSurfaceFormat format = context()->format();
+    const QString version = QString("%1.%2").arg(format.majorVersion()).arg(format.minorVersion());
+    qDebug().noquote() << "OpenGL context" << version;
+    if (format.majorVersion() < 4 || (format.majorVersion() == 4 && format.minorVersion() < 3))
+        qCritical().noquote() << "OpenGL 4.3 or newer is needed; this context offers" << version;
+    fixedFunctions = context()->versionFunctions<QOpenGLFunctions_4_3_Compatibility>();
+    if (fixedFunctions)
+        fixedFunctions->initializeOpenGLFunctions();
+    else
+        qWarning() << "No OpenGL 4.3 compatibility functions: the canvas skips its fixed-function calls";
+}
+
+void Canvas::logExtensions()
+{
+    qDebug() << "Extensions===========================";
+    for (const QByteArray& extension : context()->extensions())
+        qDebug() << QString::fromLatin1(extension);
+    qDebug() << "/Extensions===========================";
+}
+
+void Canvas::setBlendState()
+{
+    core->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+}
+
+void Canvas::setCurrentColourWhite()
+{
+    if (fixedFunctions)
+        fixedFunctions->glColor4f(1, 1, 1, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+// ---------------------------------------------------------------------------------------------
+
+void Canvas::paintGL()
+{
+    if (!core)
+        return;
+    if (SceneInterface* scene = sceneInterface(currentScene))
+        scene->setParameters({parameterMatrix1, parameterMatrix2, 65535, 1.0});
+
+    renderScenes();
+
+    // "_" is registered by the host before any scene loads; without it only the clear shows.
+    QOpenGLFramebufferObject* composed = core->fbo("_");
+    if (composed)
+        composeScenes(composed);
+    drawToWindow(composed);
+
+    ++frameCount;
+    SceneInterface* current = sceneInterface(currentScene);
+    setCursor(current && current->showHandCursor() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    std::cout << frameCount;
+    update();
+}
+
+void Canvas::renderScenes()
+{
+    for (SceneInterface* scene : loadedScenes()) {
+        const int time = sceneTime();
+        if (scene->isActive(time))
+            scene->render(time);
+    }
+}
+
+void Canvas::composeScenes(QOpenGLFramebufferObject* composed)
+{
+    composed->bind();
+    core->glViewport(0, 0, composed->width(), composed->height());
+    core->glClearColor(1, 1, 1, 1);
+    core->glClear(GL_COLOR_BUFFER_BIT);
+    setCurrentColourWhite();
+
+    for (const SceneEntry& entry : scenes) {
+        setCurrentColourWhite();
+        SceneInterface* scene = sceneInterface(entry.name);
+        if (!scene || !scene->isActive(sceneTime()))
+            continue;
+        setCurrentColourWhite();
+        QOpenGLFramebufferObject* picture = core->fbo(entry.name);
+        if (!picture)
+            continue;
+        core->bindTexture(GL_TEXTURE_2D, picture->texture(), 0);
+        core->drawFullscreenRectPassthrough();
+    }
+    composed->release();
+}
+
+void Canvas::drawToWindow(QOpenGLFramebufferObject* composed)
+{
+    const qreal ratio = devicePixelRatioF();
+    core->glViewport(0, 0, int(width() * ratio), int(height() * ratio));
+    core->glEnable(GL_BLEND);
+    setBlendState();
+    if (fixedFunctions)
+        fixedFunctions->glEnable(GL_TEXTURE_2D);
+    core->glClearColor(1, 1, 1, 1);
+    core->glClear(GL_COLOR_BUFFER_BIT);
+    if (!composed)
+        return;
+    core->bindTexture(GL_TEXTURE_2D, composed->texture(), 0);
+    core->drawFullscreenRectPassthrough();
+}
+
+void Canvas::resizeGL(int width, int height)
+{
+    if (!core)
+        return;
+    core->resizeGL(width, height);
+    for (SceneInterface* scene : loadedScenes())
+        scene->resizeGL(width, height);
+    core->glViewport(0, 0, width, height);
+    if (fixedFunctions) {
+        fixedFunctions->glMatrixMode(GL_PROJECTION);
+        fixedFunctions->glLoadIdentity();
+        fixedFunctions->glOrtho(-1, 1, -1, 1, 0, 1);
+        fixedFunctions->glMatrixMode(GL_MODELVIEW);
+    }
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------------------------
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    for (SceneInterface* scene : loadedScenes())
+        scene->mousePressEvent(event);
+    update();
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (SceneInterface* scene : loadedScenes())
+        scene->mouseReleaseEvent(event);
+    update();
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event)
+{
+    for (SceneInterface* scene : loadedScenes())
+        scene->mouseMoveEvent(event);
+    update();
+}
+
+void Canvas::wheelEvent(QWheelEvent* event)
+{
+    for (SceneInterface* scene : loadedScenes())
+        scene->wheelEvent(event);
+    update();
+}
+
+// Keys typed while the window comes up (the first 100 ms of scene time) are dropped.
+void Canvas::keyPressEvent(QKeyEvent* event)
+{
+    if (sceneTime() < keyGraceMs)
+        return;
+    for (SceneInterface* scene : loadedScenes())
+        scene->keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape)
+        emit kill();
+}
+
+void Canvas::keyReleaseEvent(QKeyEvent* event)
+{
+    for (SceneInterface* scene : loadedScenes())
+        scene->keyReleaseEvent(event);
+}

@@ -1,0 +1,295 @@
+#include "MainWindow.h"
+
+#include "Canvas.h"
+#include "LogHandlers.h"
+#include "SplashScreen.h"
+#include "commands/CommandLine.h"
+#include "commands/CommandLineWidget.h"
+#include "core/DynamicLibrary.h"
+#include "core/Tavrin.h"
+#include "scene/MenuAction.h"
+#include "scene/SceneInterface.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+// Sections:
+//   - construction and destruction
+//   - docks
+//   - menus
+//   - scene set-up, publishing and dropping a scene's docks, menus and status widgets
+
+MainWindow::MainWindow(SplashScreen* splash, QWidget* parent)
+    : QMainWindow(parent)
+    , form(new Ui::MainWindow)
+    , splash(splash)
+{
+    form->setupUi(this);
+    init();
+    connect(form->actionExit_2, &QAction::triggered, this, []() { QCoreApplication::exit(0); });
+    menus.insert("Program/", form->menuProgram);
+}
+
+// A scene's docks and actions go while its library is still loaded; then the canvas deletes
+// the scenes and the core object.
+MainWindow::~MainWindow()
+{
+    for (const QString& name : sceneUis.keys())
+        dropScene(name);
+    cleanup();
+    delete form;
+}
+
+void MainWindow::init()
+{
+    setWindowTitle("Lumivane");
+    setWindowIcon(QIcon(":/images/icon.png"));
+    widgetsMenu = getMenu("Widgets");
+
+    canvas = new Canvas();
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(canvas);
+    connect(canvas, &Canvas::kill, this, &QWidget::close);
+    connect(canvas, &Canvas::glInitialized, this, &MainWindow::setUpScenes);
+}
+
+void MainWindow::setLogFile(QFile* file)
+{
+    logFile = file;
+}
+
+Canvas* MainWindow::getCanvas() const
+{
+    return canvas;
+}
+
+void MainWindow::cleanup()
+{
+    delete canvas;
+    canvas = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Docks
+// ---------------------------------------------------------------------------------------------
+
+QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
+{
+    auto* dock = new QDockWidget(info.title, this);
+    dock->setAllowedAreas(Qt::DockWidgetAreas(info.allowedAreas));
+    dock->setWidget(info.widget);
+    widgetsMenu->addAction(dock->toggleViewAction());
+
+    const auto area = Qt::DockWidgetArea(info.area);
+    if (info.visible) {
+        addDockWidget(area, dock);
+    } else {
+        dock->hide();
+        connect(dock->toggleViewAction(), &QAction::toggled, this, [this, dock, area](bool on) {
+            if (on)
+                addDockWidget(area, dock);
+        });
+    }
+    return dock;
+}
+
+// The visible docks of each area end up as one tabbed stack, in list order.
+QList<QDockWidget*> MainWindow::addDocks(const QList<DockWidgetInfo>& infos)
+{
+    QList<QDockWidget*> docks;
+    QMap<int, QList<QDockWidget*>> visibleByArea;
+    for (const DockWidgetInfo& info : infos) {
+        QDockWidget* dock = addDock(info);
+        docks.append(dock);
+        QList<QDockWidget*>& areaDocks = visibleByArea[info.area];
+        if (info.visible)
+            areaDocks.append(dock);
+    }
+    for (const QList<QDockWidget*>& areaDocks : visibleByArea) {
+        for (int i = 0; i + 1 < areaDocks.size(); ++i)
+            tabifyDockWidget(areaDocks[i], areaDocks[i + 1]);
+    }
+    return docks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+// ---------------------------------------------------------------------------------------------
+
+void MainWindow::addMenuActions(const QList<MenuAction*>& actions)
+{
+    for (MenuAction* action : actions)
+        addMenuAction(action);
+    form->menuProgram->addSeparator();
+    form->menuProgram->addAction(form->actionExit_2);
+}
+
+// "Program/Export/Image" goes into the submenu "Export" of "Program"; a path without "/" gets a
+// menu-bar menu of its own name; an empty path or one already taken is skipped.
+void MainWindow::addMenuAction(MenuAction* action)
+{
+    if (!action)
+        return;
+    const QString path = action->getMenuPath();
+    if (path.isEmpty() || actionsByPath.contains(path))
+        return;
+    const int lastSlash = path.lastIndexOf('/');
+    const QString menuPath = lastSlash < 0 ? path : path.left(lastSlash + 1);
+    QMenu* menu = getMenu(menuPath);
+    if (!menu)
+        return;
+    menu->addAction(action);
+    actionsByPath.insert(path, action);
+}
+
+// Finds or creates the menus along a path; the last part of a path names an entry, not a menu,
+// so it is created only when it is the first part.
+QMenu* MainWindow::getMenu(const QString& path)
+{
+    const QStringList parts = path.split('/', Qt::KeepEmptyParts);
+    QString key;
+    QMenu* current = nullptr;
+    for (int i = 0; i < parts.size(); ++i) {
+        key += parts[i] + "/";
+        if (menus.contains(key)) {
+            current = menus.value(key);
+        } else if (i == 0) {
+            current = menuBar()->addMenu(parts[i]);
+            menus.insert(key, current);
+        } else if (i + 1 < parts.size() && current) {
+            current = current->addMenu(parts[i]);
+            menus.insert(key, current);
+        }
+    }
+    return current;
+}
+
+void MainWindow::forgetAction(QAction* action)
+{
+    for (auto it = actionsByPath.begin(); it != actionsByPath.end();) {
+        if (it.value() == action)
+            it = actionsByPath.erase(it);
+        else
+            ++it;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+// ---------------------------------------------------------------------------------------------
+
+QList<SceneEntry> MainWindow::configuredScenes()
+{
+    return {{"kestrow", 0, 0}};
+}
+
+QString MainWindow::pluginFileName(const QString& sceneName)
+{
+    return sceneName + "/build/debug/" + sceneName + ".so";
+}
+
+// Runs inside the canvas's OpenGL set-up, with its context current.
+void MainWindow::setUpScenes()
+{
+    Tavrin* core = canvas->getCore();
+    commandLine = new CommandLine(core);
+    commandLine->init();
+    commandLine->setLogFile(logFile);
+    addDock(DockWidgetInfo("Command Line", commandLine->getWidget(), Qt::BottomDockWidgetArea,
+                           Qt::BottomDockWidgetArea, true));
+
+    qDebug() << "Loading Scenes...";
+    // The canvas composes into "_" and draws with "blit" every frame, scene or not.
+    core->setShaderPath(":/shaders");
+    core->addShader("blit", "effects/fullscreenrect.vs", "effects/blit.fs");
+    core->addFbo("_");
+
+    const QList<SceneEntry> scenes = configuredScenes();
+    statusBar();
+    DynamicLibrary::setPath("../scenes/");
+    for (const SceneEntry& entry : scenes)
+        loadScene(entry);
+    canvas->setCurrentScene(scenes.first().name);
+
+    qInstallMessageHandler(consoleMessageHandler);
+}
+
+void MainWindow::loadScene(const SceneEntry& entry)
+{
+    Tavrin* core = canvas->getCore();
+    canvas->addScene(entry);
+    auto* library = new DynamicLibrary(pluginFileName(entry.name), entry.start, entry.end, core);
+    core->addLibrary(entry.name, library);
+    const QString name = entry.name;
+    connect(library, &DynamicLibrary::aboutToReload, this, [this, name]() { dropScene(name); });
+    connect(library, &DynamicLibrary::reloaded, this, [this, name]() { publishScene(name); });
+
+    SceneInterface* scene = core->library(name)->getInterface();
+    if (scene && splash) {
+        splash->setTitle("tavrin: " + scene->getName(), Qt::black);
+        splash->setSubtitle(scene->getVersion(), Qt::black);
+    }
+    library->initInterface();
+    publishScene(name);
+}
+
+// Gives a freshly initialised scene its frame buffer, docks, menus, dispatcher and status bar.
+void MainWindow::publishScene(const QString& name)
+{
+    Tavrin* core = canvas->getCore();
+    DynamicLibrary* library = core->library(name);
+    SceneInterface* scene = library ? library->getInterface() : nullptr;
+    if (!scene) {
+        qWarning() << "No scene for" << name << ": running with the console only";
+        return;
+    }
+
+    core->addFbo(name);
+    SceneUi& ui = sceneUis[name];
+    for (QDockWidget* dock : addDocks(scene->widgets()))
+        ui.docks.append(dock);
+    const QList<MenuAction*> actions = scene->getMenuActions();
+    addMenuActions(actions);
+    for (MenuAction* action : actions)
+        ui.actions.append(action);
+
+    QStatusBar* bar = statusBar();
+    const QList<QWidget*> statusBefore = bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    scene->setCommandLine(commandLine);
+    scene->setStatusBar(bar);
+    for (QWidget* widget : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!statusBefore.contains(widget))
+            ui.statusWidgets.append(widget);
+    }
+
+    setWindowTitle(scene->getName() + " " + scene->getVersion());
+    if (QIcon* icon = scene->getIcon())
+        setWindowIcon(*icon);
+}
+
+// Removes everything the scene handed over while its library is still loaded: the dock widgets
+// (and with them their command receivers), the menu actions and the status widgets.
+void MainWindow::dropScene(const QString& name)
+{
+    const SceneUi ui = sceneUis.take(name);
+    for (const QPointer<MenuAction>& action : ui.actions) {
+        if (!action)
+            continue;
+        forgetAction(action);
+        delete action.data();
+    }
+    for (const QPointer<QDockWidget>& dock : ui.docks) {
+        if (!dock)
+            continue;
+        removeDockWidget(dock);
+        delete dock.data();
+    }
+    for (const QPointer<QWidget>& widget : ui.statusWidgets)
+        delete widget.data();
+    setWindowTitle("Lumivane");
+}

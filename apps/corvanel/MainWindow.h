@@ -1,0 +1,79 @@
+#pragma once
+
+// The host's main window around the canvas.
+//   - menus built from menu paths, docks from dock records
+//   - scene set-up when the canvas has its context
+//   - what a scene gave the window, dropped before a reload and taken again after it
+
+#include "SceneEntry.h"
+#include "scene/DockWidgetInfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class Canvas;
+class DynamicLibrary;
+class MenuAction;
+class QAction;
+class QDockWidget;
+class QFile;
+class QMenu;
+class SplashScreen;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(SplashScreen* splash, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void init();
+    void setLogFile(QFile* file);
+    QDockWidget* addDock(const DockWidgetInfo& info);
+    QList<QDockWidget*> addDocks(const QList<DockWidgetInfo>& infos);
+    void addMenuActions(const QList<MenuAction*>& actions);
+    void addMenuAction(MenuAction* action);
+    QMenu* getMenu(const QString& path);
+    Canvas* getCanvas() const;
+
+    // The scenes the host loads: one plug-in, active for all times.
+    static QList<SceneEntry> configuredScenes();
+    static QString pluginFileName(const QString& sceneName);
+
+public slots:
+    void cleanup();
+
+private slots:
+    void setUpScenes();
+
+private:
+    // What one scene handed the window; all of it is removed before the scene goes.
+    struct SceneUi
+    {
+        QList<QPointer<QDockWidget>> docks;
+        QList<QPointer<MenuAction>> actions;
+        QList<QPointer<QWidget>> statusWidgets;
+    };
+
+    void loadScene(const SceneEntry& entry);
+    void publishScene(const QString& name);
+    void dropScene(const QString& name);
+    void forgetAction(QAction* action);
+
+    Ui::MainWindow* form;
+    QMenu* widgetsMenu = nullptr;
+    QPointer<SplashScreen> splash;
+    QFile* logFile = nullptr;
+    QMap<QString, QMenu*> menus;
+    QMap<QString, QAction*> actionsByPath;
+    Canvas* canvas = nullptr;
+    QHash<QString, SceneUi> sceneUis;
+};

@@ -1,0 +1,304 @@
+// Form binding.
+//   - bindGui: controls to commands
+//   - syncGui, getValueFromGui, listCommands: commands to controls
+//   - dialogs and colour helpers
+#include "commands/GuiHelper.h"
+
+#include "commands/ICommand.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+
+GuiHelper::GuiHelper()
+    : QObject(nullptr)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding
+
+// Group boxes, scroll areas and plain QWidget containers are entered; other containers
+// (frames, tab widgets, stacked widgets) are not.
+bool GuiHelper::isContainer(const QObject* object)
+{
+    return qobject_cast<const QGroupBox*>(object) || qobject_cast<const QScrollArea*>(object)
+        || qstrcmp(object->metaObject()->className(), "QWidget") == 0;
+}
+
+void GuiHelper::bindGui(ICommand* target, QWidget* root, QSet<QWidget*> excludedWidgets, QSet<QString> excludedNames)
+{
+    for (QObject* child : root->children()) {
+        QWidget* childWidget = qobject_cast<QWidget*>(child);
+        if (childWidget && excludedWidgets.contains(childWidget))
+            continue;
+        // Only the first child of a name is bound; later namesakes (and unnamed ones) are skipped.
+        if (excludedNames.contains(child->objectName()))
+            continue;
+        excludedNames.insert(child->objectName());
+
+        bindControl(target, root, child);
+        if (childWidget && isContainer(child))
+            bindGui(target, childWidget, excludedWidgets, excludedNames);
+    }
+}
+
+// Spin boxes and sliders send only while they have the focus, so values set by code stay quiet.
+void GuiHelper::bindControl(ICommand* target, QWidget* root, QObject* child)
+{
+    const QString name = child->objectName();
+    if (auto* button = qobject_cast<QPushButton*>(child)) {
+        const QString key = QString(name).remove("action", Qt::CaseInsensitive);
+        connect(button, &QPushButton::clicked, this, [=] { sendFor(target, "action", key, QVariant()); });
+    } else if (auto* spinBox = qobject_cast<QSpinBox*>(child)) {
+        connect(spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, [=](int value) {
+            if (spinBox->hasFocus())
+                sendFor(target, "set", name, double(value));
+        });
+    } else if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(child)) {
+        connect(doubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [=](double value) {
+            if (doubleSpinBox->hasFocus())
+                sendFor(target, "set", name, value);
+        });
+    } else if (auto* slider = qobject_cast<QSlider*>(child)) {
+        connect(slider, &QSlider::valueChanged, this, [=](int value) {
+            if (slider->hasFocus())
+                sendFor(target, "set", name, value);
+        });
+    } else if (auto* checkBox = qobject_cast<QCheckBox*>(child)) {
+        connect(checkBox, &QCheckBox::stateChanged, this,
+                [=](int state) { sendFor(target, "set", name, state == Qt::Checked); });
+    } else if (auto* radioButton = qobject_cast<QRadioButton*>(child)) {
+        const QString key = root->objectName().remove("Group", Qt::CaseSensitive);
+        connect(radioButton, &QRadioButton::toggled, this, [=](bool checked) {
+            if (checked)
+                sendFor(target, "set", key, name);
+        });
+    } else if (auto* comboBox = qobject_cast<QComboBox*>(child)) {
+        connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [=](int index) { sendFor(target, "set", name, comboBox->itemText(index)); });
+    }
+}
+
+// The receiver name is read at the moment of the change.
+void GuiHelper::sendFor(ICommand* target, const QString& verb, const QString& key, const QVariant& value)
+{
+    send(Command(target, verb, target->getName(), key, value));
+}
+
+void GuiHelper::send(const Command& command)
+{
+    if (syncing)
+        return;
+    emit sendCommand(command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands to controls
+
+void GuiHelper::syncGui(QWidget* root, QMap<QString, QVariant> values)
+{
+    const bool outermost = !syncing;
+    syncing = true;
+    for (auto entry = values.constBegin(); entry != values.constEnd(); ++entry) {
+        // In a radio group the value names the button to select.
+        const QString name = root->objectName() == entry.key() + "Group" ? entry.value().toString() : entry.key();
+        syncControl(root, name, values.value(name), values);
+    }
+    if (outermost)
+        syncing = false;
+}
+
+// Controls that already hold the value are not touched, so they emit nothing.
+void GuiHelper::syncControl(QWidget* root, const QString& name, const QVariant& value,
+                            const QMap<QString, QVariant>& values)
+{
+    QWidget* control = root->findChild<QWidget*>(name);
+    if (!control)
+        control = root->findChild<QWidget*>(name + "Group");
+
+    if (!control) {
+        // A colour button: the nested call on the button itself finds no child of its name.
+        if (name.contains("Color", Qt::CaseSensitive) && qobject_cast<QPushButton*>(root)
+            && root->objectName() == name)
+            setBackgroundColor(root, parseColor(value.toString()).name());
+    } else if (auto* spinBox = qobject_cast<QSpinBox*>(control)) {
+        if (value.toInt() != spinBox->value())
+            spinBox->setValue(value.toInt());
+    } else if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(control)) {
+        if (value.toDouble() != doubleSpinBox->value())
+            doubleSpinBox->setValue(value.toDouble());
+    } else if (auto* slider = qobject_cast<QSlider*>(control)) {
+        if (value.toInt() != slider->value())
+            slider->setValue(value.toInt());
+    } else if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
+        // The item text first: the echo of a combo box of numbers carries its text, not its index.
+        const QString text = value.toString();
+        const int itemWithText = comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        bool isIndex = false;
+        const int index = text.toInt(&isIndex, 10);
+        if (itemWithText >= 0)
+            comboBox->setCurrentIndex(itemWithText);
+        else if (isIndex && index >= 0 && index < comboBox->count())
+            comboBox->setCurrentIndex(index);
+        else
+            qWarning() << "No item" << text << "in" << name;
+    } else if (auto* checkBox = qobject_cast<QCheckBox*>(control)) {
+        if (checkBox->isChecked() != value.toBool())
+            checkBox->setChecked(value.toBool());
+    } else if (auto* radioButton = qobject_cast<QRadioButton*>(control)) {
+        if (!radioButton->isChecked() && (value.toBool() || root->objectName().contains("Group", Qt::CaseSensitive)))
+            radioButton->setChecked(true);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (value.canConvert<float>())
+            label->setText(QString::number(value.toFloat(), 'g', 4));
+        else
+            label->setText(value.toString());
+    } else {
+        syncGui(control, values);
+    }
+}
+
+QVariant GuiHelper::getValueFromGui(QWidget* root, QMap<QString, QVariant> keys)
+{
+    for (auto entry = keys.constBegin(); entry != keys.constEnd(); ++entry) {
+        QWidget* control = root->findChild<QWidget*>(entry.key());
+        if (!control)
+            continue;
+        if (auto* spinBox = qobject_cast<QSpinBox*>(control))
+            return spinBox->value();
+        if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(control))
+            return doubleSpinBox->value();
+        if (auto* comboBox = qobject_cast<QComboBox*>(control))
+            return comboBox->currentText();
+        if (auto* checkBox = qobject_cast<QCheckBox*>(control))
+            return checkBox->isChecked();
+        if (auto* radioButton = qobject_cast<QRadioButton*>(control))
+            return radioButton->isChecked();
+        return getValueFromGui(control, keys);
+    }
+    return QVariant();
+}
+
+QList<QString> GuiHelper::listCommands(ICommand* target, QWidget* root)
+{
+    QList<QString> lines;
+    const QString receiver = target->getName();
+    for (QObject* child : root->children()) {
+        const QString name = child->objectName();
+        if (qobject_cast<QPushButton*>(child)) {
+            lines << QString("%1: %2 %3").arg(receiver, QString(name).remove("Action", Qt::CaseSensitive), "[action]");
+        } else if (auto* spinBox = qobject_cast<QSpinBox*>(child)) {
+            lines << QString("%1: %2 %3 [%4 - %5]")
+                         .arg(receiver, name, "[int]", QString::number(spinBox->minimum()),
+                              QString::number(spinBox->maximum()));
+        } else if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(child)) {
+            lines << QString("%1: %2 %3 [%4 - %5]")
+                         .arg(receiver, name, "[float]", QString::number(doubleSpinBox->minimum(), 'g', 6),
+                              QString::number(doubleSpinBox->maximum(), 'g', 6));
+        } else if (auto* comboBox = qobject_cast<QComboBox*>(child)) {
+            QStringList items;
+            for (int i = 0; i < comboBox->count(); ++i)
+                items << comboBox->itemText(i);
+            lines << QString("%1: %2 %3 [%4]").arg(receiver, name, "[int|enum]", items.join("; "));
+        } else if (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
+            lines << QString("%1: %2 %3").arg(receiver, name, "[bool]");
+        } else if (auto* widget = qobject_cast<QWidget*>(child)) {
+            lines << listCommands(target, widget);
+        }
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, tr(caption.toUtf8().constData()), QString(),
+                                        tr(filter.toUtf8().constData()));
+}
+
+bool GuiHelper::confirmation(QWidget* parent, QString text, const QString& informativeText, const QString& title)
+{
+    if (text.isEmpty())
+        text = "Do you really want to perform selected action?";
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString GuiHelper::selectDirForSaving()
+{
+    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    // Directories only, but files stay visible for orientation.
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (dialog.exec() && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().first() + "/";
+    return QString();
+}
+
+QString GuiHelper::selectFileForReading(const QString& nameFilter)
+{
+    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    dialog.setNameFilter(nameFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (dialog.exec() && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().first();
+    return QString();
+}
+
+QString GuiHelper::selectFileForWriting(const QString& nameFilter)
+{
+    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    dialog.setNameFilter(nameFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (dialog.exec() && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().first();
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+void GuiHelper::setBackgroundColor(QWidget* widget, const QString& color)
+{
+    widget->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(color));
+}
+
+QColor GuiHelper::parseBackgroundColor(const QString& styleSheet)
+{
+    const int start = styleSheet.indexOf("background-color:", 0, Qt::CaseSensitive);
+    if (start < 0)
+        return QColor(1, 1, 1, 1);
+    const int colon = styleSheet.indexOf(':', start);
+    const int end = styleSheet.indexOf(';', colon + 1);
+    const QString value = end < 0 ? styleSheet.mid(colon + 1) : styleSheet.mid(colon + 1, end - colon - 1);
+    return parseColor(value.trimmed());
+}
+
+QColor GuiHelper::parseColor(const QString& name)
+{
+    QColor color;
+    color.setNamedColor(name);
+    return color;
+}

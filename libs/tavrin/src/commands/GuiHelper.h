@@ -1,0 +1,52 @@
+#pragma once
+
+#include "commands/Command.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+class ICommand;
+class QWidget;
+
+// Ties a form to the command system by the object names of its controls: a user change of a
+// control sends "set" (push buttons "action") with the control's name as key; "set" commands are
+// written back with syncGui without sending again, "get" reads with getValueFromGui and "list"
+// describes the controls with listCommands. Also the dialogs and colour helpers forms use.
+class GuiHelper : public QObject
+{
+    Q_OBJECT
+public:
+    GuiHelper();
+
+    void bindGui(ICommand* target, QWidget* root, QSet<QWidget*> excludedWidgets, QSet<QString> excludedNames);
+    void send(const Command& command);
+    void syncGui(QWidget* root, QMap<QString, QVariant> values);
+    QVariant getValueFromGui(QWidget* root, QMap<QString, QVariant> keys);
+    QList<QString> listCommands(ICommand* target, QWidget* root);
+
+    QString chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter);
+    bool confirmation(QWidget* parent, QString text, const QString& informativeText, const QString& title);
+    QString selectDirForSaving();
+    QString selectFileForReading(const QString& nameFilter);
+    QString selectFileForWriting(const QString& nameFilter);
+
+    static void setBackgroundColor(QWidget* widget, const QString& color);
+    static QColor parseBackgroundColor(const QString& styleSheet);
+    static QColor parseColor(const QString& name);
+
+signals:
+    QVariant sendCommand(const Command& commnad);
+
+private:
+    void bindControl(ICommand* target, QWidget* root, QObject* child);
+    void sendFor(ICommand* target, const QString& verb, const QString& key, const QVariant& value);
+    void syncControl(QWidget* root, const QString& name, const QVariant& value, const QMap<QString, QVariant>& values);
+    static bool isContainer(const QObject* object);
+
+    bool syncing = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+// A scene plug-in loaded from a copy of its file, reloaded whenever the file changes.
+//   - construction, plug-in directory and copy names
+//   - loading, initialising and reloading the scene
+//   - guards: bounded copy attempts, one reload at a time, no unload under live objects
+
+#include <QLibrary>
+#include <QObject>
+#include <QString>
+
+class QFileSystemWatcher;
+class QTimer;
+class SceneInterface;
+class Tavrin;
+
+class DynamicLibrary : public QObject
+{
+    Q_OBJECT
+public:
+    // Loads the plug-in at `path` + file; the core object may be null only in tests without a context.
+    DynamicLibrary(QString file, int start, int end, Tavrin* core);
+    ~DynamicLibrary() override;
+
+    static void setPath(QString directory);
+    static QString getPath();
+    // Shadow-copy names: B_copy.S first, then B_copy_0.S, B_copy_1.S, ... beside the plug-in file.
+    static QString copyFileName(const QString& pluginFile);
+    static QString numberedCopyFileName(const QString& pluginFile, int number);
+
+    void loadInterface();
+    void initInterface();
+    SceneInterface* getInterface() const;
+    int getStart() const;
+    int getEnd() const;
+    QString getFilePath() const;
+    QString getLoadedFileName() const;
+
+    // Real copy attempts before a load gives up (names left over from earlier runs do not count).
+    static constexpr int maxCopyAttempts = 3;
+    // Quiet time after the last change notification before a reload starts.
+    static constexpr int reloadDelayMs = 300;
+    // How long a reload waits for a plug-in file that was removed to come back.
+    static constexpr int maxWaitForFileMs = 5000;
+
+public slots:
+    void reloadLibrary(QString fileName);
+
+signals:
+    // Around a reload: the host drops what the old scene gave it, then takes what the new one offers.
+    void aboutToReload();
+    void reloaded();
+
+private slots:
+    void scheduleReload(const QString& fileName);
+    void reloadWhenFileIsBack();
+
+private:
+    void releaseScene();
+    void unloadLibrary();
+    bool copyToShadowFile(QString& copyName);
+    void loadShadowFile(const QString& copyName);
+    int countObjectsFromLibrary();
+    void makeContextCurrent();
+    void watchPluginFile();
+
+    static QString path;
+
+    Tavrin* core;
+    QString filePath;
+    QLibrary library;
+    QFileSystemWatcher* watcher = nullptr;
+    SceneInterface* sceneInterface = nullptr;
+    int start;
+    int end;
+
+    QTimer* reloadTimer = nullptr;
+    QString pendingFile;
+    int waitedForFileMs = 0;
+    bool reloading = false;
+    bool reloadRequestedWhileReloading = false;
+};

@@ -1,0 +1,251 @@
+// The host in this process on a real context: main window, canvas and the test scene plug-in.
+
+#include "Canvas.h"
+#include "LogHandlers.h"
+#include "MainWindow.h"
+#include "PluginLayoutFixture.h"
+#include "SplashScreen.h"
+#include "commands/CommandLine.h"
+#include "commands/CommandLineWidget.h"
+#include "core/Tavrin.h"
+#include "core/DynamicLibrary.h"
+#include "support/GLTestContext.h"
+#include "support/MessageCapture.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QOpenGLFramebufferObject>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    if (!menu)
+        return texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+int indexOfPrefix(const QStringList& texts, const QString& prefix, int from = 0)
+{
+    for (int i = qMax(0, from); i < texts.size(); ++i) {
+        if (texts[i].startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+class HostGLTest : public ::testing::Test
+{
+protected:
+    void start(SplashScreen* startSplash = nullptr)
+    {
+        window = std::make_unique<MainWindow>(startSplash);
+        window->resize(480, 360);
+        window->show();
+        ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, 20000)) << "no frames";
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        qInstallMessageHandler(nullptr);
+    }
+
+    Canvas* canvas() const { return window->getCanvas(); }
+
+    QColor centrePixel() const
+    {
+        const QImage picture = canvas()->grabFramebuffer();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    }
+
+    QStringList typeOnConsole(const QString& line) const
+    {
+        auto* text = commandLine->getWidget()->findChild<QTextEdit*>("textEdit");
+        EXPECT_NE(nullptr, text);
+        if (!text)
+            return {};
+        text->moveCursor(QTextCursor::End);
+        text->insertPlainText(line + "\n");
+        return text->toPlainText().split('\n');
+    }
+
+    QStringList dispatch(const QString& receiver) const
+    {
+        return commandLine->sendCommand(Command(nullptr, "list", receiver, QMap<QString, QVariant>())).toStringList();
+    }
+
+    QStringList statusTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+
+    // The layout outlives the window: the working directory goes back only after it closed.
+    PluginLayout layout;
+    std::unique_ptr<MainWindow> window;
+};
+}
+
+TEST_F(HostGLTest, SceneIsLoadedTitledDockedAndComposedThroughUnderscore)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    SplashScreen startSplash(QPixmap(1272, 512));
+    start(&startSplash);
+
+    EXPECT_EQ("tavrin: testscene", startSplash.getTitle());
+    EXPECT_EQ("v1", startSplash.getSubtitle());
+    EXPECT_EQ("testscene v1", window->windowTitle());
+    EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
+    EXPECT_EQ((QStringList{"Report"}), actionTexts(window->getMenu("Program/Export/")));
+    EXPECT_EQ((QStringList{"Test View"}), actionTexts(window->getMenu("Views/")));
+    EXPECT_EQ((QStringList{"dock v1", "scene v1"}), dispatch("testscene"));
+    EXPECT_EQ((QStringList{"status v1"}), statusTexts());
+
+    Tavrin* core = canvas()->getCore();
+    ASSERT_NE(nullptr, core->fbo("_"));
+    ASSERT_NE(nullptr, core->fbo("kestrow"));
+    EXPECT_EQ(QColor(255, 0, 0), centrePixel());
+
+    // Frames follow each other without a timer.
+    const int frames = canvas()->getFrameCount();
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, 10000));
+}
+
+TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    MessageCapture capture;
+    window->resize(640, 480);
+    ASSERT_TRUE(waitUntil([&] { return canvas()->getCore()->fbo("kestrow")->width() == canvas()->width(); }, 5000));
+    Tavrin* core = canvas()->getCore();
+    EXPECT_EQ(canvas()->size(), core->fbo("kestrow")->size());
+    EXPECT_EQ(canvas()->size(), core->fbo("_")->size());
+    EXPECT_TRUE(capture.contains(QString("testscene: resize %1 %2").arg(canvas()->width()).arg(canvas()->height())));
+}
+
+// The file is replaced while the program runs: the old scene's docks, actions, status widgets
+// and receivers go before its code does, and the new scene publishes its own.
+TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    MessageCapture capture;
+    ASSERT_TRUE(layout.install("v2"));
+    ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, 10000))
+        << capture.texts().join("\n").toStdString();
+
+    const QStringList texts = capture.texts();
+    // The file-watch callback runs outside any frame: the canvas's context is made current for
+    // the old scene's destruction and the new scene's set-up.
+    const QStringList order = {"testscene: dock destroyed \"v1\"", "deleting interface",
+                               "testscene: destroyed \"v1\" context true",
+                               "unloaded", "testscene: created \"v2\"", "testscene: start 0", "testscene: end 0",
+                               "testscene: init \"v2\" core true context true", "testscene: command line true"};
+    int position = -1;
+    for (const QString& prefix : order) {
+        const int found = indexOfPrefix(texts, prefix, position + 1);
+        EXPECT_GT(found, position) << prefix.toStdString();
+        position = qMax(position, found);
+    }
+    EXPECT_EQ(-1, indexOfPrefix(texts, "DynamicLibrary: keeping"));
+    EXPECT_FALSE(layout.removedCopyStillMapped());
+
+    EXPECT_EQ((QStringList{"Command Line", "Test Dock v2", "Hidden Dock v2"}), actionTexts(window->getMenu("Widgets")));
+    EXPECT_EQ((QStringList{"Report"}), actionTexts(window->getMenu("Program/Export/")));
+    EXPECT_EQ((QStringList{"Test View"}), actionTexts(window->getMenu("Views/")));
+    EXPECT_EQ((QStringList{"status v2"}), statusTexts());
+    EXPECT_EQ((QStringList{"dock v2", "scene v2"}), dispatch("testscene"));
+    EXPECT_EQ(1, window->findChildren<QDockWidget*>().size() - 2);
+
+    capture.clear();
+    window->getMenu("Program/Export/")->actions().first()->trigger();
+    EXPECT_TRUE(capture.contains("testscene: report \"v2\""));
+
+    ASSERT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 255, 0); }, 5000)) << "the new scene's colour";
+}
+
+// A reload started while another context is current still runs the scenes on the canvas's one.
+TEST_F(HostGLTest, ReloadMakesTheCanvasContextCurrent)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    ASSERT_TRUE(layout.install("v2"));
+    DynamicLibrary* library = canvas()->getCore()->library("kestrow");
+    ASSERT_NE(nullptr, library);
+
+    MessageCapture capture;
+    GLTestContext::makeCurrent();
+    library->reloadLibrary(library->getFilePath());
+    EXPECT_TRUE(capture.contains("testscene: destroyed \"v1\" context true")) << capture.texts().join("\n").toStdString();
+    EXPECT_TRUE(capture.contains("testscene: init \"v2\" core true context true"));
+    EXPECT_EQ("testscene v2", window->windowTitle());
+}
+
+TEST_F(HostGLTest, TypedCommandReachesTheSceneThroughTheConsole)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    const QStringList console = typeOnConsole("list testscene");
+    EXPECT_TRUE(console.filter("dock v1").size() == 1) << console.join("\n").toStdString();
+}
+
+// No scene (the file is missing, or has no createScene): the console and the menus keep working.
+class HostWithoutSceneGLTest : public HostGLTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(HostWithoutSceneGLTest, ConsoleAndFramesRunWithoutScene)
+{
+    const QString variant = GetParam();
+    if (!variant.isEmpty()) {
+        ASSERT_TRUE(layout.install(variant));
+    }
+    start();
+
+    EXPECT_EQ("Lumivane", window->windowTitle());
+    EXPECT_EQ((QStringList{"Command Line"}), actionTexts(window->getMenu("Widgets")));
+    EXPECT_EQ(QColor(255, 255, 255), centrePixel());
+    const int frames = canvas()->getFrameCount();
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, 10000));
+
+    const QStringList console = typeOnConsole("list");
+    EXPECT_GE(console.size(), 1);
+    EXPECT_TRUE(dispatch("").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, HostWithoutSceneGLTest, ::testing::Values("", "none"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "without_createScene" : "missing_file");
+                         });
+
+TEST_F(HostGLTest, EscapeGoesToTheSceneThenClosesTheWindow)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    MessageCapture capture;
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    EXPECT_TRUE(capture.contains("testscene: key pressed 16777216"));
+    EXPECT_TRUE(capture.contains("testscene: key released 16777216"));
+    EXPECT_FALSE(window->isVisible());
+
+    capture.clear();
+    window.reset();
+    const QStringList texts = capture.texts();
+    EXPECT_LT(indexOfPrefix(texts, "testscene: cleanup"), indexOfPrefix(texts, "testscene: destroyed \"v1\" context true"));
+    EXPECT_GE(indexOfPrefix(texts, "testscene: cleanup"), 0);
+}

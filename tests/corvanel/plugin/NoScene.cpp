@@ -1,0 +1,5 @@
+// A plug-in file that loads but exports no createScene.
+extern "C" int notAScene()
+{
+    return 0;
+}

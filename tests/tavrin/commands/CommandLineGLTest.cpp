@@ -1,0 +1,590 @@
+// The dispatcher: dispatch order and merged answers, echo, receivers that go away, commands from
+// worker threads, and the message handler's console entries and log lines.
+#include "commands/CommandLine.h"
+#include "commands/CommandLineWidget.h"
+#include "core/Tavrin.h"
+#include "support/GLTestContext.h"
+#include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Args = QMap<QString, QVariant>;
+using Lines = QList<QString>;
+
+QVariant lines(const Lines& texts)
+{
+    return QVariant::fromValue(texts);
+}
+
+// A component driven by commands, as the forms and models of the system are.
+class Receiver : public QObject, public ICommand
+{
+    Q_OBJECT
+public:
+    Receiver(const QString& name, const QString& label, std::vector<QString>* journal, const QVariant& answer)
+        : name(name)
+        , label(label)
+        , journal(journal)
+        , answer(answer)
+    {
+    }
+
+    QVariant processCommand(const Command& command) override
+    {
+        journal->push_back(label);
+        received.push_back(command);
+        threads.push_back(QThread::currentThread());
+        if (onCommand)
+            onCommand(command);
+        return answer;
+    }
+    QString getName() override { return name; }
+
+    QString name;
+    QString label;
+    std::vector<QString>* journal;
+    QVariant answer;
+    std::function<void(const Command&)> onCommand;
+    std::vector<Command> received;
+    std::vector<QThread*> threads;
+
+signals:
+    QVariant sendCommand(const Command& command);
+};
+
+// A receiver that is no Qt object: it is asked, but nothing it sends can be connected.
+class PlainReceiver : public ICommand
+{
+public:
+    QVariant processCommand(const Command&) override
+    {
+        ++asked;
+        return QVariant();
+    }
+    QString getName() override { return "plain"; }
+    QVariant sendCommand(const Command&) override { return QVariant(); }
+    int asked = 0;
+};
+
+class CommandLineGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GLTestContext::makeCurrent();
+        core = std::make_unique<Tavrin>(GLTestContext::context());
+        commandLine = std::make_unique<CommandLine>(core.get());
+        commandLine->init();
+        console.reset(commandLine->getWidget());
+        ASSERT_NE(nullptr, console);
+    }
+
+    void TearDown() override
+    {
+        receivers.clear();
+        commandLine.reset();
+        console.reset();
+        core.reset();
+    }
+
+    Receiver* addReceiver(const QString& name, const QVariant& answer = QVariant())
+    {
+        const QString label = name + QString::number(receivers.size());
+        receivers.push_back(std::make_unique<Receiver>(name, label, &journal, answer));
+        commandLine->registerICommand(receivers.back().get());
+        return receivers.back().get();
+    }
+
+    std::vector<QString> consoleMessages() const
+    {
+        std::vector<QString> messages;
+        for (const CmdMessage& entry : console->filteredMessages())
+            messages.push_back(entry.message);
+        return messages;
+    }
+
+    std::unique_ptr<Tavrin> core;
+    std::unique_ptr<CommandLineWidget> console;
+    std::unique_ptr<CommandLine> commandLine;
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    std::vector<QString> journal;
+};
+
+void expectSameAnswer(const QVariant& expected, const QVariant& actual)
+{
+    ASSERT_EQ(expected.userType(), actual.userType()) << actual.typeName();
+    if (expected.userType() == qMetaTypeId<Lines>())
+        EXPECT_EQ(expected.value<Lines>(), actual.value<Lines>());
+    else
+        EXPECT_EQ(expected, actual);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch table
+
+struct DispatchCase
+{
+    const char* name;
+    std::vector<std::pair<QString, QVariant>> registered;
+    QString addressed;
+    std::vector<QString> expectedAsked;
+    QVariant expectedAnswer;
+};
+
+class CommandLineDispatchGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<DispatchCase>
+{
+};
+
+TEST_P(CommandLineDispatchGLTest, AsksReceiversInOrderAndMergesAnswers)
+{
+    const DispatchCase& row = GetParam();
+    for (const auto& [name, answer] : row.registered)
+        addReceiver(name, answer);
+
+    const QVariant answer = commandLine->sendCommand(Command(nullptr, "list", row.addressed, Args()));
+
+    EXPECT_EQ(row.expectedAsked, journal);
+    expectSameAnswer(row.expectedAnswer, answer);
+}
+
+const std::vector<std::pair<QString, QVariant>> mixedReceivers = {
+    {"b", lines({"b0"})}, {"a", lines({"a1"})}, {"c", QVariant()}, {"a", lines({"a3x", "a3y"})}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CommandLineDispatchGLTest,
+    ::testing::Values(
+        DispatchCase{"EmptyReceiverAsksAllNamesAscendingThenInRegistrationOrder", mixedReceivers, "",
+                     {"a1", "a3", "b0", "c2"}, QStringList({"a1", "a3x", "a3y", "b0"})},
+        DispatchCase{"NamedReceiverAsksOnlyThatName", mixedReceivers, "a", {"a1", "a3"},
+                     QStringList({"a1", "a3x", "a3y"})},
+        DispatchCase{"FirstNonListAnswerEndsDispatch",
+                     {{"a", lines({"x"})}, {"b", QString("stop")}, {"c", lines({"y"})}}, "", {"a0", "b1"},
+                     QString("stop")},
+        DispatchCase{"FirstNonNullValueIsTheAnswer", {{"f", QVariant()}, {"f", 7}, {"f", 8}}, "f", {"f0", "f1"},
+                     QVariant(7)},
+        DispatchCase{"EmptyListAnswerEndsDispatch", {{"a", lines({})}, {"b", lines({"y"})}}, "", {"a0"}, lines({})},
+        DispatchCase{"StringListAnswerIsNotMerged", {{"a", QStringList({"x"})}, {"b", lines({"y"})}}, "", {"a0"},
+                     QStringList({"x"})},
+        DispatchCase{"UnknownNameGivesEmptyStringList", {{"a", lines({"x"})}}, "nobody", {}, QStringList()},
+        DispatchCase{"NamesAreCaseSensitive", {{"kestrow", lines({"x"})}}, "Kestrow", {}, QStringList()},
+        DispatchCase{"OnlyNullAnswersGiveEmptyStringList", {{"a", QVariant()}, {"b", QVariant()}}, "", {"a0", "b1"},
+                     QStringList()}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineGLTest, NameIsCommandline)
+{
+    EXPECT_EQ("commandline", commandLine->getName());
+}
+
+TEST_F(CommandLineGLTest, SenderReceivesItsOwnCommandAndTheAnswer)
+{
+    Receiver* form = addReceiver("kestrow", lines({"kestrow: x [bool]"}));
+    const QVariant answer = emit form->sendCommand(Command(form, "list", "kestrow", Args()));
+    expectSameAnswer(QStringList({"kestrow: x [bool]"}), answer);
+    ASSERT_EQ(1u, form->received.size());
+    EXPECT_EQ("list", form->received.front().command);
+    EXPECT_EQ(form, form->received.front().sender);
+}
+
+TEST_F(CommandLineGLTest, ReceiverRegisteredTwiceIsAskedTwiceAndDispatchesTwice)
+{
+    Receiver* form = addReceiver("kestrow");
+    commandLine->registerICommand(form);
+    commandLine->sendCommand(Command(nullptr, "set", "k", 1));
+    EXPECT_EQ(2u, form->received.size());
+    emit form->sendCommand(Command(form, "set", "k", 1));
+    EXPECT_EQ(6u, form->received.size());
+}
+
+TEST_F(CommandLineGLTest, NullReceiverIsIgnoredAndPlainReceiverIsAsked)
+{
+    commandLine->registerICommand(nullptr);
+    PlainReceiver plain;
+    {
+        MessageCapture capture;
+        commandLine->registerICommand(&plain);
+    }
+    commandLine->sendCommand(Command(nullptr, "get", "", Args()));
+    EXPECT_EQ(1, plain.asked);
+}
+
+TEST_F(CommandLineGLTest, ReceiverRegisteredDuringDispatchIsAskedFromTheNextDispatch)
+{
+    Receiver* first = addReceiver("a");
+    first->onCommand = [this](const Command&) {
+        if (receivers.size() == 1)
+            addReceiver("a");
+    };
+    commandLine->sendCommand(Command(nullptr, "get", "a", Args()));
+    EXPECT_EQ(std::vector<QString>({"a0"}), journal);
+    commandLine->sendCommand(Command(nullptr, "get", "a", Args()));
+    EXPECT_EQ(std::vector<QString>({"a0", "a0", "a1"}), journal);
+}
+
+TEST_F(CommandLineGLTest, DestroyedReceiverIsDropped)
+{
+    addReceiver("a");
+    addReceiver("a");
+    addReceiver("b");
+    receivers[1].reset();
+    receivers[2].reset();
+    const QVariant answer = commandLine->sendCommand(Command(nullptr, "get", "", Args()));
+    EXPECT_EQ(std::vector<QString>({"a0"}), journal);
+    expectSameAnswer(QStringList(), answer);
+}
+
+TEST_F(CommandLineGLTest, ReceiverDestroyedDuringDispatchIsNotAsked)
+{
+    Receiver* first = addReceiver("a");
+    addReceiver("a");
+    addReceiver("b");
+    first->onCommand = [this](const Command&) {
+        receivers[1].reset();
+        receivers[2].reset();
+    };
+    commandLine->sendCommand(Command(nullptr, "get", "", Args()));
+    EXPECT_EQ(std::vector<QString>({"a0"}), journal);
+}
+
+TEST_F(CommandLineGLTest, ThrowingReceiverIsLoggedAndDispatchGoesOn)
+{
+    Receiver* failing = addReceiver("a", lines({"never"}));
+    failing->onCommand = [](const Command&) { throw std::runtime_error("broken form"); };
+    addReceiver("b", lines({"b1"}));
+    MessageCapture capture;
+    const QVariant answer = commandLine->sendCommand(Command(nullptr, "list", "", Args()));
+    expectSameAnswer(QStringList({"b1"}), answer);
+    ASSERT_EQ(1, capture.messages().size());
+    EXPECT_TRUE(capture.texts().front().contains("broken form"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Echo
+
+struct EchoCase
+{
+    const char* name;
+    Command command;
+    QString echo;
+};
+
+class CommandLineEchoGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<EchoCase>
+{
+};
+
+TEST_P(CommandLineEchoGLTest, CommandSentByReceiverIsEchoedBeforeDispatch)
+{
+    Receiver* form = addReceiver("moleculerenderer");
+    std::vector<QString> seenAtDispatch;
+    form->onCommand = [&](const Command&) { seenAtDispatch = consoleMessages(); };
+
+    emit form->sendCommand(GetParam().command);
+
+    const std::vector<CmdMessage> entries = console->filteredMessages();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Command", entries.front().type);
+    EXPECT_EQ(GetParam().echo, entries.front().message);
+    if (GetParam().command.receiver.isEmpty() || GetParam().command.receiver == "moleculerenderer") {
+        EXPECT_EQ(std::vector<QString>({GetParam().echo}), seenAtDispatch);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CommandLineEchoGLTest,
+    ::testing::Values(
+        EchoCase{"ValueInQuotes", Command(nullptr, "set", "moleculerenderer", "enableSSAO", true),
+                 "set moleculerenderer enableSSAO=\"true\""},
+        EchoCase{"EmptyReceiverLeavesTrailingBlank", Command(nullptr, "set", "a", 1), "set  a=\"1\""},
+        EchoCase{"BareKey", Command(nullptr, "action", "modeling", "reset", QVariant()), "action modeling reset"},
+        EchoCase{"KeysAscendingEmptyTextIsBare",
+                 Command(nullptr, "set", "f", Args{{"b", QString("")}, {"a", 2.5}, {"c", "x y"}}),
+                 "set f a=\"2.5\" b c=\"x y\""},
+        EchoCase{"ImageIsBare", Command(nullptr, "render", "f", "image", QImage(2, 2, QImage::Format_RGB32)),
+                 "render f image"},
+        EchoCase{"StringListOfOneItemIsItsText", Command(nullptr, "set", "f", "l", QStringList({"one"})),
+                 "set f l=\"one\""},
+        EchoCase{"LongerStringListIsBare", Command(nullptr, "set", "f", "l", QStringList({"a", "b"})), "set f l"}),
+    [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineGLTest, TypedCommandIsDispatchedWithoutEcho)
+{
+    Receiver* form = addReceiver("kestrow", lines({"kestrow: x [bool]"}));
+    // Typed as a pasted line: the console reacts to its text, whichever window has the focus.
+    console->findChild<QTextEdit*>("textEdit")->insertPlainText("list kestrow\n");
+
+    ASSERT_EQ(1u, form->received.size());
+    EXPECT_EQ(console.get(), form->received.front().sender);
+    EXPECT_EQ(std::vector<QString>({"[kestrow: x [bool]]"}), consoleMessages());
+}
+
+TEST_F(CommandLineGLTest, BeforeInitCommandsAreDispatchedWithoutConsole)
+{
+    CommandLine bare(core.get());
+    EXPECT_EQ(nullptr, bare.getWidget());
+    Receiver form("a", "a", &journal, lines({"x"}));
+    bare.registerICommand(&form);
+    expectSameAnswer(QStringList({"x"}), emit form.sendCommand(Command(&form, "list", "a", Args())));
+}
+
+// A command sent from a worker thread crosses to the dispatcher on the GUI thread.
+TEST_F(CommandLineGLTest, CommandFromWorkerThreadIsDispatchedOnTheGuiThread)
+{
+    Receiver* form = addReceiver("volumeloader");
+    MessageCapture capture;
+    std::thread worker([form] { emit form->sendCommand(Command(form, "set", "volumeloader", "loaded", true)); });
+    worker.join();
+    EXPECT_TRUE(form->received.empty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(form->received.size(), size_t(1), 5000);
+    EXPECT_EQ(QApplication::instance()->thread(), form->threads.front());
+    EXPECT_EQ(QVariant(true), form->received.front().args.value("loaded"));
+    EXPECT_EQ(std::vector<QString>({"set volumeloader loaded=\"true\""}), consoleMessages());
+    EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join("\n").toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+const QRegularExpression stampedLine(R"(^\d\d\.\d\d\.\d\d\d\d \d\d:\d\d:\d\d\.\d\d\d \[(\w+)\] (.*)$)");
+
+class LogFileGLTest : public CommandLineGLTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandLineGLTest::SetUp();
+        ASSERT_TRUE(directory.isValid());
+        logFile = std::make_unique<QFile>(directory.filePath("log.txt"));
+        commandLine->setLogFile(logFile.get());
+    }
+
+    QStringList logLines() const
+    {
+        QFile file(logFile->fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        EXPECT_EQ("", lines.last()) << "the log ends with a line end";
+        lines.removeLast();
+        return lines;
+    }
+
+    void log(QtMsgType type, const QString& message)
+    {
+        commandLine->messageHandler(type, QMessageLogContext(), message);
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<QFile> logFile;
+};
+
+TEST_F(LogFileGLTest, LinesAreStampedWithTheLevelName)
+{
+    const std::vector<std::pair<QtMsgType, QString>> rows = {{QtDebugMsg, "Debug"},
+                                                             {QtWarningMsg, "Warning"},
+                                                             {QtCriticalMsg, "Critical"},
+                                                             {QtFatalMsg, "Fatal"},
+                                                             {QtInfoMsg, "Info"}};
+    for (const auto& [type, name] : rows)
+        log(type, "message of type " + name + " with %1 and <b>");
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(int(rows.size()), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QRegularExpressionMatch match = stampedLine.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_EQ(rows[i].second, match.captured(1));
+        EXPECT_EQ("message of type " + rows[i].second + " with %1 and <b>", match.captured(2));
+        EXPECT_EQ(rows[i].second, CommandLine::messageTypeToName(rows[i].first));
+    }
+    const QDateTime stamp = QDateTime::fromString(lines.last().left(23), "dd.MM.yyyy hh:mm:ss.zzz");
+    ASSERT_TRUE(stamp.isValid());
+    EXPECT_LT(qAbs(stamp.secsTo(QDateTime::currentDateTime())), 60);
+
+    const std::vector<CmdMessage> entries = console->filteredMessages();
+    ASSERT_EQ(rows.size(), entries.size());
+    EXPECT_EQ("Info", entries.back().type);
+}
+
+TEST_F(LogFileGLTest, ExistingLogIsAppended)
+{
+    ASSERT_TRUE(logFile->open(QIODevice::WriteOnly));
+    logFile->write("banner\n");
+    logFile->close();
+    log(QtDebugMsg, "after");
+    const QStringList lines = logLines();
+    ASSERT_EQ(2, lines.size());
+    EXPECT_EQ("banner", lines[0]);
+    EXPECT_TRUE(lines[1].endsWith(" [Debug] after"));
+}
+
+TEST_F(LogFileGLTest, ConsoleOffStillLogs)
+{
+    commandLine->setGuiState(false);
+    log(QtWarningMsg, "quiet");
+    EXPECT_TRUE(console->filteredMessages().empty());
+    EXPECT_EQ(1, logLines().size());
+}
+
+TEST_F(LogFileGLTest, WorkerMessageReachesFileAtOnceAndConsoleAfterEvents)
+{
+    std::thread worker([this] { log(QtWarningMsg, "volume|loaded|late"); });
+    worker.join();
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(1, lines.size());
+    EXPECT_TRUE(lines[0].endsWith(" [Warning] volume|loaded|late"));
+    EXPECT_TRUE(console->filteredMessages().empty());
+
+    QCoreApplication::processEvents();
+    const std::vector<CmdMessage> entries = console->filteredMessages();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Warning", entries.front().type);
+    EXPECT_EQ("volume|loaded|late", entries.front().message);
+}
+
+TEST_F(LogFileGLTest, ManyThreadsLeaveOnlyWholeLines)
+{
+    commandLine->setGuiState(false);
+    const int threadCount = 8;
+    const int messagesPerThread = 200;
+    const QString padding(300, QLatin1Char('x'));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready < threadCount)
+                std::this_thread::yield();
+            for (int i = 0; i < messagesPerThread; ++i)
+                log(QtDebugMsg, QString("thread %1 message %2 %3").arg(t).arg(i).arg(padding));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(threadCount * messagesPerThread, lines.size());
+    const QRegularExpression payload(QString(R"(^thread (\d) message (\d+) x{300}$)"));
+    std::vector<int> nextPerThread(threadCount, 0);
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch stamped = stampedLine.match(line);
+        ASSERT_TRUE(stamped.hasMatch()) << line.toStdString();
+        const QRegularExpressionMatch match = payload.match(stamped.captured(2));
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const int thread = match.captured(1).toInt();
+        EXPECT_EQ(nextPerThread[thread]++, match.captured(2).toInt());
+    }
+}
+
+// Collects what is written to the standard error stream while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        file.open();
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        dup2(file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+    }
+
+    QTemporaryFile file;
+    int saved = -1;
+};
+
+TEST_F(LogFileGLTest, UnopenableLogIsReportedOnceOnStandardError)
+{
+    QFile missing(directory.filePath("no-such-folder/log.txt"));
+    commandLine->setLogFile(&missing);
+    MessageCapture capture;
+    StandardErrorCapture standardError;
+    log(QtDebugMsg, "first");
+    log(QtDebugMsg, "second");
+    const QString reported = standardError.text();
+    EXPECT_EQ(1, reported.count("Cannot open the log file")) << reported.toStdString();
+    EXPECT_TRUE(reported.contains("no-such-folder/log.txt"));
+    EXPECT_TRUE(capture.texts().isEmpty());
+    EXPECT_EQ(2u, console->filteredMessages().size());
+}
+
+CommandLine* installedCommandLine = nullptr;
+
+void forwardToCommandLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    installedCommandLine->messageHandler(type, context, message);
+}
+
+// Qt's own warning about a file without a name comes back into the handler: it must not loop.
+TEST_F(LogFileGLTest, WarningRaisedWhileLoggingDoesNotComeBack)
+{
+    QFile unnamed;
+    commandLine->setLogFile(&unnamed);
+    installedCommandLine = commandLine.get();
+    StandardErrorCapture standardError;
+    const QtMessageHandler previous = qInstallMessageHandler(forwardToCommandLine);
+    qWarning() << "through the handler";
+    qInstallMessageHandler(previous);
+    const QString reported = standardError.text();
+    EXPECT_EQ(1, reported.count("Cannot open the log file")) << reported.toStdString();
+    EXPECT_EQ(std::vector<QString>({"through the handler"}), consoleMessages());
+}
+
+TEST_F(LogFileGLTest, CrossThreadHandlerOnlyEmits)
+{
+    int fired = 0;
+    QObject::connect(commandLine.get(), &CommandLine::fireMessage, commandLine.get(),
+                     [&](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                         ++fired;
+                         EXPECT_EQ(QtWarningMsg, type);
+                         EXPECT_EQ("text", message);
+                     });
+    commandLine->crossThreadMessageHandler(QtWarningMsg, QMessageLogContext(), "text");
+    EXPECT_EQ(1, fired);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(console->filteredMessages().empty());
+}
+
+} // namespace
+
+#include "CommandLineGLTest.moc"
