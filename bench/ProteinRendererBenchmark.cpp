@@ -25,6 +25,7 @@ constexpr float farthestInstance = 25.0f;
 
 QOpenGLContext* benchmarkContext = nullptr;
 QOffscreenSurface* benchmarkSurface = nullptr;
+// Set while the renderer registers the programs of passes this benchmark does not run.
 bool quietMessages = false;
 
 void messageFilter(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -81,9 +82,7 @@ public:
         addType(5000, 35.0f, random);
         renderer->setNumLodLevels(3);
         addInstancesInTheFrustum(instances, random);
-        quietMessages = true;
         renderer->copyDataToGPU();
-        quietMessages = false;
 
         QMatrix4x4 projection;
         projection.perspective(fieldOfView, float(frameWidth) / frameHeight, 0.01f, 100.0f);
