@@ -200,6 +200,29 @@ TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDropInstancesWhenCullingIsO
     EXPECT_EQ(0u, readCommands(1)[0].count);
 }
 
+// Flags set by an occlusion pass are per instance; they must not count as transparent spheres
+// of the commands.
+TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDoNotShortenTheCommands)
+{
+    addType(atomsInRow(10), {atomsInRow(5)}, 1.0f);
+    renderer->setNumLodLevels(1);
+    // The occlusion pass places instances as the tessellated path does, by the model scale.
+    setModelScales({0.01f});
+    for (int i = 0; i < 3; ++i)
+        addInstance(QVector3D(0, 0, -100.0f * float(i + 1)), 0);
+    renderer->copyDataToGPU();
+    target()->bind();
+    functions.glClear(GL_DEPTH_BUFFER_BIT);
+    target()->release();
+    renderer->renderProteinsOcclCull_Invisible("molecules");
+    renderer->occlusionCulling = true;
+    renderer->prepareProteinDrawCall(false);
+    const std::vector<DrawCommand> commands = readCommands(2);
+    EXPECT_EQ(10u, commands[0].count);
+    EXPECT_EQ(5u, commands[1].count);
+    EXPECT_EQ(3u, commands[0].instanceCount + commands[1].instanceCount);
+}
+
 TEST_F(ProteinRendererMultiDrawGLTest, PacksMoreInstancesThanOneGroupPerInstanceCouldDispatch)
 {
     const int count = 70000;

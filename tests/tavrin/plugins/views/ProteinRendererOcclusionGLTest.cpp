@@ -74,6 +74,11 @@ struct ScaleCase
     float sceneScaling;
 };
 
+void PrintTo(const ScaleCase& scales, std::ostream* stream)
+{
+    *stream << scales.name;
+}
+
 class ProteinRendererOcclusionScalesGLTest : public ProteinRendererOcclusionGLTest,
                                              public ::testing::WithParamInterface<ScaleCase>
 {
