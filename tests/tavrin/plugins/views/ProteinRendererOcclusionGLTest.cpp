@@ -158,6 +158,9 @@ TEST_F(ProteinRendererOcclusionGLTest, OcclusionPassLeavesTheTargetsPicture)
     GLboolean depthWrites = GL_FALSE;
     functions.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_TRUE(depthWrites);
+    GLint depthFunction = 0;
+    functions.glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    EXPECT_EQ(GL_LESS, depthFunction);
     EXPECT_NO_GL_ERROR("occlusion pass");
 }
 

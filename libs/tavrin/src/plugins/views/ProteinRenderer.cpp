@@ -1258,6 +1258,8 @@ void ProteinRenderer::renderProteinsOcclCull_Invisible(QString fboName)
     copyDepthOf(target);
 
     QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint depthFunction = GL_LESS;
+    f->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     target->bind();
     f->glViewport(0, 0, target->width(), target->height());
     f->glDrawBuffer(GL_NONE);
@@ -1269,6 +1271,7 @@ void ProteinRenderer::renderProteinsOcclCull_Invisible(QString fboName)
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     target->release();
     f->glDepthMask(GL_TRUE);
+    f->glDepthFunc(GLenum(depthFunction));
 }
 
 void ProteinRenderer::copyDepthOf(QOpenGLFramebufferObject* target)
@@ -1293,6 +1296,8 @@ void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
     if (!target)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint depthFunction = GL_LESS;
+    f->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     target->bind();
     f->glViewport(0, 0, target->width(), target->height());
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -1302,6 +1307,7 @@ void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
     f->glDisable(GL_BLEND);
     renderSceneBoundingObjects();
     target->release();
+    f->glDepthFunc(GLenum(depthFunction));
 }
 
 // The squares take the positions and radii of the culling and drawing passes (model scale and
@@ -1394,7 +1400,12 @@ std::vector<int> ProteinRenderer::fetchHoveredInstanceIds(QPoint a, QPoint b)
     const int lowestRow = target->height() - bottom;
     std::vector<float> values(size_t(columns) * size_t(rows), -1.0f);
 
+    // Rows of floats into client memory: no pack buffer, no row padding past 4 bytes.
     QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint packBuffer = 0;
+    GLint packAlignment = 4;
+    f->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    f->glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     target->bind();
     f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -1402,6 +1413,8 @@ std::vector<int> ProteinRenderer::fetchHoveredInstanceIds(QPoint a, QPoint b)
     f->glReadPixels(left, lowestRow, columns, rows, GL_RED, GL_FLOAT, values.data());
     f->glReadBuffer(GL_COLOR_ATTACHMENT0);
     target->release();
+    f->glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
 
     for (int y = top; y < bottom; ++y) {
         const size_t row = size_t(target->height() - 1 - y - lowestRow);
