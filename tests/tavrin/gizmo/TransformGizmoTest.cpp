@@ -228,6 +228,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslateCase{"OrthographicFarAway", Lens::Orthographic, -15.0f, -40.0f}),
     [](const ::testing::TestParamInfo<TranslateCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TransformGizmoTest, XHandleSeenFromAnAngleFollowsTheCursorAlongTheProjectedAxis)
+{
+    view.setToIdentity();
+    view.lookAt(QVector3D(3.0f, 2.0f, 4.0f), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
+    const QMatrix4x4 viewProjection = projection * view;
+    const auto toPixel = [&](const QVector3D& world) {
+        const QVector3D ndc = viewProjection.map(world);
+        return QVector2D(std::round((ndc.x() * 0.5f + 0.5f) * displayWidth),
+                         std::round((0.5f - ndc.y() * 0.5f) * displayHeight));
+    };
+    const float pixelsPerUnitAlongX = (toPixel(QVector3D(0.1f, 0, 0)) - toPixel(QVector3D(0, 0, 0))).length() / 0.1f;
+    const float grabX = 0.5f * handleLength() / pixelsPerUnitAlongX;
+    const float moveX = 0.7f;
+    // One whole pixel of the cursor, in world units along x at the object.
+    const float pixelTolerance = 1.5f / pixelsPerUnitAlongX;
+
+    drag(toPixel(QVector3D(grabX, 0, 0)), toPixel(QVector3D(grabX + moveX, 0, 0)), GizmoKit::Translate);
+
+    EXPECT_NEAR(object(0, 3), moveX, pixelTolerance);
+    EXPECT_FLOAT_EQ(object(1, 3), 0.0f);
+    EXPECT_FLOAT_EQ(object(2, 3), 0.0f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Local and world frames: an object turned 90 degrees about z has its own x axis along world y
 
@@ -322,8 +345,8 @@ TEST_F(TransformGizmoTest, DraggingAlongTheZCircleTurnsAboutZAndKeepsThePosition
 TEST_F(TransformGizmoTest, RotationTurnsAboutTheHandleCentreNotTheWorldOrigin)
 {
     object.translate(0.5f, 0.0f, 0.0f);
-    const QVector2D centre(displayWidth / 2.0f + 0.5f / worldXAtPixel(Lens::Perspective, displayWidth / 2.0f + 1.0f, eyeDistance),
-                           screenCentre.y());
+    const float worldPerPixel = worldXAtPixel(Lens::Perspective, displayWidth / 2.0f + 1.0f, eyeDistance);
+    const QVector2D centre(displayWidth / 2.0f + 0.5f / worldPerPixel, screenCentre.y());
     const QVector2D from = onZCircle(centre, handleLength(), 45.0f);
     const QVector2D to = onZCircle(centre, handleLength(), 135.0f);
 
