@@ -1,0 +1,141 @@
+#pragma once
+
+// Draws curve ingredients (fibres such as RNA strands) as repeat units along a cubic curve
+// through their control points. Each segment between two control points is one tessellation
+// patch that places the type's spheres at steps of equal arc length, oriented by the
+// interpolated normal and twisted step by step; each sphere becomes a camera-facing impostor.
+//   - construction, GPU buffers and upload
+//   - drawing pass
+//   - queries: positions, instances, representatives, filters and cut-away lists
+//   - cut flags, visibility and highlighting
+//   - settings, overlay panel and sphere dump
+//   - CPU arrays and maps that the molecular loader appends to
+
+#include "plugins/views/CutPlane.h"
+#include "plugins/views/RendererModule.h"
+
+#include <QString>
+#include <QVector3D>
+#include <QVector4D>
+#include <fstream>
+#include <map>
+#include <vector>
+
+class SceneGraph;
+struct MoleculeInstance;
+
+class FiberRenderer : public RendererModule
+{
+    Q_OBJECT
+public:
+    // Mesa tessellates at most 64 x 64 points per patch (and 64 is the smallest maximum any
+    // OpenGL 4 driver may offer): segments of more spheres are drawn in several patches.
+    static constexpr int maxPointsPerPatch = 64 * 64;
+    static constexpr int maxStepsPerSegment = 16;
+
+    explicit FiberRenderer(Tavrin* core);
+    ~FiberRenderer() override;
+
+    // Construction, GPU buffers and upload
+    void createGPUBuffers() override;
+    void clearBuffers() override;
+    void copyDataToGPU() override;
+    void copyFiberInfoBufferToGPU();
+    unsigned int getFiberInstanceInfosGPUBuffer() const;
+
+    // Drawing pass
+    void renderCurveIngredients(unsigned int framebuffer);
+    void renderCurveIngredients(QString fboName);
+    void render() override;
+
+    // Queries
+    bool dataEmpty() const;
+    std::vector<QString> getLoadedFiberIngredients() const;
+    std::vector<QVector4D> getCurveInstanceInfos() const;
+    QVector3D getFiberControlPointPositionScaled(int controlPoint) const;
+    QVector3D getPositionScaled(QVector3D position) const;
+    std::vector<int> getControlPointsForFiberInstance(int fiber) const;
+    std::vector<QVector3D> getControlPointsPositionsForFiberInstance(int fiber) const;
+    std::vector<MoleculeInstance> getInstancesForType(int type) const;
+    std::vector<MoleculeInstance> getInstancesForType(std::vector<int> fibers, int type) const;
+    MoleculeInstance getClosestInstanceForType(int type, QVector3D point) const;
+    MoleculeInstance getClosestInstanceForType(std::vector<int> fibers, int type, QVector3D point) const;
+    QVector3D getClosestRepresentativeInstancePosition(int type, QVector3D point) const;
+    std::map<int, int> getFiberRepresentativesMap(std::vector<int> fibers) const;
+    std::vector<int> filterCurveInstances(std::vector<int> types) const;
+    std::vector<int> computeCutAtPosition_ControPoints(int type, QVector3D position, QVector3D viewpoint) const;
+    std::vector<int> computeCutAtPosition_ControPoints(std::vector<int> types, QVector3D position,
+                                                       QVector3D viewpoint) const;
+    std::vector<int> computeCutAtPosition(int type, QVector3D position, QVector3D viewpoint) const;
+    std::vector<int> computeCutAtLastRepresentative(std::map<int, int> representatives, QVector3D position,
+                                                    QVector3D viewpoint) const;
+    std::vector<int> computeTakeAllInstances(std::map<int, int> representatives) const;
+
+    // Cut flags, visibility and highlighting
+    void cullAwayAllFiberControlPointsButThese(std::vector<int> controlPoints);
+    void cullAwayAllFibersButThese(std::vector<int> fibers);
+    void hideAllFibers();
+    void resetCut(std::vector<int> types, bool keepOnCpu);
+    void setVisibilityForAllFibers(float value);
+    void setVisibilityForFiberControlPoints(std::vector<int> controlPoints, float value);
+    void setVisibilityForFiberInstances(std::vector<int> fibers, float value);
+    void setVisibilityForFiberTypes(std::vector<int> types, float value);
+    void hightlightInstances(std::vector<MoleculeInstance> instances);
+    void unhighlightAll();
+    bool getSomethingIsHighlighted() const;
+
+    // Settings, overlay panel and sphere dump
+    void setCuttingPlane(CutPlane plane);
+    void setMolecularScaling(float scaling);
+    void setNumLodLevels(int levels);
+    void setManualLODLevel(int level);
+    void setSceneGraph(SceneGraph* graph);
+    void createImGui();
+    void dumpData(std::ofstream* stream) override;
+
+    // CPU arrays that the molecular loader appends to. Per type, index-aligned: name, info
+    // (x steps per segment, y twist per step in degrees), colour, first sphere and sphere count;
+    // the spheres of all types (offset xyz, radius w). Per control point: position, normal and
+    // info (x fibre id, y type, z cut flag). Per fibre id: type and highlight (x).
+    std::vector<QString> loadedFiberIngredients;
+    std::vector<QVector4D> curveControlPoints;
+    std::vector<QVector4D> curveControlPointNormals;
+    std::vector<QVector4D> curveControlPointInfos;
+    std::vector<QVector4D> curveIngredientInfos;
+    std::vector<QVector4D> curveIngredientColors;
+    std::vector<QVector4D> curveIngredientAtoms;
+    std::vector<int> curveIngredientAtomStart;
+    std::vector<int> curveIngredientAtomCount;
+    std::map<int, std::vector<int>> fiberInstanceControlPoints;
+    std::map<int, std::vector<QVector3D>> fiberInstanceControlPointPositions;
+    std::vector<int> fiberInstanceTypes;
+    std::vector<QVector4D> fiberInstanceInfos;
+
+private:
+    bool isControlPointId(int controlPoint, const char* operation) const;
+    bool isFiberId(int fiber, const char* operation) const;
+    float scaling() const;
+    int patchesPerSegmentFor(int type) const;
+    void updatePatchesPerSegment();
+    void uploadFiberInstanceInfos();
+    void selectDrawBuffers();
+    void drawSegments();
+
+    unsigned int controlPointsBuffer = 0;
+    unsigned int controlPointNormalsBuffer = 0;
+    unsigned int controlPointInfosBuffer = 0;
+    unsigned int curveIngredientInfosBuffer = 0;
+    unsigned int curveIngredientColorsBuffer = 0;
+    unsigned int curveIngredientAtomsBuffer = 0;
+    unsigned int curveIngredientAtomCountBuffer = 0;
+    unsigned int curveIngredientAtomStartBuffer = 0;
+    unsigned int fiberInstanceInfosBuffer = 0;
+    float molecularScaling = 5e-5f;
+    int numLodLevels = 0;
+    int manualLodLevel = 0;
+    bool somethingIsHighlighted = false;
+    SceneGraph* sceneGraph = nullptr;
+    CutPlane cutPlane;
+    // Patches drawn per segment, enough for the type with the most spheres per segment.
+    int patchesPerSegment = 1;
+};
