@@ -257,6 +257,25 @@ TEST_F(MoleculeRendererFrameGLTest, NewDrawcallBeforeTheFirstResizeIsSkipped)
         "MoleculeRenderer: no manual frame buffer before the first resize; new draw call skipped"));
 }
 
+TEST_F(MoleculeRendererFrameGLTest, NewDrawcallFrameCopiesTheManualIdsWhenAsked)
+{
+    renderer->resizeGL(width, height);
+    functions.glViewport(0, 0, width, height);
+    set("newDrawcall", true);
+    set("copyAllMoleculesToFbo", false);
+    renderer->render();
+    EXPECT_NO_GL_ERROR("new draw call frame");
+    EXPECT_EQ(QVector4D(-1, -1, -1, 0), pixel("molecules", 3, QPoint(width / 2, height / 2))) << "not copied";
+
+    set("copyAllMoleculesToFbo", true);
+    renderer->render();
+    EXPECT_NO_GL_ERROR("new draw call frame with the copy");
+    // The protein pass cleared the manual ids to -1; the copy writes them as (id, 0, 0, 1).
+    for (int attachment : {3, 4, 5})
+        EXPECT_EQ(QVector4D(-1, 0, 0, 1), pixel("molecules", attachment, QPoint(width / 2, height / 2)))
+            << "attachment " << attachment;
+}
+
 TEST_F(MoleculeRendererFrameGLTest, SavedFrameHoldsColourAndGlobalIds)
 {
     addLipid(left, blob());
