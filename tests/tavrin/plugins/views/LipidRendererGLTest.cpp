@@ -116,6 +116,13 @@ protected:
 
     void drawFrame()
     {
+        clearFrameOnly();
+        renderer->computeLipidSphereBatches(0);
+        renderer->renderLipids(QStringLiteral("molecules"));
+    }
+
+    void clearFrameOnly()
+    {
         QOpenGLFramebufferObject* target = core->fbo("molecules");
         target->bind();
         functions.glViewport(0, 0, width, height);
@@ -126,8 +133,6 @@ protected:
         functions.glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
         functions.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         target->release();
-        renderer->computeLipidSphereBatches(0);
-        renderer->renderLipids(QStringLiteral("molecules"));
     }
 
     // Window pixel onto which a lipid-space point (Angstrom) projects.
@@ -137,7 +142,10 @@ protected:
         return QPoint(int((ndc.x() * 0.5f + 0.5f) * width), int((ndc.y() * 0.5f + 0.5f) * height));
     }
 
-    QVector4D pixel(int attachment, QPoint at) { return PixelReadback::pixelAt(core->fbo("molecules"), attachment, at.x(), at.y()); }
+    QVector4D pixel(int attachment, QPoint at)
+    {
+        return PixelReadback::pixelAt(core->fbo("molecules"), attachment, at.x(), at.y());
+    }
 
     QByteArray dump()
     {
@@ -269,6 +277,24 @@ TEST_F(LipidRendererGLTest, OneAtomLipidIsVisibleWithTheSphereDepth)
     const QVector3D normal(offset.x(), offset.y(), std::sqrt(1 - offset.lengthSquared()));
     EXPECT_TRUE(PixelReadback::near(QVector4D(normal * 0.5f + QVector3D(0.5f, 0.5f, 0.5f), 1), pixel(1, middle), 0.01f))
         << pixel(1, middle).x() << " " << pixel(1, middle).y() << " " << pixel(1, middle).z();
+}
+
+TEST_F(LipidRendererGLTest, DrawingIntoAGlFramebufferLeavesTheDefaultOneBound)
+{
+    addLipid(inView, {QVector4D(0, 0, 0, 1)});
+    renderer->copyDataToGPU();
+    drawFrame();
+    const QPoint middle = pixelOf(inView);
+    const QVector4D viewPosition = pixel(2, middle);
+    clearFrameOnly();
+    renderer->computeLipidSphereBatches(0);
+    renderer->renderLipids(core->fbo("molecules")->handle());
+    GLint bound = -1;
+    functions.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(0, bound);
+    EXPECT_EQ(QVector4D(0, 2, 0, 1), pixel(3, middle));
+    EXPECT_EQ(viewPosition, pixel(2, middle));
+    EXPECT_NO_GL_ERROR("drawing by name");
 }
 
 TEST_F(LipidRendererGLTest, LipidsOverTheTessellationLimitAreSplitNotTruncated)
@@ -469,7 +495,7 @@ TEST_F(LipidRendererGLTest, BadLipidIdsAreLoggedAndSkipped)
     EXPECT_EQ(QVector3D(), renderer->getLipidInstancePositionScaled(2));
     EXPECT_TRUE(renderer->getInstancesForType({9, -4}, 0).empty());
     EXPECT_EQ((std::map<int, int>{{0, 1}}), renderer->getLipidRepresentativesMap({-3, 1}, QVector3D()));
-    EXPECT_EQ((std::vector<int>{}), renderer->computeCutAtLastRepresentative({{0, 99}}, QVector3D(0, 0, 100), QVector3D()));
+    EXPECT_TRUE(renderer->computeCutAtLastRepresentative({{0, 99}}, QVector3D(0, 0, 100), QVector3D()).empty());
 
     for (const char* text : {"LipidRenderer: setVisibilityForLipidInstances ignores lipid -1 of 2",
                              "LipidRenderer: setVisibilityForLipidInstances ignores lipid 5 of 2",
@@ -515,16 +541,28 @@ TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
     EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
 }
 
-TEST_F(LipidRendererGLTest, DumpSkipsLipidsWhoseAtomsAreMissing)
+TEST_F(LipidRendererGLTest, LipidsWhoseAtomsAreMissingAreSkipped)
 {
-    addLipid(QVector3D(), {QVector4D(1, 1, 1, 1)});
-    renderer->lipidInstanceInfos.emplace_back(0.0f, 0.0f, 5.0f, 0.0f);
-    renderer->lipidInstancePositions.emplace_back(0.0f, 0.0f, 0.0f, 1.0f);
+    addLipid(inView, {QVector4D(1, 1, 1, 1)});
+    // Atom runs past the end, and counts and starts no integer holds.
+    const QVector4D badInfos[] = {QVector4D(0, 0, 5, 0), QVector4D(0, 0, 1e20f, 0), QVector4D(0, NAN, 1, 0),
+                                  QVector4D(0, -1e20f, 1, 0)};
+    for (const QVector4D& info : badInfos) {
+        renderer->lipidInstanceInfos.push_back(info);
+        renderer->lipidInstancePositions.emplace_back(inView, 1.0f);
+    }
     MessageCapture capture;
     const QByteArray bytes = dump();
     EXPECT_EQ(4 + 20, bytes.size());
     EXPECT_EQ(1, qFromLittleEndian<qint32>(bytes.constData()));
-    EXPECT_TRUE(capture.contains("LipidRenderer: dumpData skips lipid 1 whose atoms lie outside the 1 atoms"));
+    for (int lipid = 1; lipid <= 4; ++lipid)
+        EXPECT_TRUE(capture.contains(
+            QStringLiteral("LipidRenderer: dumpData skips lipid %1 whose atoms lie outside the 1 atoms").arg(lipid)));
+
+    renderer->copyDataToGPU();
+    drawFrame();
+    EXPECT_NO_GL_ERROR("drawing lipids with bad atom runs");
+    EXPECT_EQ(QVector4D(0, 0, 0, 1), pixel(4, pixelOf(inView + QVector3D(1, 1, 1))));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/Tavrin.h"
 #include "plugins/views/BinaryDump.h"
 #include "plugins/views/MoleculeInstance.h"
+#include "plugins/views/TruncatedInt.h"
 #include "scene/SceneGraph.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int drawBufferCount = 6;
-// Fibres found by queries get a fixed small radius for the kd-tree and the gizmo.
+// Radius of the records that queries return, in scene units.
 constexpr float instanceRadius = 0.01f;
 
 bool listContains(const std::vector<int>& list, int value)
@@ -123,7 +124,7 @@ void FiberRenderer::copyDataToGPU()
 
 int FiberRenderer::patchesPerSegmentFor(int type) const
 {
-    const qint64 steps = std::clamp(int(curveIngredientInfos[size_t(type)].x()), 0, maxStepsPerSegment);
+    const qint64 steps = std::clamp(truncatedInt(curveIngredientInfos[size_t(type)].x()), 0, maxStepsPerSegment);
     const qint64 points = steps * std::max(curveIngredientAtomCount[size_t(type)], 0);
     return int(std::max<qint64>(1, (points + maxPointsPerPatch - 1) / maxPointsPerPatch));
 }
@@ -356,8 +357,8 @@ std::vector<int> FiberRenderer::filterCurveInstances(std::vector<int> types) con
     if (types.empty())
         return fibers;
     for (const QVector4D& info : curveControlPointInfos) {
-        const int fiber = int(info.x());
-        if (listContains(types, int(info.y())) && (fibers.empty() || fibers.back() != fiber))
+        const int fiber = truncatedInt(info.x());
+        if (listContains(types, truncatedInt(info.y())) && (fibers.empty() || fibers.back() != fiber))
             fibers.push_back(fiber);
     }
     return fibers;
@@ -418,7 +419,7 @@ void FiberRenderer::cullAwayAllFiberControlPointsButThese(std::vector<int> contr
 void FiberRenderer::cullAwayAllFibersButThese(std::vector<int> fibers)
 {
     for (QVector4D& info : curveControlPointInfos)
-        info.setZ(listContains(fibers, int(info.x())) ? 0.0f : 1.0f);
+        info.setZ(listContains(fibers, truncatedInt(info.x())) ? 0.0f : 1.0f);
     copyFiberInfoBufferToGPU();
 }
 
@@ -464,7 +465,7 @@ void FiberRenderer::setVisibilityForFiberInstances(std::vector<int> fibers, floa
 void FiberRenderer::setVisibilityForFiberTypes(std::vector<int> types, float value)
 {
     for (QVector4D& info : curveControlPointInfos) {
-        if (listContains(types, int(info.y())))
+        if (listContains(types, truncatedInt(info.y())))
             info.setZ(value);
     }
 }

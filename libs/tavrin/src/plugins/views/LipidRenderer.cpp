@@ -13,6 +13,7 @@
 #include "core/Tavrin.h"
 #include "plugins/views/BinaryDump.h"
 #include "plugins/views/MoleculeInstance.h"
+#include "plugins/views/TruncatedInt.h"
 #include "scene/SceneGraph.h"
 
 #include <QDebug>
@@ -21,7 +22,6 @@
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
 #include <algorithm>
-#include <cmath>
 #include <imgui.h>
 #include <limits>
 
@@ -30,14 +30,14 @@ namespace {
 constexpr int workGroupSize = 128;
 constexpr int batchRecordBytes = 16;
 constexpr int drawBufferCount = 6;
-// Lipids found by queries are too small to matter for the kd-tree or the gizmo.
+// Radius of the records that queries return, in scene units.
 constexpr float instanceRadius = 0.001f;
-// The dump tells lipid atoms from protein atoms by shifting the type id.
+// The dump writes lipid type ids shifted by this offset.
 constexpr qint32 dumpTypeOffset = 45;
 
 int atomCountOf(const QVector4D& info)
 {
-    return std::max(int(info.z()), 0);
+    return std::max(truncatedInt(info.z()), 0);
 }
 
 // A lipid takes one patch per started maxAtomsPerPatch atoms, and one even when it has none,
@@ -51,6 +51,20 @@ qint64 patchesFor(int atomCount)
 bool listContains(const std::vector<int>& list, int value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+MoleculeInstance closestTo(const std::vector<MoleculeInstance>& instances, QVector3D point)
+{
+    MoleculeInstance closest;
+    float closestDistance = std::numeric_limits<float>::infinity();
+    for (const MoleculeInstance& instance : instances) {
+        const float distance = (instance.position - point).length();
+        if (distance < closestDistance) {
+            closestDistance = distance;
+            closest = instance;
+        }
+    }
+    return closest;
 }
 
 } // namespace
@@ -181,14 +195,14 @@ bool LipidRenderer::isLipidId(int id, const char* operation) const
 
 int LipidRenderer::typeOfLipid(size_t id) const
 {
-    return int(lipidInstanceInfos[id].x());
+    return truncatedInt(lipidInstanceInfos[id].x());
 }
 
 bool LipidRenderer::atomsOfLipidExist(size_t id) const
 {
     const QVector4D& info = lipidInstanceInfos[id];
-    const qint64 first = qint64(info.y());
-    return first >= 0 && info.z() >= 0 && first + qint64(info.z()) <= qint64(lipidAtomPositions.size());
+    const qint64 first = truncatedInt(info.y());
+    return first >= 0 && first + atomCountOf(info) <= qint64(lipidAtomPositions.size());
 }
 
 float LipidRenderer::sceneScaling() const
@@ -250,8 +264,8 @@ void LipidRenderer::resetBatchCounter()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
-    auto* counter = static_cast<GLuint*>(
-        f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    auto* counter = static_cast<GLuint*>(f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint),
+                                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (counter) {
         *counter = 0;
         f->glUnmapBuffer(GL_ATOMIC_COUNTER_BUFFER);
@@ -391,24 +405,6 @@ std::vector<MoleculeInstance> LipidRenderer::getInstancesForType(std::vector<int
     return instances;
 }
 
-namespace {
-
-MoleculeInstance closestTo(const std::vector<MoleculeInstance>& instances, QVector3D point)
-{
-    MoleculeInstance closest;
-    float closestDistance = std::numeric_limits<float>::infinity();
-    for (const MoleculeInstance& instance : instances) {
-        const float distance = (instance.position - point).length();
-        if (distance < closestDistance) {
-            closestDistance = distance;
-            closest = instance;
-        }
-    }
-    return closest;
-}
-
-} // namespace
-
 MoleculeInstance LipidRenderer::getClosestInstanceForType(int type, QVector3D point) const
 {
     return closestTo(getInstancesForType(type), point);
@@ -528,7 +524,7 @@ void LipidRenderer::setVisibilityForLipidInstances(std::vector<int> ids, float v
 void LipidRenderer::setVisibilityForLipidTypes(std::vector<int> types, float value)
 {
     for (QVector4D& info : lipidInstanceInfos) {
-        if (listContains(types, int(info.x())))
+        if (listContains(types, truncatedInt(info.x())))
             info.setW(value);
     }
 }
