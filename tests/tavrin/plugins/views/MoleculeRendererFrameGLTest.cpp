@@ -7,6 +7,7 @@
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,6 +195,16 @@ TEST_F(MoleculeRendererFrameGLTest, TwoInstancesShowMoleculePixelsWithDarkerCont
     }
     EXPECT_EQ(4, border) << "two edges of each of the two instances";
     EXPECT_GT(interior, 4);
+}
+
+TEST_F(MoleculeRendererFrameGLTest, InstancesSeenInTheLastFrameAreListed)
+{
+    addLipid(left, blob());
+    addLipid(QVector3D(500, 0, -50), blob());
+    addLipid(right, blob());
+    renderer->getLipidRenderer()->copyDataToGPU();
+    renderFrame(false);
+    EXPECT_EQ((QSet<int>{0, 2}), renderer->getAllInstancesAppearInIDFrameBuffer());
 }
 
 TEST_F(MoleculeRendererFrameGLTest, CuttingPlaneRemovesTheHalfInFrontOfIt)
