@@ -16,7 +16,15 @@
 #include <QOpenGLFunctions_4_3_Core>
 #include <QPoint>
 #include <memory>
+#include <string>
 #include <vector>
+
+// Pixel text for failure messages.
+inline std::string str(const QVector4D& v)
+{
+    return "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ", " + std::to_string(v.z()) + ", "
+           + std::to_string(v.w()) + ")";
+}
 
 class MoleculeRendererFixture : public CoreGLTest
 {

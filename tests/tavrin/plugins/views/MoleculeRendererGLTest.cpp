@@ -3,6 +3,7 @@
 // lists following the scene graph.
 #include "MoleculeRendererFixture.h"
 
+#include "scene/Group.h"
 #include "scene/MolecularModel.h"
 #include "scene/SceneGraph.h"
 #include "support/MessageCapture.h"

@@ -672,6 +672,7 @@ void MoleculeRenderer::addGhostedParts(unsigned int mainTexture, unsigned int id
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     QOpenGLShaderProgram* program = core->latestShader();
     program->setUniformValue("bgColor", backgroundColor);
     core->bindTexture(GL_TEXTURE_2D, mainTexture, 0);
@@ -702,6 +703,7 @@ void MoleculeRenderer::addSecondaryPartsContoured(QOpenGLFramebufferObject* main
     f->glClear(GL_COLOR_BUFFER_BIT);
     f->glDisable(GL_DEPTH_TEST);
     f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     f->glDepthMask(GL_FALSE);
     core->bindTexture(GL_TEXTURE_2D, main->texture(), 0);
     core->drawFullscreenRectPassthrough();
@@ -715,7 +717,8 @@ void MoleculeRenderer::addSecondaryPartsContoured(QOpenGLFramebufferObject* main
 }
 
 // Blends an id texture into attachment 5 of the molecule frame buffer: pixels where the source
-// has alpha 0 (nothing drawn) keep the ids already there.
+// has alpha 0 (nothing drawn) keep the ids already there. The blending passes set their blend
+// function themselves rather than rely on the overlay layers having left it so.
 void MoleculeRenderer::copyIdsIntoMoleculeFramebuffer(unsigned int idTexture)
 {
     QOpenGLFramebufferObject* molecules = requireFbo(fboKey, "secondary ids");
@@ -727,6 +730,7 @@ void MoleculeRenderer::copyIdsIntoMoleculeFramebuffer(unsigned int idTexture)
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     core->bindTexture(GL_TEXTURE_2D, idTexture, 0);
     core->drawFullscreenRectPassthrough();
     f->glEnable(GL_DEPTH_TEST);

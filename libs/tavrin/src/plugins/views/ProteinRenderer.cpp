@@ -1055,6 +1055,16 @@ void ProteinRenderer::setCutPlaneTest(float value)
     cutPlaneTest = value;
 }
 
+bool ProteinRenderer::getShowOcclusionBuffer() const
+{
+    return showOcclusionBuffer;
+}
+
+float ProteinRenderer::getCutPlaneTest() const
+{
+    return cutPlaneTest;
+}
+
 void ProteinRenderer::setVisibilityFlagToCull(float flag)
 {
     visibilityFlagToCull = int(flag);

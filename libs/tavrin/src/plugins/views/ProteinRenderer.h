@@ -159,6 +159,8 @@ public:
     void setShowDepth(bool on);
     void setShowOcclusionBuffer(bool on);
     void setCutPlaneTest(float value);
+    bool getShowOcclusionBuffer() const;
+    float getCutPlaneTest() const;
     void setVisibilityFlagToCull(float flag);
     void createImGui();
     void dumpData(std::ofstream* stream) override;
