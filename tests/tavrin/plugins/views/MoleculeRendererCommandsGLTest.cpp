@@ -173,6 +173,18 @@ TEST_F(MoleculeRendererCommandsGLTest, CutPlaneAnimatesFromStartToTarget)
     }
 }
 
+TEST_F(MoleculeRendererCommandsGLTest, CutResetsDelayTheInfoUploadUntilAskedFor)
+{
+    EXPECT_FALSE(renderer->getDelayedBufferCopy());
+    renderer->resetCut({}, {}, {}, true);
+    EXPECT_TRUE(renderer->getDelayedBufferCopy());
+    renderer->performDelayedBufferCopy();
+    EXPECT_FALSE(renderer->getDelayedBufferCopy());
+    renderer->resetCut(std::vector<int>{}, true);
+    EXPECT_TRUE(renderer->getDelayedBufferCopy());
+    EXPECT_NO_GL_ERROR("uploads of empty info buffers");
+}
+
 TEST_F(MoleculeRendererCommandsGLTest, StatusesArePushedIntoTheFormOnce)
 {
     renderer->createWidget();
