@@ -90,7 +90,8 @@ protected:
     // A horizontal red line across the middle of the view (orthographic, identity model-view).
     void addRedLine()
     {
-        layer->lines = vertex(QVector3D(-1, 0, 0), QVector4D(1, 0, 0, 1)) + vertex(QVector3D(1, 0, 0), QVector4D(1, 0, 0, 1));
+        const QVector4D red(1, 0, 0, 1);
+        layer->lines = vertex(QVector3D(-1, 0, 0), red) + vertex(QVector3D(1, 0, 0), red);
     }
 
     QVector4D pixel(int attachment, int x, int y)
@@ -128,8 +129,9 @@ TEST_F(MViewLayerGLTest, PartialVerticesAreLeftOut)
 TEST_F(MViewLayerGLTest, EmptiedListsDropTheirBuffers)
 {
     addRedLine();
-    layer->triangles = vertex(QVector3D(-1, -1, 0), QVector4D(0, 1, 0, 1)) + vertex(QVector3D(1, -1, 0), QVector4D(0, 1, 0, 1))
-                       + vertex(QVector3D(0, 1, 0), QVector4D(0, 1, 0, 1));
+    const QVector4D green(0, 1, 0, 1);
+    layer->triangles = vertex(QVector3D(-1, -1, 0), green) + vertex(QVector3D(1, -1, 0), green)
+                       + vertex(QVector3D(0, 1, 0), green);
     layer->updateBuffersRequest();
     layer->render();
     EXPECT_TRUE(layer->hasTriangleBuffers());
@@ -165,8 +167,10 @@ TEST_F(MViewLayerGLTest, RedLineAppearsOnlyAfterAnUpdateWasRequested)
 
 TEST_F(MViewLayerGLTest, ShadedTrianglesAreDrawnWhenSwitchedOn)
 {
-    layer->triangles = vertex(QVector3D(-1, -1, 0), QVector4D(0, 1, 0, 1)) + vertex(QVector3D(3, -1, 0), QVector4D(0, 1, 0, 1))
-                       + vertex(QVector3D(-1, 3, 0), QVector4D(0, 1, 0, 1));
+    const QVector4D green(0, 1, 0, 1);
+    // One triangle covering the whole view.
+    layer->triangles = vertex(QVector3D(-1, -1, 0), green) + vertex(QVector3D(3, -1, 0), green)
+                       + vertex(QVector3D(-1, 3, 0), green);
     layer->updateBuffersRequest();
     layer->render();
     EXPECT_EQ(QVector4D(0, 0, 0, 0), pixel(0, 5, 5)) << "triangles are off by default";

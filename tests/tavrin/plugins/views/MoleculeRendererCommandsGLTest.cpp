@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <functional>
+#include <imgui.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +174,18 @@ TEST_F(MoleculeRendererCommandsGLTest, CutPlaneAnimatesFromStartToTarget)
     }
 }
 
+TEST_F(MoleculeRendererCommandsGLTest, CutResetsDelayTheInfoUploadUntilAskedFor)
+{
+    EXPECT_FALSE(renderer->getDelayedBufferCopy());
+    renderer->resetCut({}, {}, {}, true);
+    EXPECT_TRUE(renderer->getDelayedBufferCopy());
+    renderer->performDelayedBufferCopy();
+    EXPECT_FALSE(renderer->getDelayedBufferCopy());
+    renderer->resetCut(std::vector<int>{}, true);
+    EXPECT_TRUE(renderer->getDelayedBufferCopy());
+    EXPECT_NO_GL_ERROR("uploads of empty info buffers");
+}
+
 TEST_F(MoleculeRendererCommandsGLTest, StatusesArePushedIntoTheFormOnce)
 {
     renderer->createWidget();
@@ -188,6 +201,34 @@ TEST_F(MoleculeRendererCommandsGLTest, StatusesArePushedIntoTheFormOnce)
     EXPECT_EQ("0", form->findChild<QLabel*>("proteinInstancesCount")->text());
     EXPECT_EQ("0", form->findChild<QLabel*>("sphereBatchesNum")->text());
     delete form;
+}
+
+TEST_F(MoleculeRendererCommandsGLTest, WithoutFormThePanelIsDrawnWithImGui)
+{
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(width, height);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int atlasWidth = 0;
+    int atlasHeight = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+    // A new window is measured in its first frame and drawn from the second.
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        renderer->createImGui();
+        ImGui::Render();
+    }
+    EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, 0);
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+
+    // Without any Dear ImGui context the panel is simply not drawn.
+    ImGui::SetCurrentContext(nullptr);
+    renderer->createImGui();
+    ImGui::SetCurrentContext(previous);
 }
 
 TEST_F(MoleculeRendererCommandsGLTest, ConsoleSetUpdatesRendererAndFormAndSendsNothingBack)

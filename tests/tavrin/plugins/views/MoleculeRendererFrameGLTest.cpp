@@ -123,8 +123,9 @@ TEST_F(MoleculeRendererFrameGLTest, ContoursWriteTheOutlineIdsBetweenRegions)
     EXPECT_EQ(0.0f, moleculeIdAt(width / 2));
     EXPECT_EQ(-1.0f, moleculeIdAt(width / 4)) << "inside a region";
     EXPECT_EQ(-1.0f, moleculeIdAt(3 * width / 4));
-    EXPECT_TRUE(nearByte(pixel("withSecondaryParts", 0, QPoint(width / 2, height / 2)),
-                         QVector4D(0.8f + 0.2f * background.x(), 0.8f + 0.2f * background.y(), 0.8f + 0.2f * background.z(), 0.84f)))
+    const QVector4D outline(0.8f + 0.2f * background.x(), 0.8f + 0.2f * background.y(),
+                            0.8f + 0.2f * background.z(), 0.8f * 0.8f + 0.2f);
+    EXPECT_TRUE(nearByte(pixel("withSecondaryParts", 0, QPoint(width / 2, height / 2)), outline))
         << "white outline at alpha 0.8 over the image "
         << str(pixel("withSecondaryParts", 0, QPoint(width / 2, height / 2)));
     functions.glDeleteBuffers(1, &labels);

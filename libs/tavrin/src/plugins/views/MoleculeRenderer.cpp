@@ -908,7 +908,7 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
         return QVariant();
     if (command.command == "set") {
         for (auto entry = command.args.constBegin(); entry != command.args.constEnd(); ++entry)
-            setModeSwitch(entry.key(), entry.value());
+            applySetting(entry.key(), entry.value());
         return QVariant();
     }
     if (command.command == "render")
@@ -916,7 +916,7 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     return QVariant();
 }
 
-void MoleculeRenderer::setModeSwitch(const QString& key, const QVariant& value)
+void MoleculeRenderer::applySetting(const QString& key, const QVariant& value)
 {
     if (key == "useCustomColors")
         setUseCustomColors(value.toBool());
@@ -937,6 +937,8 @@ void MoleculeRenderer::setModeSwitch(const QString& key, const QVariant& value)
         proteinRenderer->setGhosting(value.toBool());
     else if (key == "showDepth")
         proteinRenderer->setShowDepth(value.toBool());
+    // The form's "Show Occlusion Buffer" box and "Cut Plane" number reach the protein renderer's
+    // settings of those names: the occlusion-buffer view and its cut-plane value (0 to 16).
     else if (key == "showOcclusionBuffer")
         proteinRenderer->setShowOcclusionBuffer(value.toBool());
     else if (key == "cutPlane")
@@ -1079,11 +1081,6 @@ void MoleculeRenderer::setFadeAnimationDuration(int frames)
     fadeDuration = std::max(1, frames);
 }
 
-float MoleculeRenderer::getFadeCurrentAlpha() const
-{
-    return mFadeCurrentAlpha;
-}
-
 void MoleculeRenderer::saveFrameAfterClick()
 {
     QOpenGLFramebufferObject* molecules = requireFbo(fboKey, "saveFrameAfterClick");
@@ -1122,15 +1119,11 @@ void MoleculeRenderer::initiateCutAnim()
 
 void MoleculeRenderer::animateCuttingPlane(int frame)
 {
-    const float t = std::clamp(float(frame - cutAnimationStartFrame) / float(cutAnimationDuration), 0.0f, 1.0f);
+    const float elapsed = float(frame - cutAnimationStartFrame);
+    const float t = std::clamp(elapsed / float(std::max(1, cutAnimationDuration)), 0.0f, 1.0f);
     mCutPlaneCurrentPerc = t;
     currentCutPlane.position = MathHelper::lerp(startCutPlane.position, targetCutPlane.position, t);
     currentCutPlane.normal = MathHelper::lerp(startCutPlane.normal, targetCutPlane.normal, t);
-}
-
-void MoleculeRenderer::setCutAnimationDuration(int frames)
-{
-    cutAnimationDuration = std::max(1, frames);
 }
 
 CutPlane MoleculeRenderer::getCutPlane() const

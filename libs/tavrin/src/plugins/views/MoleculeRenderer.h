@@ -87,7 +87,6 @@ public:
     bool isFadingInProgress() const;
     void setCanDoFadeTransition(bool on);
     void setFadeAnimationDuration(int frames);
-    float getFadeCurrentAlpha() const;
     void saveFrameAfterClick();
 
     // Cutting plane
@@ -96,7 +95,6 @@ public:
     void resetCuttingPlane(QVector3D position, QVector3D normal);
     void initiateCutAnim();
     void animateCuttingPlane(int frame);
-    void setCutAnimationDuration(int frames);
     CutPlane getCutPlane() const;
     float getCutProgress() const;
 
@@ -236,7 +234,7 @@ private:
     void renderDefaultFrame();
     void drawMolecules(bool withTransparentTwin);
     void postProcess(const QString& key, bool withTransparentTwin);
-    void setModeSwitch(const QString& key, const QVariant& value);
+    void applySetting(const QString& key, const QVariant& value);
     QVariant renderImage();
     QOpenGLFramebufferObject* requireFbo(const QString& name, const char* pass);
     bool bindProgram(const QString& name, const char* pass);
