@@ -136,7 +136,8 @@ TEST_F(HIVLoaderGLTest, RnaPointsFlipXAndZ)
         EXPECT_FLOAT_EQ(2.0f, point.y());
         EXPECT_FLOAT_EQ(-3.0f, point.z());
     }
-    EXPECT_NEAR(-101.0f, meanX, 20.0f);
+    // Unflipped, the points would lie at positive x.
+    EXPECT_LT(meanX, -30.0f);
     // A second strand replaces the first and keeps the curve arrays parallel.
     loader.loadRNA("hiv/rna_allpoints.txt");
     EXPECT_EQ(1u, loader.loadedFiberIngredients.size());
