@@ -181,7 +181,8 @@ TEST_F(HIVLoaderGLTest, FailedBufferCheckLeavesTheLoaderAsItWas)
     EXPECT_TRUE(loader.loadedFiberIngredients.empty());
     bool critical = false;
     for (const MessageCapture::Message& message : messages.messages())
-        critical = critical || (message.type == QtCriticalMsg && message.text.contains("Buffers are not consistent!!!"));
+        critical = critical
+                   || (message.type == QtCriticalMsg && message.text.contains("Buffers are not consistent!!!"));
     EXPECT_TRUE(critical);
     EXPECT_FALSE(QFile::exists("hiv/cache-files/ingredients-cache.bin"));
 }

@@ -137,7 +137,8 @@ std::vector<int> DataSetFiles::matchTypes(const MolecularLoader& loader, size_t 
     std::vector<int> types(expectedIds.size(), -1);
     size_t type = firstType;
     for (size_t entry = 0; entry < expectedIds.size(); ++entry) {
-        if (type < loader.loadedProteinIngredients.size() && loader.loadedProteinIngredients[type] == expectedIds[entry])
+        const std::vector<QString>& added = loader.loadedProteinIngredients;
+        if (type < added.size() && added[type] == expectedIds[entry])
             types[entry] = int(type++);
     }
     return types;

@@ -35,12 +35,17 @@ void logSkippedLine(const QString& path, int index, const QString& problem)
     qDebug().noquote() << QString("%1 line %2: %3; the line is skipped").arg(path).arg(index + 1).arg(problem);
 }
 
-// Groups are stored as floats; values beyond the int range are clamped rather than undefined.
+// Groups are stored as floats: truncated toward zero, with values beyond the int range held at
+// its ends rather than left undefined.
 int groupOf(float value)
 {
-    if (!std::isfinite(value))
+    if (std::isnan(value))
         return INT_MIN;
-    return int(std::trunc(qBound(float(INT_MIN), value, float(INT_MAX) - 128.0f)));
+    if (value >= float(INT_MAX))
+        return INT_MAX;
+    if (value <= float(INT_MIN))
+        return INT_MIN;
+    return int(value);
 }
 
 } // namespace

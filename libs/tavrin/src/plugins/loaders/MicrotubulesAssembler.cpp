@@ -7,7 +7,7 @@
 
 namespace {
 
-// Fibre files are in tenths of the units the tubulin spacing and radius are given in.
+// The tubes are built at ten times the scene scale.
 constexpr float fiberUnitFactor = 10.0f;
 
 } // namespace
