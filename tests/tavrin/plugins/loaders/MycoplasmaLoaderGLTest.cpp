@@ -115,6 +115,14 @@ TEST_F(MycoplasmaLoaderGLTest, InstancesFollowTheTypesReallyBuiltAndTheCacheGive
     EXPECT_EQ(QVector4D(1, 0, 0, 0), first.proteinInstanceInfos[1]);
     EXPECT_EQ(QVector4D(2, 0, 0, 0), first.proteinInstanceInfos[2]);
     EXPECT_EQ(QVector4D(4, 0, 0, 1), first.proteinInstancePositions[2]);
+    // Ingredient nodes carry their real type; the ghost's is numbered after the structure list.
+    Type* cell = child(first.hierarchyRoot, "cell");
+    ASSERT_NE(nullptr, cell);
+    EXPECT_EQ(0, child(cell, "first")->id);
+    EXPECT_EQ(1, child(cell, "second")->id);
+    EXPECT_EQ(2, child(cell, "third")->id);
+    EXPECT_GE(child(cell, "ghost")->id, 4);
+    EXPECT_GE(child(cell, "thief")->id, 4);
     EXPECT_FALSE(messages.texts().filter("would leave the data folder").isEmpty());
     EXPECT_EQ(QString("beta"), first.getPdbFileNameFromIdStr("second"));
     EXPECT_EQ(QString("gamma"), first.getPdbFileNameFromIdStr("third"));

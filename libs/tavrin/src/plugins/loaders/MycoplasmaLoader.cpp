@@ -101,14 +101,17 @@ void MycoplasmaLoader::loadProteinTypes()
     }
 }
 
-// Instances carry their structure's place in the list; a structure without atoms adds no type,
-// so places are mapped to the types really added, and instances of missing types are dropped.
+// Instances and tree nodes carry their structure's place in the list; a structure without atoms
+// adds no type, so places are mapped to the types really added. Instances of missing types are
+// dropped and their nodes are numbered with the groups.
 void MycoplasmaLoader::retypeInstances(size_t firstInstance, size_t firstType)
 {
     std::vector<QString> expectedIds;
     for (const QString& structure : structureList)
         expectedIds.push_back(structureToIngredient.value(structure));
     const std::vector<int> types = DataSetFiles::matchTypes(*this, firstType, expectedIds);
+    for (size_t place = 0; place < structureNodes.size(); ++place)
+        structureNodes[place]->id = types[place];
     size_t kept = firstInstance;
     for (size_t instance = firstInstance; instance < proteinInstanceInfos.size(); ++instance) {
         const size_t place = size_t(proteinInstanceInfos[instance].x());
@@ -173,6 +176,7 @@ void MycoplasmaLoader::readIngredient(QJsonObject& json, Type* type)
     const int listIndex = int(structureList.size());
     type->id = listIndex;
     structureList.push_back(pdbName);
+    structureNodes.push_back(type);
     structureToIngredient.insert(pdbName, type->name);
     readProteinResults(results, listIndex, pdbName);
 }

@@ -36,6 +36,8 @@ private:
     void retypeInstances(size_t firstInstance, size_t firstType);
 
     std::vector<QString> structureList;
+    // The tree node of each structure list entry.
+    std::vector<Type*> structureNodes;
     QMap<QString, QString> structureToIngredient;
     std::map<QString, std::map<QString, std::vector<QVector4D>>> curves;
 };
