@@ -211,20 +211,26 @@ TEST(IcosaSkeleton, RadiusShowsAtTheNextUpdateAndFacesAreKept)
 
 TEST(IcosaSkeleton, InnerPointsOfAClosedMeshLieInside)
 {
-    IcosaSkeleton icosa;
-    icosa.setRotation(QQuaternion::fromAxisAndAngle(1, 1, 0, 35));
-    icosa.setPosition(QVector3D(0.4f, -0.2f, 1.0f));
-    std::srand(11);
-    int found = 0;
-    for (int draw = 0; draw < 10000; ++draw) {
-        QVector3D p;
-        if (!icosa.getRandomInnerPosition(nullptr, p))
-            continue;
-        ++found;
-        ASSERT_TRUE(insideConvexMesh(icosa, p, 1e-6f)) << p.x() << " " << p.y() << " " << p.z();
+    // Without and with the octree (built once the molecular scaling is positive).
+    for (float scaling : {0.0f, 0.0003f}) {
+        SCOPED_TRACE(scaling);
+        IcosaSkeleton icosa;
+        icosa.setRotation(QQuaternion::fromAxisAndAngle(1, 1, 0, 35));
+        icosa.setPosition(QVector3D(0.4f, -0.2f, 1.0f));
+        icosa.setScaling(scaling);
+        ASSERT_EQ(icosa.getOctTree() != nullptr, scaling > 0.0f);
+        std::srand(11);
+        int found = 0;
+        for (int draw = 0; draw < 10000; ++draw) {
+            QVector3D p;
+            if (!icosa.getRandomInnerPosition(nullptr, p))
+                continue;
+            ++found;
+            ASSERT_TRUE(insideConvexMesh(icosa, p, 1e-6f)) << p.x() << " " << p.y() << " " << p.z();
+        }
+        // Over a third of the bounding box is inside: 30 attempts nearly always find a point.
+        EXPECT_GT(found, 9990);
     }
-    // About 60 % of the bounding box is inside: 30 attempts nearly always find a point.
-    EXPECT_GT(found, 9990);
 }
 
 // ---------------------------------------------------------------------------------------------
