@@ -97,7 +97,8 @@ TEST(BoxSkeleton, NormalAtFollowsTheSphereOrThePointIndex)
     // A sphere at the +X +Y edge touches both faces: the mean of their normals, which are as long
     // as their faces are large (0.11 x 0.12 and 0.1 x 0.12).
     const QVector4D edgeSphere(0.05f, 0.055f, 0, 0.01f);
-    EXPECT_TRUE(vectorsNear(box.getNormalAt(0, edgeSphere, nullptr), QVector3D(0.0132f, 0.012f, 0).normalized(), 1e-5f));
+    const QVector3D meanNormal = QVector3D(0.0132f, 0.012f, 0).normalized();
+    EXPECT_TRUE(vectorsNear(box.getNormalAt(0, edgeSphere, nullptr), meanNormal, 1e-5f));
     // A sphere that touches no face falls back to the index.
     EXPECT_TRUE(vectorsNear(box.getNormalAt(8, QVector4D(0, 0, 0, 0.001f), nullptr), QVector3D(1, 0, 0), tolerance));
 }

@@ -229,7 +229,8 @@ TEST(MeshOctTree, MovedMeshSkeletonStillAnswersLikeBruteForce)
         const TriangleSkeleton* face = faces[query % faces.size()];
         float s = unit(engine);
         float t = unit(engine) * (1.0f - s);
-        const QVector3D onSurface = face->getC() + s * (face->getA() - face->getC()) + t * (face->getB() - face->getC());
+        const QVector3D onSurface =
+            face->getC() + s * (face->getA() - face->getC()) + t * (face->getB() - face->getC());
         for (const QVector3D& p : {aroundOld, onSurface}) {
             int index = -1;
             const TriangleSkeleton* answer = icosa.getClosestTriangle(p, index);

@@ -52,8 +52,8 @@ TEST(RectangleSkeleton, CornersFollowThePoseAndNormalTurnsWithIt)
     const QQuaternion turn = QQuaternion::fromAxisAndAngle(1, 0, 0, 90);
     rectangle.setRotation(turn);
     rectangle.setPosition(QVector3D(1, 2, 3));
-    EXPECT_TRUE(vectorsNear(rectangle.getCornerA(), QVector3D(1, 2, 3) + turn.rotatedVector(QVector3D(-0.01f, 0, 0.01f)),
-                            tolerance));
+    const QVector3D expectedA = QVector3D(1, 2, 3) + turn.rotatedVector(QVector3D(-0.01f, 0, 0.01f));
+    EXPECT_TRUE(vectorsNear(rectangle.getCornerA(), expectedA, tolerance));
     EXPECT_TRUE(vectorsNear(rectangle.getNormal().normalized(), turn.rotatedVector(QVector3D(0, 1, 0)), 1e-5f));
 }
 
