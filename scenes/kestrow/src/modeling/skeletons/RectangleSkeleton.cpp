@@ -113,7 +113,8 @@ bool RectangleSkeleton::getRelativePosition(ModelingRule*, ModelingRuleRelation*
     const QVector3D target = element->getPosition() + relation->getTranslation().toVector3D();
     const QVector3D projected = MathHelper::closestPointOnPlane(target, cornerA, normal);
     closestPoint = projected;
-    const float toFirst = pointDistance(projected, MathHelper::closestPointOnTriangle(projected, cornerA, cornerB, cornerC));
+    const float toFirst =
+        pointDistance(projected, MathHelper::closestPointOnTriangle(projected, cornerA, cornerB, cornerC));
     const float toSecond =
         pointDistance(projected, MathHelper::closestPointOnTriangle(projected, cornerC, cornerD, cornerA));
     if (toFirst > insideTolerance && toSecond > insideTolerance)

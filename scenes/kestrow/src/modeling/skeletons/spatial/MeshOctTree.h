@@ -33,7 +33,6 @@ public:
     // The twelve edges of every leaf box.
     void renderLines(QVector<float>& lines) const;
     MeshOctTreeNode* getRoot() const { return root.get(); }
-    int getMaximumDepth() const { return maximumDepth; }
 
 private:
     std::unique_ptr<MeshOctTreeNode> root;

@@ -24,7 +24,6 @@ public:
     QVector3D getMax() const { return maximum; }
     QVector3D getCenter() const { return minimum + (maximum - minimum) / 2.0f; }
     MeshOctTreeNode* getChild(int slot) const;
-    MeshOctTreeNode* getParent() const { return parent; }
     // Takes ownership and stores the child in its own index's slot; the node is no longer a leaf.
     void setChild(MeshOctTreeNode* child);
     void setBox(QVector3D minimumCorner, QVector3D maximumCorner);

@@ -123,7 +123,11 @@ void TriangleBasedSkeleton::buildOctTree()
     QVector3D min;
     QVector3D max;
     computeBoundingBox(min, max);
-    octTree = std::make_unique<MeshOctTree>(octTreeMargin * min, octTreeMargin * max, octTreeDepth);
+    // Widened about the box's centre: widened about the origin, the box of a mesh away from the
+    // origin would leave faces out, and points near them would get a farther face from their leaf.
+    const QVector3D centre = (min + max) / 2.0f;
+    const QVector3D halfExtent = octTreeMargin * (max - min) / 2.0f;
+    octTree = std::make_unique<MeshOctTree>(centre - halfExtent, centre + halfExtent, octTreeDepth);
     for (TriangleSkeleton* face : triangles)
         octTree->insert(face);
 }

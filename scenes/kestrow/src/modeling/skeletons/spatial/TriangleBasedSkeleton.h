@@ -32,7 +32,7 @@ public:
     TriangleSkeleton* getClosestTriangle(QVector3D p, int& index, QVector3D& closest) const;
     // Over the faces' bounding boxes.
     void computeBoundingBox(QVector3D& min, QVector3D& max) const;
-    // Over the bounding box scaled by 1.5 about the origin, depth 1; nothing when one exists.
+    // Over the bounding box widened 1.5 times about its centre, depth 1; nothing when one exists.
     void buildOctTree();
     // Sum of the normals of the faces that use a vertex index, divided by their count.
     QMap<int, QVector3D> computeVertexNormals() const;
