@@ -327,8 +327,11 @@ TEST_F(CustomTriangleSkeletonTest, RepeatedUpdatesDoNotGrowTheVertexList)
     EXPECT_EQ(capture.count(path + QStringLiteral(" does not exist!")), 1);
     EXPECT_EQ(missing.getOctTree(), nullptr);
 
-    // Once the file appears under a new path, it is read.
-    missing.setMeshPath(writeFile(QStringLiteral("present.obj"), exampleObj));
+    // Once the file is there and the path is set again, it is read.
+    writeFile(QStringLiteral("missing.obj"), exampleObj);
+    missing.setScaling(1.0f);
+    EXPECT_TRUE(missing.getTriangles().isEmpty());
+    missing.setMeshPath(path);
     missing.setScaling(1.0f);
     EXPECT_EQ(missing.getTriangles().size(), 2);
     EXPECT_EQ(missing.getVertices().size(), 4);

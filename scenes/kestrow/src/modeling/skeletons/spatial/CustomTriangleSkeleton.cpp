@@ -168,6 +168,7 @@ CustomTriangleSkeleton::CustomTriangleSkeleton()
 void CustomTriangleSkeleton::setMeshPath(QString path)
 {
     meshPath = path.isEmpty() ? defaultMeshPath : path;
+    failedMeshPath.clear();
 }
 
 QVector4D CustomTriangleSkeleton::getParams() const

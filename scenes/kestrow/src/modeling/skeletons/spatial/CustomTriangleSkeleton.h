@@ -9,13 +9,14 @@ class QIODevice;
 // in file units, centred on their bounding sphere; the faces hold scene positions. The file is read
 // by the first update() that finds no faces; later updates only place the faces again. A path that
 // could not be read (missing, unsupported or without a valid face) is remembered and not read again
-// until the mesh path changes, so updates never append the same vertices twice.
+// until the mesh path is set anew, so updates never append the same vertices twice.
 class CustomTriangleSkeleton : public TriangleBasedSkeleton
 {
 public:
     CustomTriangleSkeleton();
 
-    // An empty path selects the default mesh; does not reload.
+    // An empty path selects the default mesh; does not reload, but lets the next update try a path
+    // that failed before.
     void setMeshPath(QString path);
     QString getMeshPath() const { return meshPath; }
     float getMeshScale() const { return meshScale; }
