@@ -10,6 +10,11 @@
 //   - other settings, overlay panel and atom dump
 //   - culling pass
 //   - drawing pass
+//   - occlusion culling
+//   - picking
+//   - instance queries and cuts
+//   - multi-draw path
+//   - colour pass and debugging operations
 
 #include "core/MathHelper.h"
 #include "core/Tavrin.h"
@@ -36,6 +41,12 @@ constexpr int maxSpheresPerBatch = 200;
 constexpr int batchRecordBytes = 16;
 constexpr unsigned int storageBindingCount = 14;
 constexpr int drawingAttachmentCount = 7;
+// The multi-draw path's compute programs run 64 invocations per work group; its target has six
+// draw buffers, of which 3 to 5 hold integer ids.
+constexpr int multiDrawGroupSize = 64;
+constexpr int multiDrawAttachmentCount = 6;
+constexpr int drawCommandBytes = 16;
+constexpr int pickingAttachment = 3;
 
 const QVector4D noColour(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -79,7 +90,7 @@ ProteinRenderer::~ProteinRenderer()
         clusterCountBuffer, clusterStartBuffer, radiiBuffer, ingredientInfosBuffer, typesColorsBuffer,
         instanceColorsBuffer, lodLevelsBuffer, ownInstanceScalesBuffer, sphereBatchesBuffer, drawArgsBuffer,
         batchCounterBuffer, drawCommandsBuffer, computedInstancesBuffer, packedInstancesBuffer,
-        commandCounterBuffer, simpleDrawArgsBuffer};
+        commandCounterBuffer, simpleDrawArgsBuffer, transparentSphereCountsBuffer};
     gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
     if (depthCopyTexture)
         gl43()->glDeleteTextures(1, &depthCopyTexture);
@@ -132,7 +143,7 @@ void ProteinRenderer::createGPUBuffers()
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
 
     for (unsigned int* name : {&drawCommandsBuffer, &computedInstancesBuffer, &packedInstancesBuffer,
-                               &commandCounterBuffer, &simpleDrawArgsBuffer})
+                               &commandCounterBuffer, &simpleDrawArgsBuffer, &transparentSphereCountsBuffer})
         f->glGenBuffers(1, name);
 
     atomVertexBuffer.create();
@@ -228,10 +239,10 @@ void ProteinRenderer::reserveSphereBatches()
 void ProteinRenderer::reserveMultiDrawBuffers()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const GLsizeiptr commands = GLsizeiptr(proteinAtomCount.size() + proteinClusterCount.size());
+    const GLsizeiptr commands = drawCommandCount();
     const GLsizeiptr infos = GLsizeiptr(proteinInstanceInfos.size());
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommandsBuffer);
-    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, commands * 16, nullptr, GL_DYNAMIC_DRAW);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, commands * drawCommandBytes, nullptr, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     const std::pair<unsigned int, GLsizeiptr> reservations[] = {
         {commandCounterBuffer, 4}, {computedInstancesBuffer, infos * 12}, {packedInstancesBuffer, infos * 4}};
@@ -239,6 +250,10 @@ void ProteinRenderer::reserveMultiDrawBuffers()
         f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
         f->glBufferData(GL_SHADER_STORAGE_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
     }
+    const std::vector<GLint> noTransparentSpheres(size_t(commands), 0);
+    f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, transparentSphereCountsBuffer);
+    f->glBufferData(GL_SHADER_STORAGE_BUFFER, commands * GLsizeiptr(sizeof(GLint)), noTransparentSpheres.data(),
+                    GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
 }
 
@@ -290,6 +305,11 @@ void ProteinRenderer::disableLod()
 void ProteinRenderer::resizeGL(int, int)
 {
     showDepth = false;
+    createDepthCopyTexture();
+}
+
+void ProteinRenderer::createDepthCopyTexture()
+{
     qDebug() << "creating depth texture #";
     QOpenGLFunctions_4_3_Core* f = gl43();
     if (depthCopyTexture)
@@ -550,6 +570,36 @@ void ProteinRenderer::copyProteinInfoBufferToGPU()
 unsigned int ProteinRenderer::getProteinInstanceInfosGPUBuffer() const
 {
     return instanceInfosBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinInstancePositionsGPUBuffer() const
+{
+    return instancePositionsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinBoundingSphereRadiiGPUBuffer() const
+{
+    return radiiBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinAtomInfosGPUBuffer() const
+{
+    return atomInfosBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinIngredientInfosGPUBuffer() const
+{
+    return ingredientInfosBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinTypesColorsGPUBuffer() const
+{
+    return typesColorsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinInstanceColorsGPUBuffer() const
+{
+    return instanceColorsBuffer;
 }
 
 QList<QVector4D> ProteinRenderer::getProteinInstanceAtoms(int i) const
@@ -1000,6 +1050,21 @@ void ProteinRenderer::setShowOcclusionBuffer(bool on)
     showOcclusionBuffer = on;
 }
 
+void ProteinRenderer::setCutPlaneTest(float value)
+{
+    cutPlaneTest = value;
+}
+
+bool ProteinRenderer::getShowOcclusionBuffer() const
+{
+    return showOcclusionBuffer;
+}
+
+float ProteinRenderer::getCutPlaneTest() const
+{
+    return cutPlaneTest;
+}
+
 void ProteinRenderer::setVisibilityFlagToCull(float flag)
 {
     visibilityFlagToCull = int(flag);
@@ -1201,6 +1266,10 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent)
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
     core->releaseShader();
+    if (showOcclusionBuffer) {
+        f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        visualizeOcclusionBuffer();
+    }
     target->release();
     if (showDepth)
         core->blit(depthCopyTexture, target, 0);
@@ -1218,4 +1287,672 @@ void ProteinRenderer::bindDrawingBuffers()
 
 void ProteinRenderer::render()
 {
+}
+
+// ---------------------------------------------------------------------------------------------
+// Occlusion culling
+// ---------------------------------------------------------------------------------------------
+
+// Runs before the frame buffers are cleared, so the target still holds the previous frame's
+// depth: every instance whose square passes the depth test there is flagged visible.
+void ProteinRenderer::renderProteinsOcclCull_Invisible(QString fboName)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    copyDepthOf(target);
+
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint depthFunction = GL_LESS;
+    f->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_NONE);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthMask(GL_FALSE);
+    f->glDepthFunc(GL_LEQUAL);
+    f->glDisable(GL_BLEND);
+    renderSceneBoundingObjects();
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    target->release();
+    f->glDepthMask(GL_TRUE);
+    f->glDepthFunc(GLenum(depthFunction));
+}
+
+void ProteinRenderer::copyDepthOf(QOpenGLFramebufferObject* target)
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    if (!depthCopyTexture)
+        createDepthCopyTexture();
+    target->bind();
+    f->glReadBuffer(GL_NONE);
+    f->glBindTexture(GL_TEXTURE_2D, depthCopyTexture);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, target->width(), target->height(), 0, GL_DEPTH_COMPONENT,
+                    GL_FLOAT, nullptr);
+    f->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target->width(), target->height());
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    target->release();
+}
+
+void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint depthFunction = GL_LESS;
+    f->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LEQUAL);
+    f->glDisable(GL_BLEND);
+    renderSceneBoundingObjects();
+    target->release();
+    f->glDepthFunc(GLenum(depthFunction));
+}
+
+// The squares take the positions and radii of the culling and drawing passes (model scale and
+// scene scaling), so that the flags belong to what was drawn.
+void ProteinRenderer::renderSceneBoundingObjects()
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("bounding-spheres-scene-rendering"));
+    if (!program || !program->bind())
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    quadVertexBuffer.bind();
+    const int location = program->attributeLocation("positionAndUV");
+    if (location >= 0) {
+        program->enableAttributeArray(location);
+        program->setAttributeBuffer(location, GL_FLOAT, 0, 4, 0);
+    }
+    clearOcclusionBuffer();
+    const unsigned int storage[] = {instancePositionsBuffer, instanceInfosBuffer, radiiBuffer, occlusionBuffer,
+                                    instanceScalesBuffer};
+    for (unsigned int binding = 0; binding < sizeof(storage) / sizeof(storage[0]); ++binding)
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, storage[binding]);
+    program->setUniformValue("modelview", mainCamModelViewMatrix);
+    program->setUniformValue("projection", projectionMatrix);
+    program->setUniformValue("Scale", molecularScaling);
+    program->setUniformValue("SceneScale", sceneScaling());
+    program->setUniformValue("ScalePositions", GLint(scalePositions ? 1 : 0));
+    if (!proteinInstancePositions.empty())
+        f->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(proteinInstancePositions.size()));
+    f->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+    if (location >= 0)
+        program->disableAttributeArray(location);
+    quadVertexBuffer.release();
+    core->releaseShader();
+}
+
+void ProteinRenderer::clearOcclusionBuffer()
+{
+    core->copyArrayToBuffer(proteinInstanceOcclusionFlags, occlusionBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+}
+
+void ProteinRenderer::visualizeOcclusionBuffer()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glDisable(GL_DEPTH_TEST);
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("visualize-occl-buffer"));
+    if (program && program->bind()) {
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, occlusionBuffer);
+        program->setUniformValue("windowWidth", GLint(core->internalWidth()));
+        program->setUniformValue("windowHeight", GLint(core->internalHeight()));
+        program->setUniformValue("bufferSize", GLint(proteinInstanceOcclusionFlags.size()));
+        core->drawFullscreenRectNew();
+        core->releaseShader();
+    }
+    f->glEnable(GL_DEPTH_TEST);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking
+// ---------------------------------------------------------------------------------------------
+
+// Points count rows from the top, the frame buffer from the bottom: row 0 is the frame buffer's
+// last row. Points outside the frame buffer pick nothing.
+int ProteinRenderer::fetchInstanceId(QPoint p)
+{
+    const std::vector<int> ids = fetchHoveredInstanceIds(p, p + QPoint(1, 1));
+    return ids.empty() ? -1 : ids.front();
+}
+
+int ProteinRenderer::getHoveredInstanceId()
+{
+    return fetchInstanceId(mousePosition);
+}
+
+// The rectangle from a (inclusive) to b (exclusive), clipped to the frame buffer and read with
+// one read-back; ids in row-major order from the top, once per covered pixel.
+std::vector<int> ProteinRenderer::fetchHoveredInstanceIds(QPoint a, QPoint b)
+{
+    std::vector<int> ids;
+    QOpenGLFramebufferObject* target = core->fbo(fboKey);
+    if (!target)
+        return ids;
+    const int left = std::max(a.x(), 0);
+    const int right = std::min(b.x(), target->width());
+    const int top = std::max(a.y(), 0);
+    const int bottom = std::min(b.y(), target->height());
+    if (left >= right || top >= bottom)
+        return ids;
+    const int columns = right - left;
+    const int rows = bottom - top;
+    const int lowestRow = target->height() - bottom;
+    std::vector<float> values(size_t(columns) * size_t(rows), -1.0f);
+
+    // Rows of floats into client memory: no pack buffer, no row padding past 4 bytes.
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    GLint packBuffer = 0;
+    GLint packAlignment = 4;
+    f->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    f->glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    target->bind();
+    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f->glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + pickingAttachment));
+    f->glReadPixels(left, lowestRow, columns, rows, GL_RED, GL_FLOAT, values.data());
+    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    target->release();
+    f->glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+
+    for (int y = top; y < bottom; ++y) {
+        const size_t row = size_t(target->height() - 1 - y - lowestRow);
+        for (int x = left; x < right; ++x) {
+            const int id = int(values[row * size_t(columns) + size_t(x - left)]);
+            if (id >= 0)
+                ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance queries and cuts
+// ---------------------------------------------------------------------------------------------
+
+// Instances present in both infos and positions.
+int ProteinRenderer::instanceInfoCount() const
+{
+    return int(std::min(proteinInstanceInfos.size(), proteinInstancePositions.size()));
+}
+
+float ProteinRenderer::distanceToScaled(int i, QVector3D point) const
+{
+    return (getPositionScaled(proteinInstancePositions[size_t(i)].toVector3D()) - point).length();
+}
+
+bool ProteinRenderer::isTypeListed(int i, const std::vector<int>& types) const
+{
+    return std::find(types.begin(), types.end(), typeOfInstance(i)) != types.end();
+}
+
+bool ProteinRenderer::liesBeyondCut(int i, QVector3D cutPoint, QVector3D eye) const
+{
+    return distanceToScaled(i, eye) > (cutPoint - eye).length();
+}
+
+std::vector<int> ProteinRenderer::filterInstances(int type) const
+{
+    return filterInstances(std::vector<int>{type});
+}
+
+std::vector<int> ProteinRenderer::filterInstances(std::vector<int> types) const
+{
+    std::vector<int> indices;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (isTypeListed(i, types))
+            indices.push_back(i);
+    }
+    return indices;
+}
+
+std::vector<MoleculeInstance> ProteinRenderer::getInstancesForType(int type) const
+{
+    return getInstancesForType(std::vector<int>{}, type);
+}
+
+// The listed ids of that type in list order; all instances of the type when none is.
+std::vector<MoleculeInstance> ProteinRenderer::getInstancesForType(std::vector<int> ids, int type) const
+{
+    const auto recordOf = [this, type](int i) {
+        MoleculeInstance record;
+        record.instanceId = i;
+        record.position = getInstancePositionScaled(i);
+        record.radius = getSizeScaled(getBoundingRadiusForIngredient(type));
+        return record;
+    };
+    std::vector<MoleculeInstance> records;
+    for (int i : ids) {
+        if (i >= 0 && i < instanceInfoCount() && typeOfInstance(i) == type)
+            records.push_back(recordOf(i));
+    }
+    if (!records.empty())
+        return records;
+    for (int i : filterInstances(type))
+        records.push_back(recordOf(i));
+    return records;
+}
+
+MoleculeInstance ProteinRenderer::getClosestInstanceForType(int type, QVector3D point) const
+{
+    return getClosestInstanceForType(std::vector<int>{}, type, point);
+}
+
+MoleculeInstance ProteinRenderer::getClosestInstanceForType(std::vector<int> ids, int type, QVector3D point) const
+{
+    MoleculeInstance closest;
+    float closestDistance = 0.0f;
+    for (const MoleculeInstance& record : getInstancesForType(ids, type)) {
+        const float distance = (record.position - point).length();
+        if (closest.instanceId < 0 || distance < closestDistance) {
+            closest = record;
+            closestDistance = distance;
+        }
+    }
+    return closest;
+}
+
+std::map<int, int> ProteinRenderer::getIngredientRepresentativesMap(std::vector<int> ids, QVector3D point) const
+{
+    std::map<int, int> representatives;
+    std::map<int, float> distances;
+    for (int i : ids) {
+        if (i < 0 || i >= instanceInfoCount())
+            continue;
+        const int type = typeOfInstance(i);
+        const float distance = distanceToScaled(i, point);
+        const auto known = distances.find(type);
+        if (known == distances.end() || distance < known->second) {
+            representatives[type] = i;
+            distances[type] = distance;
+        }
+    }
+    return representatives;
+}
+
+std::map<int, std::vector<int>> ProteinRenderer::getIngredientRepresentativesMapTakeAll(std::vector<int> ids,
+                                                                                        QVector3D) const
+{
+    std::map<int, std::vector<int>> representatives;
+    for (int i : ids) {
+        if (i >= 0 && i < instanceInfoCount())
+            representatives[typeOfInstance(i)].push_back(i);
+    }
+    return representatives;
+}
+
+QVector3D ProteinRenderer::getClosestRepresentativeInstancePosition(std::vector<int> ids, QVector3D point) const
+{
+    QVector3D closest;
+    float closestDistance = 0.0f;
+    bool found = false;
+    for (int i : ids) {
+        if (i < 0 || i >= instanceInfoCount())
+            continue;
+        const float distance = distanceToScaled(i, point);
+        if (!found || distance < closestDistance) {
+            closest = getInstancePositionScaled(i);
+            closestDistance = distance;
+            found = true;
+        }
+    }
+    return closest;
+}
+
+QVector3D ProteinRenderer::getFarthestRepresentativeInstancePosition(std::map<int, int> representatives,
+                                                                     QVector3D point) const
+{
+    std::vector<int> ids;
+    for (const auto& entry : representatives)
+        ids.push_back(entry.second);
+    return getFarthestRepresentativeInstancePosition(ids, point);
+}
+
+QVector3D ProteinRenderer::getFarthestRepresentativeInstancePosition(std::vector<int> ids, QVector3D point) const
+{
+    QVector3D farthest = point;
+    float farthestDistance = 0.0f;
+    for (int i : ids) {
+        if (i < 0 || i >= instanceInfoCount())
+            continue;
+        const float distance = distanceToScaled(i, point);
+        if (distance > farthestDistance) {
+            farthest = getInstancePositionScaled(i);
+            farthestDistance = distance;
+        }
+    }
+    return farthest;
+}
+
+// The cut lists append an instance once when it lies beyond the cut and once more when it is
+// kept anyway, so an index may appear twice; cullAwayAllButThese shows exactly the listed ones.
+std::vector<int> ProteinRenderer::computeCutAtPosition(int type, QVector3D cutPoint, QVector3D eye) const
+{
+    return computeCutAtPosition(std::vector<int>{type}, cutPoint, eye);
+}
+
+std::vector<int> ProteinRenderer::computeCutAtPosition(std::vector<int> types, QVector3D cutPoint, QVector3D eye) const
+{
+    std::vector<int> kept;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (liesBeyondCut(i, cutPoint, eye))
+            kept.push_back(i);
+        if (isTypeListed(i, types))
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+std::vector<int> ProteinRenderer::computeCutAtLastRepresentative(std::vector<int> ids, QVector3D cutPoint,
+                                                                 QVector3D eye) const
+{
+    std::vector<int> kept;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (liesBeyondCut(i, cutPoint, eye))
+            kept.push_back(i);
+        if (std::find(ids.begin(), ids.end(), i) != ids.end())
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+std::vector<int> ProteinRenderer::computeCutAtLastRepresentative(std::map<int, int> representatives,
+                                                                 QVector3D cutPoint, QVector3D eye, bool takeAll) const
+{
+    std::vector<int> kept;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        const bool typeIsKey = representatives.count(typeOfInstance(i)) > 0;
+        if (liesBeyondCut(i, cutPoint, eye) && (takeAll || typeIsKey))
+            kept.push_back(i);
+    }
+    for (const auto& entry : representatives)
+        kept.push_back(entry.second);
+    return kept;
+}
+
+std::vector<int> ProteinRenderer::computeTakeAllInstances(std::map<int, int> representatives) const
+{
+    std::vector<int> indices;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (representatives.count(typeOfInstance(i)) > 0)
+            indices.push_back(i);
+    }
+    return indices;
+}
+
+void ProteinRenderer::cullAwayAllButThese(std::vector<int> ids)
+{
+    setVisibilityForAllProteins(1.0f);
+    setVisibilityForProteinInstances(ids, 0.0f);
+    uploadInstanceInfos();
+}
+
+// Every listed type keeps its instance nearest to the eye; its other instances no farther from
+// the eye than the farthest of those representatives are hidden.
+void ProteinRenderer::cutAtLastRepresentative(std::vector<int> types, QVector3D eye)
+{
+    std::map<int, int> representatives;
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (!isTypeListed(i, types))
+            continue;
+        const auto known = representatives.find(typeOfInstance(i));
+        if (known == representatives.end() || distanceToScaled(i, eye) < distanceToScaled(known->second, eye))
+            representatives[typeOfInstance(i)] = i;
+    }
+    QVector3D farPoint;
+    for (const auto& entry : representatives) {
+        if (distanceToScaled(entry.second, eye) > (farPoint - eye).length())
+            farPoint = getInstancePositionScaled(entry.second);
+    }
+    const float farDistance = (farPoint - eye).length();
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        const bool isRepresentative = representatives.count(typeOfInstance(i)) > 0 &&
+                                      representatives.at(typeOfInstance(i)) == i;
+        if (isTypeListed(i, types) && !isRepresentative && distanceToScaled(i, eye) <= farDistance)
+            proteinInstanceInfos[size_t(i)].setZ(1.0f);
+    }
+    uploadInstanceInfos();
+}
+
+void ProteinRenderer::resetCut(std::vector<int> types, bool skipUpload)
+{
+    for (int i = 0; i < instanceInfoCount(); ++i) {
+        if (isTypeListed(i, types))
+            proteinInstanceInfos[size_t(i)].setZ(0.0f);
+    }
+    if (!skipUpload)
+        uploadInstanceInfos();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multi-draw path
+// ---------------------------------------------------------------------------------------------
+
+// One command per type at level 0, then one per type and proxy level.
+int ProteinRenderer::drawCommandCount() const
+{
+    return int(proteinAtomCount.size() + proteinClusterCount.size());
+}
+
+// Work groups of localSize invocations for every one of `invocations`; past the driver's group
+// limit the rest is left out, with a warning.
+void ProteinRenderer::dispatchCovering(qint64 invocations, int localSize, const char* pass)
+{
+    const qint64 maxGroups = maxComputeWorkGroups;
+    const qint64 wantedGroups = (invocations + localSize - 1) / localSize;
+    if (wantedGroups > maxGroups)
+        qWarning() << "ProteinRenderer:" << pass << "covers" << maxGroups * localSize << "of" << invocations;
+    const GLuint groups = GLuint(std::min(wantedGroups, maxGroups));
+    if (groups > 0)
+        gl43()->glDispatchCompute(groups, 1, 1);
+    gl43()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+}
+
+void ProteinRenderer::prepareProteinDrawCall(bool drawTransparent)
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    for (unsigned int buffer : {drawCommandsBuffer, commandCounterBuffer, computedInstancesBuffer}) {
+        f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+        f->glClearBufferData(GL_SHADER_STORAGE_BUFFER, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+    }
+    f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    bindMultiDrawComputeBuffers();
+    countInstancesPerCommand();
+    prepareDrawCommands(drawTransparent);
+    packInstances();
+    f->glMemoryBarrier(GL_COMMAND_BARRIER_BIT);
+    core->releaseShader();
+}
+
+void ProteinRenderer::bindMultiDrawComputeBuffers()
+{
+    const std::pair<unsigned int, unsigned int> storage[] = {
+        {0, atomPositionsBuffer},     {1, atomCountBuffer},          {2, atomStartBuffer},
+        {3, instanceInfosBuffer},     {4, drawCommandsBuffer},       {6, commandCounterBuffer},
+        {7, clusterCountBuffer},      {8, clusterStartBuffer},       {9, instancePositionsBuffer},
+        {10, lodLevelsBuffer},        {11, radiiBuffer},             {12, computedInstancesBuffer},
+        {13, packedInstancesBuffer},  {14, occlusionBuffer}};
+    for (const auto& [binding, buffer] : storage)
+        gl43()->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, buffer);
+}
+
+void ProteinRenderer::countInstancesPerCommand()
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("proteintypecount"));
+    if (!program || !program->bind())
+        return;
+    QVector4D frustumPlanes[6];
+    MathHelper::frustumPlanesAsFloat(frustumPlanes, projectionMatrix * mainCamModelViewMatrix);
+    program->setUniformValue("NumLevels", GLint(numLodLevels));
+    program->setUniformValue("NumInstances", GLint(proteinInstancePositions.size()));
+    program->setUniformValue("EnableLod", GLint(lodEnabled ? 1 : 0));
+    program->setUniformValue("ManualLodLevel", GLint(manualLodLevel));
+    program->setUniformValue("modelViewMatrix", mainCamModelViewMatrix);
+    program->setUniformValue("Scale", molecularScaling);
+    program->setUniformValue("EnableFrustumCulling", GLint(enableFrustumCulling ? 1 : 0));
+    program->setUniformValue("OcclusionCulling", GLint(occlusionCulling ? 1 : 0));
+    program->setUniformValue("ClusterOffset", GLint(proteinAtomCount.size()));
+    program->setUniformValueArray("FrustumPlanes", frustumPlanes, 6);
+    dispatchCovering(qint64(proteinInstancePositions.size()), multiDrawGroupSize, "proteintypecount");
+}
+
+// Binding 14 holds the occlusion flags for the counting pass; here it holds the transparent
+// sphere counts per command, all zero.
+void ProteinRenderer::prepareDrawCommands(bool drawTransparent)
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("preparedrawcommands"));
+    if (!program || !program->bind())
+        return;
+    gl43()->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 14, transparentSphereCountsBuffer);
+    program->setUniformValue("drawTransparent", GLint(drawTransparent ? 1 : 0));
+    program->setUniformValue("ClusterOffset", GLint(proteinAtomCount.size()));
+    program->setUniformValue("NumCommands", GLint(drawCommandCount()));
+    dispatchCovering(drawCommandCount(), multiDrawGroupSize, "preparedrawcommands");
+}
+
+void ProteinRenderer::packInstances()
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("packinstances"));
+    if (!program || !program->bind())
+        return;
+    program->setUniformValue("NumInstances", GLint(proteinInstancePositions.size()));
+    dispatchCovering(qint64(proteinInstancePositions.size()), multiDrawGroupSize, "packinstances");
+}
+
+void ProteinRenderer::renderProteinsNew(unsigned int framebuffer)
+{
+    prepareProteinDrawCall(false);
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f->glViewport(0, 0, core->internalWidth(), core->internalHeight());
+    GLenum attachments[multiDrawAttachmentCount];
+    for (int index = 0; index < multiDrawAttachmentCount; ++index)
+        attachments[index] = GLenum(GL_COLOR_ATTACHMENT0 + index);
+    f->glDrawBuffers(multiDrawAttachmentCount, attachments);
+    const GLint noId[4] = {-1, -1, -1, -1};
+    for (GLint drawBuffer : {3, 4, 5})
+        f->glClearBufferiv(GL_COLOR, drawBuffer, noId);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glClear(GL_DEPTH_BUFFER_BIT);
+    drawMultiDrawCommands();
+    QOpenGLFramebufferObject::bindDefault();
+}
+
+void ProteinRenderer::drawMultiDrawCommands()
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins-new"));
+    if (!program || !program->bind())
+        return;
+    program->setUniformValue("modelViewMatrix", modelViewMatrix);
+    program->setUniformValue("projectionMatrix", projectionMatrix);
+    program->setUniformValue("Scale", molecularScaling);
+    program->setUniformValue("ssaoEnabled", GLint(1));
+    program->setUniformValue("FirstLevelBeginRange", 0.5f);
+    const std::pair<unsigned int, unsigned int> storage[] = {
+        {0, atomPositionsBuffer},      {1, instanceInfosBuffer},     {2, atomInfosBuffer},
+        {3, instancePositionsBuffer},  {4, instanceRotationsBuffer}, {5, clusterPositionsBuffer},
+        {6, lodLevelsBuffer},          {7, typesColorsBuffer},       {12, computedInstancesBuffer},
+        {13, packedInstancesBuffer}};
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    for (const auto& [binding, buffer] : storage)
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, buffer);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommandsBuffer);
+    if (drawCommandCount() > 0)
+        f->glMultiDrawArraysIndirect(GL_POINTS, nullptr, drawCommandCount(), 0);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    core->releaseShader();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour pass and debugging operations
+// ---------------------------------------------------------------------------------------------
+
+void ProteinRenderer::renderColors(QString fboName, QVector3D background, unsigned int atomIdTexture,
+                                   unsigned int instanceIdTexture, unsigned int depthTexture,
+                                   unsigned int colorTexture)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderColors"));
+    if (!program)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    f->glClearColor(background.x(), background.y(), background.z(), 1.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f->glDisable(GL_DEPTH_TEST);
+    if (program->bind()) {
+        bindColorPassInputs(atomIdTexture, instanceIdTexture, depthTexture, colorTexture);
+        program->setUniformValue("atomIdTex", 0);
+        program->setUniformValue("instanceIdTex", 1);
+        program->setUniformValue("depthBufferTex", 2);
+        program->setUniformValue("colorBufferTex", 4);
+        program->setUniformValue("zNear", nearPlane);
+        program->setUniformValue("zFar", farPlane);
+        program->setUniformValue("DebugColorsOn", GLint(debugColorsOn ? 1 : 0));
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, atomInfosBuffer);
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instanceInfosBuffer);
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, ingredientInfosBuffer);
+        core->drawFullscreenRectNew();
+    }
+    target->release();
+    core->releaseShader();
+    for (unsigned int unit : {4u, 2u, 1u, 0u})
+        core->bindTexture(GL_TEXTURE_2D, 0, unit);
+}
+
+// Integer textures are incomplete, and read as zero, unless sampled with nearest filtering.
+void ProteinRenderer::bindColorPassInputs(unsigned int atomIdTexture, unsigned int instanceIdTexture,
+                                          unsigned int depthTexture, unsigned int colorTexture)
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    for (const auto& [unit, texture] : {std::pair{0u, atomIdTexture}, std::pair{1u, instanceIdTexture}}) {
+        core->bindTexture(GL_TEXTURE_2D, texture, unit);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    core->bindTexture(GL_TEXTURE_2D, depthTexture, 2);
+    core->bindTexture(GL_TEXTURE_2D, colorTexture, 4);
+}
+
+void ProteinRenderer::debugCopyToFinal(QString fboName, unsigned int texture)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    target->bind();
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDepthMask(GL_FALSE);
+    core->bindTexture(GL_TEXTURE_2D, texture, 0);
+    core->drawFullscreenRectPassthrough();
+    f->glDepthMask(GL_TRUE);
+    f->glEnable(GL_DEPTH_TEST);
+    target->release();
+}
+
+void ProteinRenderer::debugInspectDrawCommand()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommandsBuffer);
+    const auto* value =
+        static_cast<const GLuint*>(f->glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, sizeof(GLuint), GL_MAP_READ_BIT));
+    const GLenum error = f->glGetError();
+    if (error != GL_NO_ERROR)
+        qDebug() << "debugInspectDrawCommand: GL error" << error;
+    if (value) {
+        qDebug() << "first draw command count:" << *value;
+        f->glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
+    }
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }

@@ -2,7 +2,9 @@
 
 // Draws every protein instance of a scene as sphere impostors: atoms near the camera, coarser
 // proxy spheres farther away. Culling, level choice and batching run in a compute pass; each
-// batch of at most 200 spheres is drawn as one tessellation patch.
+// batch of at most 200 spheres is drawn as one tessellation patch. A second path sorts the
+// instances into one indirect draw command per type and level and draws them all with one
+// multi-draw call, followed by a colour pass over the ids it wrote.
 //   - construction, GPU buffers, upload and level-of-detail settings
 //   - instances: add, remove, positions, rotations, infos, bounding data
 //   - visibility and highlighting
@@ -10,6 +12,9 @@
 //   - per-type data and scaling
 //   - other settings, overlay panel and atom dump
 //   - culling and drawing passes
+//   - occlusion culling and picking
+//   - instance queries and cuts
+//   - multi-draw path and colour pass
 //   - CPU arrays that the molecular loader appends to
 
 #include "plugins/views/CutPlane.h"
@@ -26,8 +31,10 @@
 #include <QVector3D>
 #include <QVector4D>
 #include <fstream>
+#include <map>
 #include <vector>
 
+class QOpenGLFramebufferObject;
 class SceneGraph;
 struct MoleculeInstance;
 
@@ -77,6 +84,13 @@ public:
     int getProteinInstanceIngredientType(int i) const;
     void copyProteinInfoBufferToGPU();
     unsigned int getProteinInstanceInfosGPUBuffer() const;
+    // Buffer names that the molecule renderer's shading composite binds
+    unsigned int getProteinInstancePositionsGPUBuffer() const;
+    unsigned int getProteinBoundingSphereRadiiGPUBuffer() const;
+    unsigned int getProteinAtomInfosGPUBuffer() const;
+    unsigned int getProteinIngredientInfosGPUBuffer() const;
+    unsigned int getProteinTypesColorsGPUBuffer() const;
+    unsigned int getProteinInstanceColorsGPUBuffer() const;
     QList<QVector4D> getProteinInstanceAtoms(int i) const;
     QVector4D getProteinInstanceBoundingSphere(int i) const;
     void getBoundingBox(QVector3D& min, QVector3D& max) const;
@@ -144,6 +158,9 @@ public:
     void toggleGhosting();
     void setShowDepth(bool on);
     void setShowOcclusionBuffer(bool on);
+    void setCutPlaneTest(float value);
+    bool getShowOcclusionBuffer() const;
+    float getCutPlaneTest() const;
     void setVisibilityFlagToCull(float flag);
     void createImGui();
     void dumpData(std::ofstream* stream) override;
@@ -153,6 +170,48 @@ public:
     unsigned int getDrawingBatchesNum() const;
     void renderProteins(QString fboName, bool transparent);
     void render() override;
+
+    // Occlusion culling and picking. Picking points count from the top left of the frame.
+    void renderProteinsOcclCull_Invisible(QString fboName);
+    void renderProteinsOcclCull_Debug(QString fboName);
+    void renderSceneBoundingObjects();
+    void clearOcclusionBuffer();
+    void visualizeOcclusionBuffer();
+    int fetchInstanceId(QPoint p);
+    int getHoveredInstanceId();
+    std::vector<int> fetchHoveredInstanceIds(QPoint a, QPoint b);
+
+    // Instance queries and cuts; distances are between scaled positions
+    std::vector<int> filterInstances(int type) const;
+    std::vector<int> filterInstances(std::vector<int> types) const;
+    std::vector<MoleculeInstance> getInstancesForType(int type) const;
+    std::vector<MoleculeInstance> getInstancesForType(std::vector<int> ids, int type) const;
+    MoleculeInstance getClosestInstanceForType(int type, QVector3D point) const;
+    MoleculeInstance getClosestInstanceForType(std::vector<int> ids, int type, QVector3D point) const;
+    std::map<int, int> getIngredientRepresentativesMap(std::vector<int> ids, QVector3D point) const;
+    std::map<int, std::vector<int>> getIngredientRepresentativesMapTakeAll(std::vector<int> ids,
+                                                                           QVector3D point) const;
+    QVector3D getClosestRepresentativeInstancePosition(std::vector<int> ids, QVector3D point) const;
+    QVector3D getFarthestRepresentativeInstancePosition(std::map<int, int> representatives, QVector3D point) const;
+    QVector3D getFarthestRepresentativeInstancePosition(std::vector<int> ids, QVector3D point) const;
+    std::vector<int> computeCutAtPosition(int type, QVector3D cutPoint, QVector3D eye) const;
+    std::vector<int> computeCutAtPosition(std::vector<int> types, QVector3D cutPoint, QVector3D eye) const;
+    std::vector<int> computeCutAtLastRepresentative(std::vector<int> ids, QVector3D cutPoint, QVector3D eye) const;
+    std::vector<int> computeCutAtLastRepresentative(std::map<int, int> representatives, QVector3D cutPoint,
+                                                    QVector3D eye, bool takeAll) const;
+    std::vector<int> computeTakeAllInstances(std::map<int, int> representatives) const;
+    void cullAwayAllButThese(std::vector<int> ids);
+    void cutAtLastRepresentative(std::vector<int> types, QVector3D eye);
+    void resetCut(std::vector<int> types, bool skipUpload);
+
+    // Multi-draw path and colour pass. The colour pass's debugging colours (instance 8181 and
+    // instances 1000 to 1004) follow setDebugColorsOnOff, off by default.
+    void prepareProteinDrawCall(bool drawTransparent);
+    void renderProteinsNew(unsigned int framebuffer);
+    void renderColors(QString fboName, QVector3D background, unsigned int atomIdTexture,
+                      unsigned int instanceIdTexture, unsigned int depthTexture, unsigned int colorTexture);
+    void debugCopyToFinal(QString fboName, unsigned int texture);
+    void debugInspectDrawCommand();
 
     // Skip instances whose occlusion flag is 0; the molecule renderer writes this directly.
     bool occlusionCulling = false;
@@ -201,6 +260,21 @@ private:
     void setCullingUniforms(int flagToRender);
     void readBatchCounter();
     void bindDrawingBuffers();
+    void createDepthCopyTexture();
+    void copyDepthOf(QOpenGLFramebufferObject* target);
+    float distanceToScaled(int i, QVector3D point) const;
+    bool isTypeListed(int i, const std::vector<int>& types) const;
+    int instanceInfoCount() const;
+    bool liesBeyondCut(int i, QVector3D cutPoint, QVector3D eye) const;
+    int drawCommandCount() const;
+    void dispatchCovering(qint64 invocations, int localSize, const char* pass);
+    void bindMultiDrawComputeBuffers();
+    void countInstancesPerCommand();
+    void prepareDrawCommands(bool drawTransparent);
+    void packInstances();
+    void drawMultiDrawCommands();
+    void bindColorPassInputs(unsigned int atomIdTexture, unsigned int instanceIdTexture, unsigned int depthTexture,
+                             unsigned int colorTexture);
 
     unsigned int depthCopyTexture = 0;
     bool showDepth = false;
@@ -257,6 +331,8 @@ private:
     unsigned int packedInstancesBuffer = 0;
     unsigned int commandCounterBuffer = 0;
     unsigned int simpleDrawArgsBuffer = 0;
+    // Zero-filled, one per draw command: the multi-draw path builds no transparent spheres.
+    unsigned int transparentSphereCountsBuffer = 0;
     QOpenGLBuffer atomVertexBuffer;
     QOpenGLBuffer quadVertexBuffer;
 };

@@ -1,0 +1,300 @@
+// Protein renderer multi-draw path and colour pass: the draw command table, per-instance levels
+// and packed groups read back from the compute passes, the id image compared with the one of
+// the tessellated path, and colour-pass pixels compared with a CPU computation of the colouring.
+#include "ProteinRendererFixture.h"
+#include "support/PixelReadback.h"
+#include "support/QtPrinters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+struct DrawCommand
+{
+    GLuint count;
+    GLuint instanceCount;
+    GLuint first;
+    GLuint baseInstance;
+};
+
+struct ComputedInstance
+{
+    GLuint lodLevel;
+    GLint lodId;
+    GLuint packedOffset;
+};
+
+// The molecule renderer's kind of target: float attachments 0 to 2, integer attachments 3 to 5
+// and a depth texture, all at the fixture's size.
+class MultiDrawTarget
+{
+public:
+    explicit MultiDrawTarget(QOpenGLFunctions_4_3_Core& gl, int width, int height)
+        : f(gl)
+    {
+        f.glGenFramebuffers(1, &framebuffer);
+        f.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        f.glGenTextures(6, colours);
+        for (int index = 0; index < 6; ++index) {
+            f.glBindTexture(GL_TEXTURE_2D, colours[index]);
+            f.glTexStorage2D(GL_TEXTURE_2D, 1, index < 3 ? GL_RGBA32F : GL_RGBA32I, width, height);
+            f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            f.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + index), GL_TEXTURE_2D,
+                                     colours[index], 0);
+        }
+        f.glGenTextures(1, &depth);
+        f.glBindTexture(GL_TEXTURE_2D, depth);
+        f.glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, width, height);
+        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        f.glBindTexture(GL_TEXTURE_2D, 0);
+        f.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    ~MultiDrawTarget()
+    {
+        f.glDeleteFramebuffers(1, &framebuffer);
+        f.glDeleteTextures(6, colours);
+        f.glDeleteTextures(1, &depth);
+    }
+
+    std::vector<GLint> readIntegerRed(int attachment, int width, int height)
+    {
+        std::vector<GLint> texels(size_t(width) * height * 4);
+        f.glBindTexture(GL_TEXTURE_2D, colours[attachment]);
+        f.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA_INTEGER, GL_INT, texels.data());
+        f.glBindTexture(GL_TEXTURE_2D, 0);
+        std::vector<GLint> red;
+        for (size_t texel = 0; texel < texels.size(); texel += 4)
+            red.push_back(texels[texel]);
+        return red;
+    }
+
+    QOpenGLFunctions_4_3_Core& f;
+    GLuint framebuffer = 0;
+    GLuint colours[6] = {};
+    GLuint depth = 0;
+    bool complete = false;
+};
+
+class ProteinRendererMultiDrawGLTest : public ProteinRendererFixture
+{
+protected:
+    template <typename Record>
+    std::vector<Record> readBinding(GLuint binding, size_t count)
+    {
+        GLint buffer = 0;
+        functions.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, binding, &buffer);
+        std::vector<Record> records(count);
+        functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, GLuint(buffer));
+        functions.glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(count * sizeof(Record)), records.data());
+        functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+        return records;
+    }
+
+    // After prepareProteinDrawCall the compute bindings are still in place.
+    std::vector<DrawCommand> readCommands(size_t count) { return readBinding<DrawCommand>(4, count); }
+    std::vector<ComputedInstance> readComputed(size_t count) { return readBinding<ComputedInstance>(12, count); }
+    std::vector<GLint> readPacked(size_t count) { return readBinding<GLint>(13, count); }
+
+    std::vector<GLuint> instanceCounts(const std::vector<DrawCommand>& commands)
+    {
+        std::vector<GLuint> counts;
+        for (const DrawCommand& command : commands)
+            counts.push_back(command.instanceCount);
+        return counts;
+    }
+
+    // Two types (10 and 20 atoms) with proxies of 5, 3 and 1 and of 6, 4 and 2 spheres.
+    void addTwoTypesWithThreeLevels()
+    {
+        addType(atomsInRow(10), {atomsInRow(5), atomsInRow(3), atomsInRow(1)}, 1.0f);
+        addType(atomsInRow(20), {atomsInRow(6), atomsInRow(4), atomsInRow(2)}, 1.0f);
+        renderer->setNumLodLevels(3);
+    }
+};
+
+TEST_F(ProteinRendererMultiDrawGLTest, CommandTableForTwoTypesAndThreeLevels)
+{
+    addTwoTypesWithThreeLevels();
+    addInstance(QVector3D(0, 0, -10), 1);
+    addInstance(QVector3D(0, 0, -12), 0);
+    renderer->copyDataToGPU();
+    renderer->prepareProteinDrawCall(false);
+    EXPECT_NO_GL_ERROR("preparing the draw call");
+
+    const std::vector<DrawCommand> commands = readCommands(8);
+    EXPECT_EQ((std::vector<GLuint>{1, 1, 0, 0, 0, 0, 0, 0}), instanceCounts(commands));
+    const GLuint expectedCounts[] = {10, 20, 5, 3, 1, 6, 4, 2};
+    const GLuint expectedFirsts[] = {0, 10, 0, 5, 8, 9, 15, 19};
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(expectedCounts[c], commands[size_t(c)].count);
+        EXPECT_EQ(expectedFirsts[c], commands[size_t(c)].first);
+    }
+    // The two groups of one instance take places 0 and 1 in either order.
+    EXPECT_EQ(1u, commands[0].baseInstance + commands[1].baseInstance);
+    const std::vector<GLint> packed = readPacked(2);
+    EXPECT_EQ(1, packed[commands[0].baseInstance]);
+    EXPECT_EQ(0, packed[commands[1].baseInstance]);
+
+    const std::vector<ComputedInstance> computed = readComputed(2);
+    EXPECT_EQ(0u, computed[0].lodLevel);
+    EXPECT_EQ(1, computed[0].lodId);
+    EXPECT_EQ(0, computed[1].lodId);
+}
+
+TEST_F(ProteinRendererMultiDrawGLTest, LevelsFollowDistanceAndSkipBadTypesAndCulledInstances)
+{
+    addTwoTypesWithThreeLevels();
+    // Molecular scaling 0.01: depths 0.1, 0.3, 5 and 15 in scene units.
+    addInstance(QVector3D(0, 0, -10), 0);
+    addInstance(QVector3D(0, 0, -30), 1);
+    addInstance(QVector3D(0, 0, -500), 0);
+    addInstance(QVector3D(0, 0, -1500), 1);
+    addInstance(QVector3D(0, 0, -30), 2);
+    addInstance(QVector3D(0, 0, -30), -1);
+    addInstance(QVector3D(0, 0, 300), 0);
+    addInstance(QVector3D(5000, 0, -30), 1);
+    renderer->copyDataToGPU();
+    renderer->prepareProteinDrawCall(false);
+
+    const std::vector<ComputedInstance> computed = readComputed(8);
+    const GLint expectedLodIds[] = {0, 2 + 3 + 0, 2 + 1, 2 + 3 + 2, -1, -1, -1, -1};
+    const GLuint expectedLevels[] = {0, 1, 2, 3};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expectedLodIds[i], computed[size_t(i)].lodId);
+        if (i < 4) {
+            EXPECT_EQ(expectedLevels[i], computed[size_t(i)].lodLevel);
+        }
+    }
+    EXPECT_EQ((std::vector<GLuint>{1, 0, 0, 1, 0, 1, 0, 1}), instanceCounts(readCommands(8)));
+
+    renderer->disableLod();
+    renderer->setManualLODLevel(2);
+    renderer->prepareProteinDrawCall(false);
+    EXPECT_EQ((std::vector<GLuint>{0, 0, 0, 2, 0, 0, 2, 0}), instanceCounts(readCommands(8)));
+}
+
+TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDropInstancesWhenCullingIsOn)
+{
+    addType(atomsInRow(1), {}, 1.0f);
+    addInstance(QVector3D(0, 0, -100), 0);
+    addInstance(QVector3D(0, 0, -200), 0);
+    renderer->copyDataToGPU();
+    renderer->occlusionCulling = true;
+    renderer->prepareProteinDrawCall(false);
+    EXPECT_EQ(0u, readCommands(1)[0].instanceCount);
+    renderer->occlusionCulling = false;
+    renderer->prepareProteinDrawCall(false);
+    EXPECT_EQ(2u, readCommands(1)[0].instanceCount);
+    // All spheres are opaque: the transparent command draws none.
+    renderer->prepareProteinDrawCall(true);
+    EXPECT_EQ(0u, readCommands(1)[0].count);
+}
+
+// Flags set by an occlusion pass are per instance; they must not count as transparent spheres
+// of the commands.
+TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDoNotShortenTheCommands)
+{
+    addType(atomsInRow(10), {atomsInRow(5)}, 1.0f);
+    renderer->setNumLodLevels(1);
+    // The occlusion pass places instances as the tessellated path does, by the model scale.
+    setModelScales({0.01f});
+    for (int i = 0; i < 3; ++i)
+        addInstance(QVector3D(0, 0, -100.0f * float(i + 1)), 0);
+    renderer->copyDataToGPU();
+    target()->bind();
+    functions.glClear(GL_DEPTH_BUFFER_BIT);
+    target()->release();
+    renderer->renderProteinsOcclCull_Invisible("molecules");
+    renderer->occlusionCulling = true;
+    renderer->prepareProteinDrawCall(false);
+    const std::vector<DrawCommand> commands = readCommands(2);
+    EXPECT_EQ(10u, commands[0].count);
+    EXPECT_EQ(5u, commands[1].count);
+    EXPECT_EQ(3u, commands[0].instanceCount + commands[1].instanceCount);
+}
+
+TEST_F(ProteinRendererMultiDrawGLTest, PacksMoreInstancesThanOneGroupPerInstanceCouldDispatch)
+{
+    const int count = 70000;
+    addType(atomsInRow(1), {}, 1.0f);
+    addType(atomsInRow(1), {}, 1.0f);
+    for (int i = 0; i < count; ++i)
+        addInstance(QVector3D(0, 0, -100), float(i % 2));
+    renderer->copyDataToGPU();
+    renderer->prepareProteinDrawCall(false);
+    EXPECT_NO_GL_ERROR("preparing the draw call");
+
+    const std::vector<DrawCommand> commands = readCommands(2);
+    EXPECT_EQ(GLuint(count / 2), commands[0].instanceCount);
+    EXPECT_EQ(GLuint(count / 2), commands[1].instanceCount);
+    std::vector<GLint> packed = readPacked(size_t(count));
+    for (GLuint slot = 0; slot < GLuint(count / 2); ++slot)
+        ASSERT_EQ(0, packed[commands[0].baseInstance + slot] % 2) << slot;
+    std::sort(packed.begin(), packed.end());
+    std::vector<GLint> everyInstance(static_cast<size_t>(count));
+    std::iota(everyInstance.begin(), everyInstance.end(), 0);
+    EXPECT_EQ(everyInstance, packed);
+}
+
+// With no scene scaling and model scale equal to the molecular scaling both paths place the
+// instances alike; atoms of radius 2 and proxies without radius take the same sizes on both,
+// and atoms on the x axis do not see the two paths' different reading of the rotation.
+TEST_F(ProteinRendererMultiDrawGLTest, IdImageEqualsTheTessellatedPathsForAnUnscaledScene)
+{
+    const auto onXAxis = [](int count, float radius) {
+        std::vector<QVector4D> spheres;
+        for (int k = 0; k < count; ++k)
+            spheres.emplace_back(6.0f * float(k - count / 2), 0.0f, 0.0f, radius);
+        return spheres;
+    };
+    addType(onXAxis(5, 2), {onXAxis(3, 0), onXAxis(2, 0), onXAxis(1, 0)}, 15.0f);
+    addType(onXAxis(3, 2), {onXAxis(2, 0), onXAxis(1, 0), onXAxis(1, 0)}, 15.0f);
+    renderer->setNumLodLevels(3);
+    setModelScales({0.01f});
+    const QVector3D positions[] = {QVector3D(-20, 10, -25), QVector3D(10, -5, -40), QVector3D(60, 30, -120),
+                                   QVector3D(-150, -60, -600), QVector3D(300, 200, -1500), QVector3D(0, 0, -2500)};
+    for (int i = 0; i < 6; ++i)
+        addInstance(positions[i], float(i % 2));
+    renderer->copyDataToGPU();
+
+    renderer->computeSphereBatches(0);
+    renderer->renderProteins("molecules", false);
+    MultiDrawTarget multiDraw(functions, width, height);
+    ASSERT_TRUE(multiDraw.complete);
+    renderer->renderProteinsNew(multiDraw.framebuffer);
+    EXPECT_NO_GL_ERROR("multi-draw");
+
+    const QVector<QVector4D> tessellated = PixelReadback::readAttachment(target(), 3);
+    const std::vector<GLint> drawn = multiDraw.readIntegerRed(3, width, height);
+    ASSERT_EQ(size_t(tessellated.size()), drawn.size());
+    std::vector<int> seen;
+    int differing = 0;
+    for (size_t pixel = 0; pixel < drawn.size(); ++pixel) {
+        differing += int(tessellated[int(pixel)].x()) != drawn[pixel];
+        if (drawn[pixel] >= 0 && std::find(seen.begin(), seen.end(), drawn[pixel]) == seen.end())
+            seen.push_back(drawn[pixel]);
+    }
+    EXPECT_EQ(0, differing);
+    EXPECT_EQ(6u, seen.size());
+}
+
+TEST_F(ProteinRendererMultiDrawGLTest, EmptySceneDrawsNothing)
+{
+    MultiDrawTarget multiDraw(functions, width, height);
+    renderer->renderProteinsNew(multiDraw.framebuffer);
+    EXPECT_NO_GL_ERROR("multi-draw");
+    const std::vector<GLint> ids = multiDraw.readIntegerRed(3, width, height);
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](GLint id) { return id == -1; }));
+}
+
+} // namespace
