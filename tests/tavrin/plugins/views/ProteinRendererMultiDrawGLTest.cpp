@@ -2,6 +2,7 @@
 // and packed groups read back from the compute passes, the id image compared with the one of
 // the tessellated path, and colour-pass pixels compared with a CPU computation of the colouring.
 #include "ProteinRendererFixture.h"
+#include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
 
@@ -286,6 +287,38 @@ TEST_F(ProteinRendererMultiDrawGLTest, IdImageEqualsTheTessellatedPathsForAnUnsc
     }
     EXPECT_EQ(0, differing);
     EXPECT_EQ(6u, seen.size());
+}
+
+TEST_F(ProteinRendererMultiDrawGLTest, DebuggingOperationsShowTheFirstCommandAndCopyATexture)
+{
+    addType(atomsInRow(7), {}, 1.0f);
+    addInstance(QVector3D(0, 0, -100), 0);
+    renderer->copyDataToGPU();
+    renderer->prepareProteinDrawCall(false);
+    {
+        MessageCapture capture;
+        renderer->debugInspectDrawCommand();
+        EXPECT_TRUE(capture.contains("first draw command count: 7"));
+    }
+
+    core->addShader("blit", "effects/fullscreenrect.vs", "effects/blit.fs");
+    core->addFbo("final");
+    // Green and alpha 1 in every texel.
+    std::vector<float> texels(size_t(width) * height * 4, 0.0f);
+    for (size_t component = 1; component < texels.size(); component += 2)
+        texels[component] = 1.0f;
+    GLuint texture = 0;
+    functions.glGenTextures(1, &texture);
+    functions.glBindTexture(GL_TEXTURE_2D, texture);
+    functions.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+    functions.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    renderer->debugCopyToFinal("final", texture);
+    EXPECT_NO_GL_ERROR("copy to the final frame buffer");
+    EXPECT_EQ(QVector4D(0, 1, 0, 1), PixelReadback::pixelAt(core->fbo("final"), 0, width / 2, height / 2));
+    GLboolean depthWrites = GL_FALSE;
+    functions.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_TRUE(depthWrites);
+    functions.glDeleteTextures(1, &texture);
 }
 
 TEST_F(ProteinRendererMultiDrawGLTest, EmptySceneDrawsNothing)

@@ -1931,6 +1931,7 @@ void ProteinRenderer::debugCopyToFinal(QString fboName, unsigned int texture)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
     target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);

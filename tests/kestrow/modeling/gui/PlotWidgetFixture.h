@@ -1,0 +1,181 @@
+#pragma once
+
+// Driving and reading back the painted rule editors without a window system: mouse, wheel and key
+// events sent straight to the widget, answers to the modal confirmation box, and pixel tests on a
+// grab() of the widget.
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "modeling/ModelingRule.h"
+#include "modeling/ModelingRuleRelation.h"
+
+namespace plotwidget {
+
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void press(QWidget* widget, QPoint pos, Qt::MouseButton button)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, pos, button, button);
+}
+
+inline void moveHolding(QWidget* widget, QPoint pos, Qt::MouseButton button)
+{
+    sendMouse(widget, QEvent::MouseMove, pos, Qt::NoButton, button);
+}
+
+inline void release(QWidget* widget, QPoint pos, Qt::MouseButton button)
+{
+    sendMouse(widget, QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
+}
+
+inline void drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button)
+{
+    press(widget, from, button);
+    moveHolding(widget, to, button);
+    release(widget, to, button);
+}
+
+inline void doubleClick(QWidget* widget, QPoint pos, Qt::MouseButton button)
+{
+    sendMouse(widget, QEvent::MouseButtonDblClick, pos, button, button);
+}
+
+inline void sendKey(QWidget* widget, int key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void turnWheel(QWidget* widget, int delta)
+{
+    QWheelEvent event(QPointF(10, 10), QPointF(widget->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+// What the confirmation box showed, recorded when it is answered.
+struct ConfirmationSeen
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    bool noIsDefault = false;
+};
+
+// Answers the next modal message box with the button; the box opens inside the call that follows.
+inline std::shared_ptr<ConfirmationSeen> answerNextConfirmation(QMessageBox::StandardButton answer)
+{
+    auto seen = std::make_shared<ConfirmationSeen>();
+    QTimer::singleShot(0, [seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(answer)->click();
+    });
+    return seen;
+}
+
+// Antialiased one-pixel lines at integer coordinates cover two pixels at half strength.
+inline bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 200;
+}
+
+inline bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
+}
+
+inline bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245;
+}
+
+// Runs of dark pixels along a row from x = begin to end (exclusive).
+inline int darkRunsInRow(const QImage& image, int y, int begin, int end)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = begin; x < end; ++x) {
+        const bool dark = isDark(image.pixel(x, y));
+        if (dark && !inRun)
+            ++runs;
+        inRun = dark;
+    }
+    return runs;
+}
+
+inline int darkRunsInColumn(const QImage& image, int x, int begin, int end)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int y = begin; y < end; ++y) {
+        const bool dark = isDark(image.pixel(x, y));
+        if (dark && !inRun)
+            ++runs;
+        inRun = dark;
+    }
+    return runs;
+}
+
+// A rule that owns the relation records the tests give it (rules never delete their records).
+struct RuleWithRelations
+{
+    struct Values
+    {
+        float distance;
+        float standardDeviation;
+        float probability;
+    };
+
+    explicit RuleWithRelations(const std::vector<Values>& values)
+        : rule(QStringLiteral("P"), QStringLiteral("C"), ModelingRule::parentChildDistance)
+    {
+        for (const Values& value : values) {
+            records.push_back(std::make_unique<ModelingRuleRelation>());
+            records.back()->setDistance(value.distance);
+            records.back()->setStandardDeviation(value.standardDeviation);
+            records.back()->setProbability(value.probability);
+            rule.addRelation(records.back().get());
+        }
+    }
+
+    ~RuleWithRelations()
+    {
+        // Records the editors added to the rule belong to the test now.
+        for (ModelingRuleRelation* relation : rule.getRelations()) {
+            const bool ours = std::any_of(records.begin(), records.end(),
+                                          [relation](const auto& record) { return record.get() == relation; });
+            if (!ours)
+                delete relation;
+        }
+    }
+
+    ModelingRuleRelation* relation(int index) { return records[size_t(index)].get(); }
+
+    ModelingRule rule;
+    std::vector<std::unique_ptr<ModelingRuleRelation>> records;
+};
+
+} // namespace plotwidget
