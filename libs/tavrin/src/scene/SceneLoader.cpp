@@ -7,9 +7,14 @@
 
 #include "data/FiberData.h"
 #include "data/MeshData.h"
+#include "plugins/loaders/CovidLoader.h"
 #include "plugins/loaders/FiberLoader.h"
 #include "plugins/loaders/GenomeLoader.h"
+#include "plugins/loaders/HIVLoader.h"
 #include "plugins/loaders/MeshLoader.h"
+#include "plugins/loaders/MicrotubulesAssembler.h"
+#include "plugins/loaders/MycoplasmaLoader.h"
+#include "plugins/loaders/PDBLoader2.h"
 #include "plugins/views/MeshView.h"
 #include "plugins/views/MetaballView.h"
 #include "plugins/views/MoleculeRenderer.h"
@@ -111,6 +116,89 @@ void SceneLoader::loadMeshScene()
     switchToBodyDataset();
 }
 
+void SceneLoader::loadVelquorScene()
+{
+    if (!hasTargets("cell scene", {sceneGraph, meshRenderer, moleculeRenderer, metaballRenderer}))
+        return;
+    MeshLoader meshLoader(core);
+    MeshData* cell = loadMesh(meshLoader, velquorFolder + "/cell06/mesh/cell.obj");
+    MeshData* nucleus = loadMesh(meshLoader, velquorFolder + "/cell06/mesh/nucleus.obj");
+    meshRenderer->addData(cell);
+    meshRenderer->addData(nucleus);
+    meshRenderer->createBuffers();
+
+    // The mitochondria skeleton is read but not shown; only the microtubules are kept, for the
+    // assembler.
+    FiberLoader fiberLoader(core);
+    const std::unique_ptr<FiberData> mitochondria(
+        fiberLoader.load(velquorFolder + "/cell06/mito_seg_skeleton.vtk", QVector3D(0.3f, 0.5f, 1.0f), 0.01));
+    FiberData* microtubules =
+        fiberLoader.load(velquorFolder + "/cell06/tub_seg_skeleton.vtk", QVector3D(1.0f, 0.8f, 0.3f), 0.0015);
+
+    hivLoader = new HIVLoader(core);
+    mycoplasmaLoader = new MycoplasmaLoader(core);
+    auto* covid = new CovidLoader(core);
+    covid->loadCovid(velquorFolder);
+    covid->uploadData(moleculeRenderer, false);
+    covidLoader = covid;
+    currentMolecularModelId = CovidDataSet;
+    testLoader = new TestLoader(core);
+
+    // Real sizes against the cell mesh's width and the molecules' half extent.
+    const double sizeFactor = 1e5;
+    const float cellWidth = guardedExtent(cell ? cell->getBoundingBoxSize().x() : 0.0f, "cell mesh width");
+    const float membraneScale = 3e-6f * float(sizeFactor) * (1.0f / cellWidth);
+    const float nucleusScale = float(120e-9 * sizeFactor * 10) * (1.0f / cellWidth);
+    const float halfExtent = guardedExtent(moleculeRenderer->getBoundingBoxSize() / 2.0f, "molecules' half extent");
+    hivScaling = 0.12 * (1.0 / halfExtent);
+    mycoScaling = hivScaling;
+    covidScaling = hivScaling;
+    testScaling = hivScaling * 0.001;
+
+    moleculeRenderer->setMolecularScaling(getCurrentScaling());
+    moleculeRenderer->setUseCustomColors(true);
+
+    auto* assembler = new MicrotubulesAssembler(velquorFolder, core);
+    assembler->setFiberData(microtubules);
+    assembler->setScale(float(hivScaling));
+
+    insertAtRoot(new MeshModel("Cell Membrane", QVector3D(0.404f, 0, 0), QQuaternion(), uniform(membraneScale)));
+    insertAtRoot(new MeshModel("HIV-sized nucleus", QVector3D(-0.39f, 0, 0), QQuaternion(), uniform(nucleusScale)));
+    auto* hiv = new MolecularModel("HIV", QVector3D(-0.05f, 0, 0), QQuaternion(), uniform(hivScaling));
+    insertAtRoot(hiv);
+    moleculeRenderer->addModelInstance(int(hiv->getGlobalID()), hiv->getTransformationMatrix());
+    datasetModel = hiv;
+    for (const char* name : {"Mitochondria Fiber", "Microtubules Fiber"}) {
+        auto* fibers = new FiberModel(name, QVector3D(0.404f, 0, 0), QQuaternion(), uniform(mycoScaling));
+        insertAtRoot(fibers);
+        metaballRenderer->addModelInstance(int(fibers->getGlobalID()), fibers->getTransformationMatrix());
+    }
+
+    connectViews({meshRenderer, moleculeRenderer, metaballRenderer});
+    meshRenderer->finishedLoading();
+    moleculeRenderer->finishedLoading();
+}
+
+int SceneLoader::loadPDB(QString directory, QString pdbFile, QString elementName, int ingredientType, float offset)
+{
+    if (!hasTargets("single structure", {sceneGraph, moleculeRenderer}))
+        return -1;
+    auto loader = std::make_unique<PDBLoader2>(core);
+    loader->load(directory, pdbFile);
+    loader->setIngredientType(0, ingredientType);
+    loader->setOffset(0, offset);
+    loader->uploadData(moleculeRenderer, false);
+    moleculeRenderer->setMolecularScaling(0.0003f);
+
+    auto* model = new MolecularModel(elementName.toStdString(), QVector3D(-0.05f, 0, 0), QQuaternion(), uniform(1));
+    insertAtRoot(model);
+    moleculeRenderer->addModelInstance(int(model->getGlobalID()), model->getTransformationMatrix());
+    if (meshRenderer)
+        meshRenderer->finishedLoading();
+    moleculeRenderer->finishedLoading();
+    return int(moleculeRenderer->getProteinInstancePositions().size()) - 1;
+}
+
 // A data set that did not load gets its element but no blob instance: the view pairs its k-th
 // data set with its k-th instance, so an instance without data would shift all later ones.
 void SceneLoader::loadTads()
@@ -159,6 +247,21 @@ bool SceneLoader::loadSceneFromFile(QString)
 // ---------------------------------------------------------------------------------------------
 // Data sets
 
+void SceneLoader::switchToHIVDataset()
+{
+    switchMolecularDataset(hivLoader, HivDataSet, false);
+}
+
+void SceneLoader::switchToMycoDataset()
+{
+    switchMolecularDataset(mycoplasmaLoader, MycoplasmaDataSet, false);
+}
+
+void SceneLoader::switchToCovidDataset()
+{
+    switchMolecularDataset(covidLoader, CovidDataSet, true);
+}
+
 void SceneLoader::switchToBodyDataset()
 {
     if (!hasTargets("body data set", {meshRenderer}))
@@ -166,6 +269,22 @@ void SceneLoader::switchToBodyDataset()
     meshRenderer->updateObjectTransforms();
     meshRenderer->finishedLoading();
     currentMolecularModelId = BodyDataSet;
+}
+
+void SceneLoader::switchMolecularDataset(MolecularLoader* loader, int id, bool customColors)
+{
+    if (!loader || !datasetModel || !moleculeRenderer) {
+        qWarning() << "SceneLoader: data set" << id << "needs the cell scene; nothing switched";
+        return;
+    }
+    loader->uploadData(moleculeRenderer, true);
+    currentMolecularModelId = id;
+    const float scaling = getCurrentScaling();
+    moleculeRenderer->setMolecularScaling(scaling);
+    datasetModel->setScale(QVector3D(scaling, scaling, scaling));
+    moleculeRenderer->updateObjectTransforms();
+    moleculeRenderer->setUseCustomColors(customColors);
+    moleculeRenderer->finishedLoading();
 }
 
 int SceneLoader::getCurrentMolecularModelId() const
@@ -176,6 +295,12 @@ int SceneLoader::getCurrentMolecularModelId() const
 MolecularLoader* SceneLoader::getCurrentLoader() const
 {
     switch (currentMolecularModelId) {
+    case HivDataSet:
+        return hivLoader;
+    case MycoplasmaDataSet:
+        return mycoplasmaLoader;
+    case CovidDataSet:
+        return covidLoader;
     case BodyDataSet:
         return testLoader;
     default:
