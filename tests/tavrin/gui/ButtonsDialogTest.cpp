@@ -74,7 +74,8 @@ TEST(ButtonsDialogTest, OkAcceptsAndCancelRejects)
         QDialogButtonBox::StandardButton button;
         int result;
     };
-    for (const Case& c : {Case{QDialogButtonBox::Ok, QDialog::Accepted}, Case{QDialogButtonBox::Cancel, QDialog::Rejected}}) {
+    const Case cases[] = {{QDialogButtonBox::Ok, QDialog::Accepted}, {QDialogButtonBox::Cancel, QDialog::Rejected}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         ButtonsDialog dialog;
         dialog.setResult(-1);

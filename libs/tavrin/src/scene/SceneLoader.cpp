@@ -103,7 +103,8 @@ void SceneLoader::loadMeshScene()
     meshRenderer->addModelInstance(int(body->getGlobalID()), QMatrix4x4());
 
     meshRenderer->addData(loadMesh(meshLoader, "data/objs/heart.obj"));
-    auto* heart = new MeshModel("heart", QVector3D(0, 0.64f, 0), QQuaternion::fromEulerAngles(0, 90, 0), uniform(0.002));
+    auto* heart =
+        new MeshModel("heart", QVector3D(0, 0.64f, 0), QQuaternion::fromEulerAngles(0, 90, 0), uniform(0.002));
     // A child of the body, so it follows the body's transform.
     sceneGraph->insert(heart, body);
     meshRenderer->addModelInstance(int(heart->getGlobalID()), QMatrix4x4());
