@@ -22,3 +22,8 @@ int randDraw()
 {
     return std::rand();
 }
+
+float randUnitDraw()
+{
+    return float(double(std::rand()) / double(RAND_MAX));
+}

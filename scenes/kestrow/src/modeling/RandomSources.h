@@ -15,3 +15,7 @@ int qrandDraw();
 
 // One value of the C library's generator (rand), 0 ... RAND_MAX.
 int randDraw();
+
+// One value of the C library's generator scaled to [0, 1] by RAND_MAX, whatever the platform's
+// RAND_MAX is.
+float randUnitDraw();
