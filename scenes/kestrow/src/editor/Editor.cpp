@@ -66,7 +66,7 @@ Editor::Editor(QWidget* parent)
     mainLayout->addWidget(tabs);
 
     auto* saveButton = new QPushButton(tr("Save Preset..."));
-    connect(saveButton, &QPushButton::clicked, this, [this](bool) { savePreset(); });
+    connect(saveButton, &QPushButton::clicked, this, &Editor::savePreset);
     mainLayout->addWidget(saveButton);
 
     presetsCombo = new QComboBox;
