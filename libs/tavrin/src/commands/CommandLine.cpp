@@ -192,10 +192,12 @@ void CommandLine::showInConsole(QtMsgType type, const QString& message)
 // and closed each time, because the host appends to it too.
 void CommandLine::appendLogLine(QtMsgType type, const QString& message)
 {
+    // Local time is taken under the lock: its first computations in Qt 5 are not thread-safe,
+    // and threads racing there got an invalid time and lines without a stamp.
+    QMutexLocker lock(&logMutex());
     const QString line = QString("%1 [%2] %3\n")
                              .arg(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss.zzz"),
                                   messageTypeToName(type), message);
-    QMutexLocker lock(&logMutex());
     if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
         // Never through qWarning: that would come straight back here.
         if (!logFailureReported)

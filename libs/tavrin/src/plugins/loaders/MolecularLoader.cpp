@@ -15,6 +15,7 @@
 #include "plugins/loaders/parsers/AtomFileReader.h"
 #include "plugins/views/FiberRenderer.h"
 #include "plugins/views/LipidRenderer.h"
+#include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "scene/Type.h"
 
@@ -645,6 +646,35 @@ void MolecularLoader::uploadData(MoleculeRendererTarget& renderer, bool clearFir
     renderer.fiberRenderer->setNumLodLevels(numLodLevels);
     ++renderer.loadedModelCount;
     copyEachRendererToGPU(renderer);
+}
+
+// The molecule renderer's own form: its renderers and upload count go in, and the count, the
+// bounding box and the level count come back into it.
+void MolecularLoader::uploadData(MoleculeRenderer* renderer, bool clearFirst)
+{
+    if (!renderer) {
+        qWarning() << "Molecular data are not uploaded: no molecule renderer";
+        return;
+    }
+    MoleculeRendererTarget target;
+    target.proteinRenderer = renderer->getProteinRenderer();
+    target.lipidRenderer = renderer->getLipidRenderer();
+    target.fiberRenderer = renderer->getFiberRenderer();
+    target.loadedModelCount = renderer->loadedModelCount;
+    target.bbMin = renderer->bbMin;
+    target.bbMax = renderer->bbMax;
+    target.bbCenter = renderer->bbCenter;
+    target.bbSize = renderer->bbSize;
+    target.numLodLevels = -1;
+    uploadData(target, clearFirst);
+    if (target.numLodLevels < 0)
+        return;
+    renderer->loadedModelCount = target.loadedModelCount;
+    renderer->bbMin = target.bbMin;
+    renderer->bbMax = target.bbMax;
+    renderer->bbCenter = target.bbCenter;
+    renderer->bbSize = target.bbSize;
+    renderer->setNumLodLevels(target.numLodLevels);
 }
 
 void MolecularLoader::uploadProteinInstances(ProteinRenderer* renderer, float modelIndex)

@@ -23,6 +23,7 @@ class FiberRenderer;
 class IngredientCache;
 class KMeansClustering;
 class LipidRenderer;
+class MoleculeRenderer;
 class ProteinRenderer;
 class QJsonObject;
 struct Type;
@@ -73,6 +74,7 @@ public:
 
     // Hand-over to the renderers
     void uploadData(MoleculeRendererTarget& renderer, bool clearFirst);
+    void uploadData(MoleculeRenderer* renderer, bool clearFirst);
     template <typename T>
     static void appendVector(std::vector<T>& destination, const std::vector<T>& source)
     {

@@ -572,6 +572,36 @@ unsigned int ProteinRenderer::getProteinInstanceInfosGPUBuffer() const
     return instanceInfosBuffer;
 }
 
+unsigned int ProteinRenderer::getProteinInstancePositionsGPUBuffer() const
+{
+    return instancePositionsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinBoundingSphereRadiiGPUBuffer() const
+{
+    return radiiBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinAtomInfosGPUBuffer() const
+{
+    return atomInfosBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinIngredientInfosGPUBuffer() const
+{
+    return ingredientInfosBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinTypesColorsGPUBuffer() const
+{
+    return typesColorsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinInstanceColorsGPUBuffer() const
+{
+    return instanceColorsBuffer;
+}
+
 QList<QVector4D> ProteinRenderer::getProteinInstanceAtoms(int i) const
 {
     QList<QVector4D> atoms;
@@ -1018,6 +1048,21 @@ void ProteinRenderer::setShowDepth(bool on)
 void ProteinRenderer::setShowOcclusionBuffer(bool on)
 {
     showOcclusionBuffer = on;
+}
+
+void ProteinRenderer::setCutPlaneTest(float value)
+{
+    cutPlaneTest = value;
+}
+
+bool ProteinRenderer::getShowOcclusionBuffer() const
+{
+    return showOcclusionBuffer;
+}
+
+float ProteinRenderer::getCutPlaneTest() const
+{
+    return cutPlaneTest;
 }
 
 void ProteinRenderer::setVisibilityFlagToCull(float flag)

@@ -84,6 +84,13 @@ public:
     int getProteinInstanceIngredientType(int i) const;
     void copyProteinInfoBufferToGPU();
     unsigned int getProteinInstanceInfosGPUBuffer() const;
+    // Buffer names that the molecule renderer's shading composite binds
+    unsigned int getProteinInstancePositionsGPUBuffer() const;
+    unsigned int getProteinBoundingSphereRadiiGPUBuffer() const;
+    unsigned int getProteinAtomInfosGPUBuffer() const;
+    unsigned int getProteinIngredientInfosGPUBuffer() const;
+    unsigned int getProteinTypesColorsGPUBuffer() const;
+    unsigned int getProteinInstanceColorsGPUBuffer() const;
     QList<QVector4D> getProteinInstanceAtoms(int i) const;
     QVector4D getProteinInstanceBoundingSphere(int i) const;
     void getBoundingBox(QVector3D& min, QVector3D& max) const;
@@ -151,6 +158,9 @@ public:
     void toggleGhosting();
     void setShowDepth(bool on);
     void setShowOcclusionBuffer(bool on);
+    void setCutPlaneTest(float value);
+    bool getShowOcclusionBuffer() const;
+    float getCutPlaneTest() const;
     void setVisibilityFlagToCull(float flag);
     void createImGui();
     void dumpData(std::ofstream* stream) override;

@@ -1,0 +1,63 @@
+#pragma once
+
+// Base of the overlay layers drawn over the molecules (the rules manager's "modeling" layer, the
+// selections manager's "selections" layer). A subclass lists its geometry through three hooks;
+// the base turns the lists into buffers when asked and draws them every frame into the frame
+// buffer registered under the layer's name, with the program registered under the same name.
+
+#include "plugins/MViewPlugin.h"
+
+#include <QOpenGLBuffer>
+#include <QString>
+#include <QVector3D>
+#include <QVector>
+
+class TextRenderer;
+
+class MViewLayer : public MViewPlugin
+{
+    Q_OBJECT
+public:
+    // 16 floats per vertex: position, colour, info and normal, four floats each.
+    static constexpr int floatsPerVertex = 16;
+    static constexpr int bytesPerVertex = floatsPerVertex * int(sizeof(float));
+
+    MViewLayer(Tavrin* core, QString name, TextRenderer* textRenderer);
+    ~MViewLayer() override;
+
+    void render() override;
+    virtual void renderLayerLinesBuffer(QVector<float>& data);
+    virtual void renderLayerTrianglesBuffer(QVector<float>& data);
+    virtual void renderText(QVector<QVector3D>& positions, QVector<QString>& texts);
+
+    void updateBuffersRequest();
+    bool getRenderDepth() const;
+    void setRenderDepth(bool on);
+
+protected:
+    void updateLayerBuffers();
+
+    bool drawPoints = false;
+    bool drawLines = true;
+    bool drawTriangles = false;
+    float pointSize = 10.0f;
+    float lineWidth = 2.0f;
+    bool renderDepth = true;
+    bool updateRequested = false;
+    QVector<QVector3D> labelPositions;
+    QVector<QString> labelTexts;
+    QOpenGLBuffer linesVertexBuffer{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer linesIndexBuffer{QOpenGLBuffer::IndexBuffer};
+    QOpenGLBuffer trianglesVertexBuffer{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer trianglesIndexBuffer{QOpenGLBuffer::IndexBuffer};
+    TextRenderer* textRenderer = nullptr;
+
+private:
+    static void fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
+    static void dropBuffers(QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
+    void drawList(QOpenGLBuffer& vertices, QOpenGLBuffer& indices, GLenum mode);
+    void drawLabels();
+    bool layerResourcesPresent();
+
+    bool missingResourceReported = false;
+};
