@@ -51,6 +51,7 @@ private:
     int maximumDepth;
     // Elements whose sphere, when stored, was not wholly inside the root box.
     QSet<SceneRuleElement*> outsideElements;
-    // Largest radius among the elements stored wholly inside the box; bounds the query inflation.
+    // Largest radius stored wholly inside the box since the last clear; bounds the query inflation
+    // (it never shrinks on removal, which only widens queries).
     float largestInsideRadius = 0.0f;
 };
