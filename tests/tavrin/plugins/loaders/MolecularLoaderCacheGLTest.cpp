@@ -79,7 +79,7 @@ TEST_F(MolecularLoaderCacheGLTest, TwoCachesReadIntoOneLoaderKeepTheirOwnRanges)
     addSyntheticType(second, "third", 5, {2, 2, 1});
     second.writeToCacheFile("", "second.bin");
 
-    TestLoader both(core.get());
+    CheckedMolecularLoader both(core.get());
     ASSERT_TRUE(both.readCacheFile("first.bin"));
     ASSERT_TRUE(both.readCacheFile("second.bin"));
     EXPECT_EQ((std::vector<int>{0, 10, 30}), both.proteinAtomStart);

@@ -15,7 +15,7 @@
 #include <random>
 
 // Opens the loader's protected consistency check to the tests.
-class TestLoader : public MolecularLoader
+class CheckedMolecularLoader : public MolecularLoader
 {
 public:
     using MolecularLoader::checkBufferConsistency;

@@ -39,7 +39,7 @@ protected:
 TEST_F(MolecularLoaderGLTest, ThousandAtomTypeHasThreeLevelsOfProxiesAndACentredBox)
 {
     write("structures/big.pdb", scatteredStructure(1000, QVector3D(5.0f, -7.0f, 11.0f)));
-    TestLoader loader(core.get());
+    CheckedMolecularLoader loader(core.get());
     loader.loadNewProteinType("big", "big", "big-id", "structures/", false);
 
     EXPECT_EQ(std::vector<int>{1000}, loader.proteinAtomCount);
@@ -97,7 +97,7 @@ TEST_F(MolecularLoaderGLTest, SecondTypeStartsAfterTheFirst)
 {
     write("structures/a.pdb", scatteredStructure(120, QVector3D()));
     write("structures/b.pdb", scatteredStructure(80, QVector3D()));
-    TestLoader loader(core.get());
+    CheckedMolecularLoader loader(core.get());
     loader.loadNewProteinType("a", "a", "A", "structures/", false);
     loader.loadNewProteinType("b", "b", "B", "structures/", false);
 
@@ -171,7 +171,7 @@ TEST_F(MolecularLoaderGLTest, OversizedInputsAddNoType)
         ASSERT_TRUE(huge.resize(qint64(maxPdbAtoms + 1) * 16));
     }
     MessageCapture messages;
-    TestLoader loader(core.get());
+    CheckedMolecularLoader loader(core.get());
     loader.loadNewProteinType("small", "small", "small", "structures/", true);
     loader.loadNewProteinType("huge", "None", "huge", "structures/", false);
 
@@ -185,7 +185,7 @@ TEST_F(MolecularLoaderGLTest, OversizedInputsAddNoType)
 
 TEST_F(MolecularLoaderGLTest, UnreadableStructureAddsNothing)
 {
-    TestLoader loader(core.get());
+    CheckedMolecularLoader loader(core.get());
     loader.loadNewProteinType("gone", "gone", "gone", "structures/", true);
     EXPECT_TRUE(loader.loadedProteinIngredients.empty());
     EXPECT_EQ(0, loader.numLodLevels);

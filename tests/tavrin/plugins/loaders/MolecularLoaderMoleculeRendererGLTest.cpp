@@ -16,7 +16,7 @@ protected:
     {
         MolecularLoaderGLFixture::SetUp();
         renderer = std::make_unique<MoleculeRenderer>(core.get());
-        loader = std::make_unique<TestLoader>(core.get());
+        loader = std::make_unique<CheckedMolecularLoader>(core.get());
         addSyntheticType(*loader, "A0", 4);
         for (float x : {0.0f, 2.0f})
             addInstance(*loader, 0, QVector3D(x, 0.0f, 0.0f));
@@ -31,7 +31,7 @@ protected:
     }
 
     std::unique_ptr<MoleculeRenderer> renderer;
-    std::unique_ptr<TestLoader> loader;
+    std::unique_ptr<CheckedMolecularLoader> loader;
 };
 
 TEST_F(MolecularLoaderMoleculeRendererGLTest, UploadsStampTheModelIndexAndReturnTheBoundingBox)

@@ -22,12 +22,12 @@ protected:
         target.proteinRenderer = proteins;
         target.lipidRenderer = lipids;
         target.fiberRenderer = fibers;
-        first = std::make_unique<TestLoader>(core.get());
+        first = std::make_unique<CheckedMolecularLoader>(core.get());
         addSyntheticType(*first, "A0", 4);
         addSyntheticType(*first, "A1", 6);
         for (int type : {0, 1, 0, 1, 1})
             addInstance(*first, type, QVector3D(float(type), 0.0f, 0.0f));
-        second = std::make_unique<TestLoader>(core.get());
+        second = std::make_unique<CheckedMolecularLoader>(core.get());
         for (const char* name : {"B0", "B1", "B2"})
             addSyntheticType(*second, name, 5 + 2 * int(second->proteinAtomCount.size()), {2, 2, 2});
         for (int type : {2, 0})
@@ -83,8 +83,8 @@ protected:
     LipidRenderer* lipids = nullptr;
     FiberRenderer* fibers = nullptr;
     MoleculeRendererTarget target;
-    std::unique_ptr<TestLoader> first;
-    std::unique_ptr<TestLoader> second;
+    std::unique_ptr<CheckedMolecularLoader> first;
+    std::unique_ptr<CheckedMolecularLoader> second;
 };
 
 TEST_F(MolecularLoaderUploadGLTest, LoadersStackWithShiftedIndicesAndOneModelStampPerUpload)
@@ -160,7 +160,7 @@ TEST_F(MolecularLoaderUploadGLTest, InconsistentDataIsNotUploaded)
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
-        TestLoader broken(core.get());
+        CheckedMolecularLoader broken(core.get());
         addSyntheticType(broken, "X0", 3);
         addSyntheticType(broken, "X1", 3);
         addSyntheticType(broken, "X2", 3);
@@ -209,7 +209,7 @@ TEST_F(MolecularLoaderUploadGLTest, LipidsCurvesAndTheirNamesAreReplaced)
 // Each renderer uploads on its own: lipids and curves of a scene without proteins are drawn.
 TEST_F(MolecularLoaderUploadGLTest, LipidsAndCurvesReachTheCardWithoutProteinInstances)
 {
-    TestLoader noProteins(core.get());
+    CheckedMolecularLoader noProteins(core.get());
     addSyntheticType(noProteins, "lonely", 3);
     addLipids(noProteins, 0.0f);
     addCurve(noProteins, "RNA");

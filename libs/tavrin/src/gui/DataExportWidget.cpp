@@ -1,0 +1,125 @@
+#include "gui/DataExportWidget.h"
+
+#include "ui_DataExportWidget.h"
+
+#include "commands/GuiHelper.h"
+#include "plugins/loaders/parsers/MRCParser.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// Every MRC file starts with a header of this many bytes; a shorter file holds no header to dump.
+constexpr qint64 mrcHeaderSize = 1024;
+
+} // namespace
+
+DataExportWidget::DataExportWidget(Tavrin* core, QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::DataExportWidget)
+    , guiHelper(new GuiHelper)
+    , core(core)
+{
+    ui->setupUi(this);
+    // The header button asks for its files first and sends its own command.
+    guiHelper->bindGui(this, this, {ui->exportMRCHeaderAction}, QSet<QString>());
+    connect(guiHelper, &GuiHelper::sendCommand, this, &DataExportWidget::sendCommand, Qt::DirectConnection);
+    connect(ui->exportDataAction, &QPushButton::clicked, this, &DataExportWidget::exportDataClicked);
+    connect(ui->exportMRCHeaderAction, &QPushButton::clicked, this, &DataExportWidget::exportMRCHeaderClicked);
+}
+
+DataExportWidget::~DataExportWidget()
+{
+    delete ui;
+    delete guiHelper;
+}
+
+QString DataExportWidget::getName()
+{
+    return "export";
+}
+
+QVariant DataExportWidget::processCommand(const Command& command)
+{
+    if (command.command == "list" && (command.receiver.isEmpty() || command.receiver == getName()))
+        return QVariant(guiHelper->listCommands(this, this));
+    if (!command.receiver.isEmpty() && command.receiver != getName())
+        return QVariant();
+    if (command.command == "get")
+        return guiHelper->getValueFromGui(this, command.args);
+    if (command.command == "set")
+        guiHelper->syncGui(this, command.args);
+    else if (command.command == "action")
+        performActions(command.args);
+    return QVariant();
+}
+
+// The map is ordered by key, so "exportData" runs before "exportMRCHeader".
+void DataExportWidget::performActions(const QMap<QString, QVariant>& args)
+{
+    for (auto entry = args.constBegin(); entry != args.constEnd(); ++entry) {
+        if (entry.key() == "exportData")
+            emit exportDataSig(entry.value().toString());
+        else if (entry.key() == "exportMRCHeader")
+            exportMRCHeader(args.value("source").toString(), args.value("target").toString());
+    }
+}
+
+// The target is opened only once there is a header to write, so a failed read leaves an existing
+// target as it was.
+void DataExportWidget::exportMRCHeader(const QString& source, const QString& target)
+{
+    if (target.isEmpty()) {
+        qWarning() << "MRC header export: no target file given";
+        return;
+    }
+    const QString header = readMRCHeader(source);
+    if (header.isEmpty()) {
+        qWarning() << "MRC header export: no header read from" << source << "," << target << "left unchanged";
+        return;
+    }
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "MRC header export: cannot write" << target << ":" << file.errorString();
+        return;
+    }
+    QTextStream stream(&file);
+    stream << header;
+}
+
+QString DataExportWidget::readMRCHeader(const QString& source)
+{
+    if (source.isEmpty())
+        return QString();
+    const QFileInfo info(source);
+    if (info.exists() && info.size() < mrcHeaderSize) {
+        qWarning() << "MRC header export:" << source << "holds" << info.size() << "bytes, less than a header";
+        return QString();
+    }
+    MRCParser parser(core);
+    return parser.exportHeader(source);
+}
+
+// The binding has already sent "exportData" without a path; a chosen file follows as the
+// action's value, so exportDataSig carries it.
+void DataExportWidget::exportDataClicked()
+{
+    const QString path = guiHelper->chooseFileDialog(this, "Save As...", "All Files (*)");
+    if (path.isEmpty())
+        return;
+    emit sendCommand(Command(static_cast<ICommand*>(this), "action", getName(), "exportData", path));
+}
+
+void DataExportWidget::exportMRCHeaderClicked()
+{
+    const QString source = guiHelper->selectFileForReading("Volumes (*.mrc *.sqz *.rec)");
+    const QString target = guiHelper->selectFileForWriting("*.txt");
+    QMap<QString, QVariant> args;
+    args.insert("exportMRCHeader", QVariant());
+    args.insert("source", source);
+    args.insert("target", target);
+    emit sendCommand(Command(static_cast<ICommand*>(this), "action", getName(), args));
+}

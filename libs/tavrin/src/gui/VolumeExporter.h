@@ -1,0 +1,18 @@
+#pragma once
+
+#include "gui/AbstractExporter.h"
+
+// The volume exporter, with its export grid size: it accepts an export request and writes
+// nothing yet.
+class VolumeExporter : public AbstractExporter
+{
+public:
+    explicit VolumeExporter(void* context);
+
+    void exportTo(QString path) override;
+
+private:
+    int sizeX = 10;
+    int sizeY = 10;
+    int sizeZ = 10;
+};
