@@ -261,7 +261,7 @@ void CustomTriangleSkeleton::placeFaces()
 // ---------------------------------------------------------------------------------------------
 // OBJ reader
 
-void CustomTriangleSkeleton::loadObj(QIODevice& file, float& scale)
+void CustomTriangleSkeleton::loadObj(QIODevice& file, float& scaleFromFile)
 {
     const QString source = meshPath;
     // Vertex lines in file order to their place in the vertex list (-1 for a rejected line), so a
@@ -285,7 +285,7 @@ void CustomTriangleSkeleton::loadObj(QIODevice& file, float& scale)
         if (line.startsWith(QLatin1String("# scale "))) {
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() > 2)
-                scale = parts[2].toFloat();
+                scaleFromFile = parts[2].toFloat();
         } else if (line.startsWith(QLatin1String("v "))) {
             const QStringList parts = splitCollapsed(line);
             if (parts.size() < 4) {

@@ -34,7 +34,7 @@ public:
 
     // The readers append to the vertex list and the faces; entries that would point outside the
     // vertex list are dropped with a warning naming the line or entry.
-    void loadObj(QIODevice& file, float& meshScale);
+    void loadObj(QIODevice& file, float& scaleFromFile);
     void loadJson(QIODevice& file);
 
 private:
