@@ -83,6 +83,17 @@ TEST(CollisionDetectionTest, QueriesByKindAndId)
     EXPECT_EQ(structure.getElementById(9), nullptr);
 }
 
+TEST(CollisionDetectionTest, IdLookupAnswersWithProteinInstancesOnly)
+{
+    CollisionDetection structure(nullptr);
+    SphereElement model(QVector3D(), 0.1f, 0, 2, 4);
+    structure.addElements({&model});
+    EXPECT_EQ(structure.getElementById(4), nullptr) << "a model sharing the number is not an instance";
+    SphereElement instance(QVector3D(), 0.1f, 0, 1, 4);
+    structure.addElements({&instance});
+    EXPECT_EQ(structure.getElementById(4), &instance);
+}
+
 TEST(CollisionDetectionTest, ByNameIndexFollowsRenamesAndRemovals)
 {
     CollisionDetection structure(nullptr);

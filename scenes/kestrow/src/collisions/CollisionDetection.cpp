@@ -157,10 +157,12 @@ QSet<SceneRuleElement*> CollisionDetection::getElementsWithName(QString elementN
     return elementsByName.value(elementName);
 }
 
+// Ids asked for here are instance indices (from the collision tests); models share the number
+// space, so only protein instances may answer.
 SceneRuleElement* CollisionDetection::getElementById(int id) const
 {
     for (SceneRuleElement* e : elements) {
-        if (e->getId() == id)
+        if (e->getType() == SceneRuleElement::proteinInstanceType && e->getId() == id)
             return e;
     }
     return nullptr;

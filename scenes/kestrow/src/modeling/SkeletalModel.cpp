@@ -19,7 +19,7 @@ int SkeletalModel::idCounter = 1;
 namespace {
 
 const int siblingsType = 1;
-const int elementTypeProtein = 1;
+const int elementTypeProtein = SceneRuleElement::proteinInstanceType;
 const int elementTypeModel = 2;
 
 bool firstRelationHasVertex(const ModelingRule* rule)
