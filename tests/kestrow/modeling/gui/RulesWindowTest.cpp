@@ -315,6 +315,18 @@ TEST_F(RulesWindowTest, ApplyHandsOnTheRuleEachTimeWhileItExists)
     EXPECT_EQ(window->getRule(), nullptr);
 }
 
+TEST_F(RulesWindowTest, DestroyedRuleClosesItsEditor)
+{
+    addRelation(1.0f);
+    window->showRule(rule.get(), QString());
+    form()->tabWidget->setCurrentIndex(3);
+    rule.reset();
+
+    EXPECT_FALSE(window->isVisible());
+    deleteClosedWindows();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(RulesWindowTest, NullRuleNeitherFillsNorShows)
 {
     window->showRule(nullptr, "text");

@@ -71,6 +71,7 @@ void RulesWindow::showRule(ModelingRule* rule, QString ruleText)
 {
     if (!rule)
         return;
+    watchRule(rule);
     currentRule = rule;
     setWindowTitle(rule->getName());
     distanceWidget->setRule(rule);
@@ -78,6 +79,15 @@ void RulesWindow::showRule(ModelingRule* rule, QString ruleText)
     setRule(rule);
     ui->rawRuleTextEdit->setPlainText(ruleText);
     show();
+}
+
+// The hosted distribution editors keep the rule too, so the editor of a destroyed rule closes
+// before anything can paint or edit through it.
+void RulesWindow::watchRule(ModelingRule* rule)
+{
+    if (currentRule)
+        disconnect(currentRule, &QObject::destroyed, this, &QWidget::close);
+    connect(rule, &QObject::destroyed, this, &QWidget::close, Qt::UniqueConnection);
 }
 
 void RulesWindow::setRule(ModelingRule* rule)

@@ -4,7 +4,8 @@
 // editors, one relation form per relation, and the rule's text as it was when the window opened.
 // A control writes its field of the rule when the user changes it; filling the form from a rule
 // writes nothing back. Apply asks the rules engine to revert and re-apply the rule. The rule is
-// held weakly: once it is destroyed the window leaves it alone. A closed window deletes itself.
+// held weakly: once it is destroyed the window leaves it alone and closes. A closed window
+// deletes itself.
 //   - construction and showing a rule
 //   - relation tabs
 //   - slots writing the rule
@@ -70,6 +71,7 @@ public slots:
     void chooseRandomHandler(int state);
 
 private:
+    void watchRule(ModelingRule* rule);
     void fillProperties(ModelingRule* rule);
     void fillRotationChoice(int rotationType);
     void fillNormalSideChoice(int normalSide);
