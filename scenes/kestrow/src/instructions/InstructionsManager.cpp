@@ -26,7 +26,7 @@ QStringList elementNames(const SkeletalModel* model)
 
 } // namespace
 
-Instructions* InstructionsManager::getInstructions(const QList<SkeletalModel*>& models) const
+Instructions* InstructionsManager::getInstructions(const QList<SkeletalModel*>& models)
 {
     if (models.isEmpty() || !models.first())
         return nullptr;

@@ -22,13 +22,12 @@ public:
     // Steps for the names used by the first model's rules, sorted, empty names dropped; each step
     // points at the stored picture of its name, if any. Null when there is no model. The caller
     // owns the result.
-    Instructions* getInstructions(const QList<SkeletalModel*>& models) const;
+    Instructions* getInstructions(const QList<SkeletalModel*>& models);
     void setImage(QString key, QImage image) { images.insert(key, image); }
 
 signals:
     void renderRequest(QString key, QList<SceneRuleElement*> elements);
 
 private:
-    // Mutable so that the steps can point into the stored pictures.
-    mutable QMap<QString, QImage> images;
+    QMap<QString, QImage> images;
 };
