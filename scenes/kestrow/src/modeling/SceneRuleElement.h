@@ -24,6 +24,9 @@ class SceneRuleElement : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int proteinInstanceType = 1;
+    static constexpr int skeletalModelType = 2;
+
     explicit SceneRuleElement(int type);
 
     virtual int getId() const = 0;

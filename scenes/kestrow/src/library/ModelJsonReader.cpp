@@ -1,0 +1,122 @@
+#include "library/ModelJsonReader.h"
+
+#include "library/ElementsLibrary.h"
+#include "library/RuleJsonReader.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/skeletons/Skeleton.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool leavesFolder(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
+}
+
+// The document's top-level object; an invalid document reads as an empty object (logged).
+QJsonObject readObject(QFile& file)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << QStringLiteral("%1: not valid JSON at offset %2: %3")
+                                    .arg(file.fileName())
+                                    .arg(error.offset)
+                                    .arg(error.errorString());
+    }
+    return document.object();
+}
+
+// "Spine" is the older name of the member and wins when both are present.
+QJsonObject skeletonObjectOf(const QJsonObject& document)
+{
+    if (document.contains(QLatin1String("Spine")))
+        return document.value(QLatin1String("Spine")).toObject();
+    return document.value(QLatin1String("Skeleton")).toObject();
+}
+
+Skeleton* readSkeleton(const QJsonObject& object, const QString& path)
+{
+    const QString typeName = object.value(QLatin1String("Name")).toString();
+    Skeleton* skeleton = ElementsLibrary::createSkeleton(typeName);
+    if (!skeleton) {
+        if (!typeName.isEmpty())
+            qWarning().noquote() << QStringLiteral("%1: unknown skeleton type \"%2\"; the model is read without a skeleton")
+                                        .arg(path, typeName);
+        return nullptr;
+    }
+    if (object.contains(QLatin1String("Params")))
+        skeleton->setParams(jsonToVector4D(object.value(QLatin1String("Params")).toObject()));
+    if (object.contains(QLatin1String("Translation")))
+        skeleton->setPosition(jsonToVector4D(object.value(QLatin1String("Translation")).toObject()).toVector3D());
+    if (object.contains(QLatin1String("Rotation")))
+        skeleton->setRotation(jsonToQuaternion(object.value(QLatin1String("Rotation")).toObject()));
+    return skeleton;
+}
+
+void readStoredPoses(const QJsonObject& poses, SkeletalModel* model)
+{
+    const QStringList names = poses.keys();
+    for (const QString& name : names) {
+        const QJsonObject pose = poses.value(name).toObject();
+        if (pose.contains(QLatin1String("Position")))
+            model->setStoredPosition(name, jsonToVector3D(pose.value(QLatin1String("Position")).toObject()));
+        if (pose.contains(QLatin1String("Rotation")))
+            model->setStoredRotation(name, jsonToQuaternion(pose.value(QLatin1String("Rotation")).toObject()));
+    }
+}
+
+} // namespace
+
+SkeletalModel* loadModelFile(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Cannot read the model file %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    const QJsonObject document = readObject(file);
+    Skeleton* skeleton = readSkeleton(skeletonObjectOf(document), path);
+    auto* model = new SkeletalModel(skeleton, QFileInfo(path).fileName());
+    if (document.contains(QLatin1String("BoundingSphere")))
+        model->setCustomBoundingSphere(jsonToVector4D(document.value(QLatin1String("BoundingSphere")).toObject()));
+    model->setRules(jsonToRules(document.value(QLatin1String("Rules")).toArray()));
+    if (document.contains(QLatin1String("Positions")))
+        readStoredPoses(document.value(QLatin1String("Positions")).toObject(), model);
+    return model;
+}
+
+QList<SkeletalModel*> loadSceneFile(QString path)
+{
+    QList<SkeletalModel*> models;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Cannot read the scene file %1: %2").arg(path, file.errorString());
+        return models;
+    }
+    const QJsonObject document = readObject(file);
+    const QDir sceneDirectory = QFileInfo(path).dir();
+    const QJsonArray entries = document.value(QLatin1String("SubModels")).toArray();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString name = entry.value(QLatin1String("Name")).toString();
+        if (name.isEmpty() || leavesFolder(name)) {
+            qWarning().noquote() << QStringLiteral("%1: scene entry \"%2\" does not name a file of the scene's folder; skipped")
+                                        .arg(path, name);
+            continue;
+        }
+        SkeletalModel* model = loadModelFile(sceneDirectory.filePath(name));
+        if (!model)
+            continue;
+        model->setPosition(jsonToVector3D(entry.value(QLatin1String("Position")).toObject()), false);
+        models.append(model);
+    }
+    return models;
+}

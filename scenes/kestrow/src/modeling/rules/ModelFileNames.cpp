@@ -1,0 +1,43 @@
+#include "modeling/rules/ModelFileNames.h"
+
+#include "modeling/SkeletalModel.h"
+
+#include <QDebug>
+
+namespace {
+
+bool leavesFolder(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
+}
+
+} // namespace
+
+QString ModelFileNames::fileNameFor(SkeletalModel* model)
+{
+    const auto known = assigned.constFind(model);
+    if (known != assigned.constEnd())
+        return known.value();
+    const QString modelName = model->getName();
+    QString fileName;
+    if (leavesFolder(modelName)) {
+        qWarning().noquote() << QStringLiteral("Model name \"%1\" would leave the export folder; the model is not exported")
+                                    .arg(modelName);
+    } else {
+        const QString base = QString(modelName).remove(QStringLiteral(".json"));
+        fileName = base + QStringLiteral(".json");
+        for (int copy = 2; taken.contains(fileName); ++copy)
+            fileName = QStringLiteral("%1-%2.json").arg(base).arg(copy);
+        taken.insert(fileName);
+    }
+    assigned.insert(model, fileName);
+    return fileName;
+}
+
+bool ModelFileNames::markWritten(SkeletalModel* model)
+{
+    if (written.contains(model))
+        return false;
+    written.insert(model);
+    return true;
+}
