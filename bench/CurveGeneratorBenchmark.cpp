@@ -3,6 +3,7 @@
 // the number of points and dominates; the Catmull-Rom pass is linear.
 
 #include "curvegenerator/CurveGenerator.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QVector>
 #include <QVector3D>
@@ -35,13 +36,6 @@ void computeCurve(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(computeCurve)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// compute logs two debug lines per call; they are not what is measured.
-void dropDebugMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 } // namespace
 

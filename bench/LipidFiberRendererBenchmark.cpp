@@ -5,6 +5,7 @@
 #include "core/Tavrin.h"
 #include "plugins/views/FiberRenderer.h"
 #include "plugins/views/LipidRenderer.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -204,15 +205,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(messageFilter);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        fprintf(stderr, "no OpenGL context\n");
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
-    }
-    benchmarkContext = &context;
-    benchmarkSurface = &surface;
+    benchmarkContext = gl.context();
+    benchmarkSurface = gl.surface();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,10 +6,9 @@
 #include "plugins/loaders/GenomeLoader.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/MetaballView.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions_4_3_Core>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -21,13 +20,6 @@ namespace {
 
 const int territoryCount = 45;
 const int spheresPerTerritory = 2000;
-
-// Drops the view's per-data-set debug lines, which would otherwise dominate the timing.
-void dropDebugMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 struct TerritoryScene
 {
@@ -139,10 +131,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(dropDebugMessages);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,12 +5,11 @@
 
 #include "core/Tavrin.h"
 #include "plugins/loaders/MolecularLoader.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -120,14 +119,10 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(quietMessages);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        fprintf(stderr, "no OpenGL context\n");
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
-    }
-    benchmarkContext = &context;
+    benchmarkContext = gl.context();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

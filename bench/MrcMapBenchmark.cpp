@@ -6,13 +6,12 @@
 #include "core/Tavrin.h"
 #include "data/VolumeData.h"
 #include "plugins/loaders/parsers/MRCParser.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -198,17 +197,11 @@ BENCHMARK(tavrinLoadMapWithTexture)->Unit(benchmark::kMillisecond)->Iterations(5
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
-    // Qt's debug lines of each load would drown the report.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::cerr << message.toStdString() << "\n";
-    });
-    auto sharedCore = std::make_unique<Tavrin>(&context);
+    qInstallMessageHandler(dropDebugMessages);
+    auto sharedCore = std::make_unique<Tavrin>(gl.context());
     sharedCore->initializeGL();
     benchmarkCore = sharedCore.get();
     benchmark::Initialize(&argc, argv);

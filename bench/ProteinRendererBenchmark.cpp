@@ -11,6 +11,8 @@
 
 #include "core/Tavrin.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "support/BenchmarkGLContext.h"
+#include "support/RandomSpheres.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -43,19 +45,6 @@ void messageFilter(QtMsgType type, const QMessageLogContext&, const QString& mes
     if (quietMessages && type != QtCriticalMsg && type != QtFatalMsg)
         return;
     fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// Atoms spread through a ball of the given radius (Angstrom), radius 1.5 each.
-std::vector<QVector4D> ballOfSpheres(int count, float ballRadius, float sphereRadius, std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<QVector4D> spheres;
-    while (int(spheres.size()) < count) {
-        const QVector3D point(unit(random), unit(random), unit(random));
-        if (point.lengthSquared() <= 1.0f)
-            spheres.emplace_back(point * ballRadius, sphereRadius);
-    }
-    return spheres;
 }
 
 class ProteinScene
@@ -346,15 +335,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(messageFilter);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        fprintf(stderr, "no OpenGL context\n");
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
-    }
-    benchmarkContext = &context;
-    benchmarkSurface = &surface;
+    benchmarkContext = gl.context();
+    benchmarkSurface = gl.surface();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

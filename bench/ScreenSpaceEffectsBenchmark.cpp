@@ -3,10 +3,9 @@
 // Run under a display (xvfb-run -a).
 #include "core/Tavrin.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <benchmark/benchmark.h>
@@ -102,10 +101,8 @@ BENCHMARK(effectChain)->Args({1280, 720})->Args({2800, 1250})->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

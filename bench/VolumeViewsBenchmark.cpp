@@ -6,12 +6,11 @@
 #include "plugins/views/RaycastingView.h"
 #include "plugins/views/SimpleSliceVolumeView.h"
 #include "plugins/views/SliceVolumeView.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -210,10 +209,8 @@ BENCHMARK(chromosomeTerritories)->Unit(benchmark::kMillisecond)->Iterations(20)-
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

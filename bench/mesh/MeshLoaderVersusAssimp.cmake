@@ -3,6 +3,7 @@
 find_package(assimp QUIET)
 if(assimp_FOUND)
   add_executable(MeshLoaderBenchmark ${CMAKE_CURRENT_LIST_DIR}/MeshLoaderVersusAssimp.cpp)
+  target_include_directories(MeshLoaderBenchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(MeshLoaderBenchmark PRIVATE tavrin benchmark::benchmark assimp::assimp)
 else()
   message(STATUS "Assimp not found: MeshLoaderBenchmark is not built")

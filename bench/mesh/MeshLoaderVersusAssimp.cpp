@@ -8,11 +8,10 @@
 #include "core/Tavrin.h"
 #include "data/MeshData.h"
 #include "plugins/loaders/MeshLoader.h"
+#include "support/BenchmarkGLContext.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -137,21 +136,13 @@ int main(int argc, char** argv)
     }
     std::printf("OBJ file: %.0f triangles, %lld bytes\n", trianglesInFile, QFile(objPath).size());
 
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        std::fprintf(stderr, "no OpenGL context\n");
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
         return 1;
-    }
-    Tavrin tavrin(&context);
+    Tavrin tavrin(gl.context());
     tavrin.initializeGL();
     core = &tavrin;
-    // The loader's progress lines would bury the results; warnings still show.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    qInstallMessageHandler(dropDebugMessages);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

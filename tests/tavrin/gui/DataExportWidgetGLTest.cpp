@@ -57,7 +57,7 @@ protected:
         return parser.exportHeader(source);
     }
 
-    VolumeFileDirectory files;
+    TemporaryWorkingDirectory files;
     std::unique_ptr<DataExportWidget> form;
     std::vector<Command> sent;
 };

@@ -1,6 +1,6 @@
 // Form binding.
 //   - bindGui: controls to commands
-//   - syncGui, getValueFromGui, listCommands: commands to controls
+//   - syncGui, getValueFromGui, listCommands, answerFormCommand: commands to controls
 //   - dialogs and colour helpers
 #include "commands/GuiHelper.h"
 
@@ -218,6 +218,27 @@ QList<QString> GuiHelper::listCommands(ICommand* target, QWidget* root)
         }
     }
     return lines;
+}
+
+bool GuiHelper::answerFormCommand(ICommand* target, QWidget* root, const Command& command, QVariant& answer)
+{
+    const bool addressedHere = command.receiver.isEmpty() || command.receiver == target->getName();
+    answer = QVariant();
+    if (command.command == "list" && addressedHere) {
+        answer = QVariant(QStringList(listCommands(target, root)));
+        return true;
+    }
+    if (!addressedHere)
+        return true;
+    if (command.command == "get") {
+        answer = getValueFromGui(root, command.args);
+        return true;
+    }
+    if (command.command == "set") {
+        syncGui(root, command.args);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,10 @@ public:
     void syncGui(QWidget* root, QMap<QString, QVariant> values);
     QVariant getValueFromGui(QWidget* root, QMap<QString, QVariant> keys);
     QList<QString> listCommands(ICommand* target, QWidget* root);
+    // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
+    // command for another receiver is answered with an empty QVariant. False when the command is
+    // for target but none of these three, so that target handles it itself.
+    bool answerFormCommand(ICommand* target, QWidget* root, const Command& command, QVariant& answer);
 
     QString chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter);
     bool confirmation(QWidget* parent, QString text, const QString& informativeText, const QString& title);

@@ -44,15 +44,10 @@ QString DataExportWidget::getName()
 
 QVariant DataExportWidget::processCommand(const Command& command)
 {
-    if (command.command == "list" && (command.receiver.isEmpty() || command.receiver == getName()))
-        return QVariant(guiHelper->listCommands(this, this));
-    if (!command.receiver.isEmpty() && command.receiver != getName())
-        return QVariant();
-    if (command.command == "get")
-        return guiHelper->getValueFromGui(this, command.args);
-    if (command.command == "set")
-        guiHelper->syncGui(this, command.args);
-    else if (command.command == "action")
+    QVariant answer;
+    if (guiHelper->answerFormCommand(this, this, command, answer))
+        return answer;
+    if (command.command == "action")
         performActions(command.args);
     return QVariant();
 }

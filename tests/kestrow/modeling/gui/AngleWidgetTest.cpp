@@ -18,30 +18,19 @@ namespace {
 constexpr int plotWidth = 640;
 constexpr int plotHeight = 600;
 
-struct AngleEditor
+struct AngleEditor : PlotEditor<AngleWidget>
 {
     explicit AngleEditor(const std::vector<RuleWithRelations::Values>& values)
-        : rule(values)
+        : PlotEditor(values, QSize(plotWidth, plotHeight))
     {
-        qRegisterMetaType<ModelingRule*>();
-        widget.resize(plotWidth, plotHeight);
-        widget.setRule(&rule.rule);
         repaint();
     }
-
-    void repaint() { image = widget.grab().toImage(); }
-
-    QPoint pointPixel(int index) const { return widget.getPoints()[index]->getPosition().toPoint(); }
 
     void selectPoint(int index)
     {
         press(&widget, pointPixel(index), Qt::LeftButton);
         release(&widget, pointPixel(index), Qt::LeftButton);
     }
-
-    RuleWithRelations rule;
-    AngleWidget widget;
-    QImage image;
 };
 
 TEST(AngleWidgetTest, SetRuleBuildsOnePointPerRelationAndNormalisesPositiveSums)

@@ -17,30 +17,19 @@ namespace {
 constexpr int plotWidth = 400;
 constexpr int plotHeight = 300;
 
-struct DistanceEditor
+struct DistanceEditor : PlotEditor<DistanceWidget>
 {
     explicit DistanceEditor(const std::vector<RuleWithRelations::Values>& values)
-        : rule(values)
+        : PlotEditor(values, QSize(plotWidth, plotHeight))
     {
-        qRegisterMetaType<ModelingRule*>();
-        widget.resize(plotWidth, plotHeight);
-        widget.setRule(&rule.rule);
         widget.setDistributionType(1);
-        image = widget.grab().toImage();
+        repaint();
     }
 
     QPoint pixelOf(float distance, float probability = 0.0f) const
     {
         return widget.valueToPixel(distance, probability).toPoint();
     }
-
-    QPoint pointPixel(int index) const { return widget.getPoints()[index]->getPosition().toPoint(); }
-
-    void repaint() { image = widget.grab().toImage(); }
-
-    RuleWithRelations rule;
-    DistanceWidget widget;
-    QImage image;
 };
 
 TEST(DistanceWidgetTest, SetRuleScalesThePlotToTheLargestMagnitude)

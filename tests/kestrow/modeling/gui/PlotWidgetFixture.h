@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSize>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -176,6 +177,28 @@ struct RuleWithRelations
 
     ModelingRule rule;
     std::vector<std::unique_ptr<ModelingRuleRelation>> records;
+};
+
+// A painted rule editor (AngleWidget or DistanceWidget) of the given size showing a rule built
+// from the values. The caller grabs the first paint with repaint() once its own settings are in.
+template <typename Widget>
+struct PlotEditor
+{
+    PlotEditor(const std::vector<RuleWithRelations::Values>& values, QSize size)
+        : rule(values)
+    {
+        qRegisterMetaType<ModelingRule*>();
+        widget.resize(size);
+        widget.setRule(&rule.rule);
+    }
+
+    void repaint() { image = widget.grab().toImage(); }
+
+    QPoint pointPixel(int index) const { return widget.getPoints()[index]->getPosition().toPoint(); }
+
+    RuleWithRelations rule;
+    Widget widget;
+    QImage image;
 };
 
 } // namespace plotwidget

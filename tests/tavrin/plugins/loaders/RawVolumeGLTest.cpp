@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { loader.reset(); }
 
-    VolumeFileDirectory files;
+    TemporaryWorkingDirectory files;
     std::unique_ptr<OpenVolumeLoader> loader;
 };
 

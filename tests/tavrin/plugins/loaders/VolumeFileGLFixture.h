@@ -1,59 +1,18 @@
 #pragma once
 
-// Volume fixtures written by the tests themselves: a temporary working directory, raw voxel
+// Volume fixtures written by the tests themselves (in a TemporaryWorkingDirectory): raw voxel
 // files, MRC maps built word by word, and loader subclasses that open the protected state.
 
 #include "core/Tavrin.h"
 #include "plugins/loaders/VolumeLoader.h"
 #include "plugins/loaders/parsers/MRCParser.h"
+#include "tavrin/plugins/loaders/TextFileFixture.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-
-class VolumeFileDirectory
-{
-public:
-    VolumeFileDirectory()
-        : previous(QDir::currentPath())
-    {
-        EXPECT_TRUE(directory.isValid());
-        QDir::setCurrent(directory.path());
-    }
-    ~VolumeFileDirectory() { QDir::setCurrent(previous); }
-    VolumeFileDirectory(const VolumeFileDirectory&) = delete;
-    VolumeFileDirectory& operator=(const VolumeFileDirectory&) = delete;
-
-    // Writes the bytes under the directory; returns the absolute path.
-    QString write(const QString& relativePath, const QByteArray& content) const
-    {
-        const QString path = directory.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(content);
-        return path;
-    }
-
-    QByteArray read(const QString& relativePath) const
-    {
-        QFile file(directory.filePath(relativePath));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString path(const QString& relativePath) const { return directory.filePath(relativePath); }
-
-private:
-    QTemporaryDir directory;
-    QString previous;
-};
 
 // An MRC2014 map, little endian: a 1024-byte header, an optional extended header, the data.
 class MrcFile

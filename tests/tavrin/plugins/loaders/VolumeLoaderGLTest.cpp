@@ -70,7 +70,7 @@ protected:
         return loop.exec() == 0;
     }
 
-    VolumeFileDirectory files;
+    TemporaryWorkingDirectory files;
     std::unique_ptr<OpenVolumeLoader> loader;
 };
 

@@ -54,15 +54,9 @@ QString VolumeLoaderWidget::getName()
 
 QVariant VolumeLoaderWidget::processCommand(const Command& command)
 {
-    if (command.command == "list" && (command.receiver.isEmpty() || command.receiver == getName()))
-        return QVariant(guiHelper->listCommands(this, this));
-    if (!command.receiver.isEmpty() && command.receiver != getName())
-        return QVariant();
-    if (command.command == "get")
-        return guiHelper->getValueFromGui(this, command.args);
-    if (command.command == "set")
-        guiHelper->syncGui(this, command.args);
-    return QVariant();
+    QVariant answer;
+    guiHelper->answerFormCommand(this, this, command, answer);
+    return answer;
 }
 
 int VolumeLoaderWidget::getSizeX() const { return ui->sizeX->value(); }

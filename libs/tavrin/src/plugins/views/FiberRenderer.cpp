@@ -476,14 +476,7 @@ void FiberRenderer::hightlightInstances(std::vector<MoleculeInstance> instances)
         unhighlightAll();
         return;
     }
-    for (const MoleculeInstance& instance : instances) {
-        const int fiber = instance.instanceId;
-        if (fiber >= 0 && size_t(fiber) < fiberInstanceInfos.size())
-            fiberInstanceInfos[size_t(fiber)].setX(1.0f);
-        else
-            qWarning() << "FiberRenderer: hightlightInstances ignores fibre" << fiber << "of"
-                       << int(fiberInstanceInfos.size());
-    }
+    markInstanceEntries(fiberInstanceInfos, instances, 0, "FiberRenderer: hightlightInstances ignores fibre");
     uploadFiberInstanceInfos();
     somethingIsHighlighted = true;
 }

@@ -535,14 +535,7 @@ void LipidRenderer::hightlightInstances(std::vector<MoleculeInstance> instances)
         unhighlightAll();
         return;
     }
-    for (const MoleculeInstance& instance : instances) {
-        const int id = instance.instanceId;
-        if (id >= 0 && size_t(id) < lipidInstanceHighlights.size())
-            lipidInstanceHighlights[size_t(id)].setZ(1.0f);
-        else
-            qWarning() << "LipidRenderer: hightlightInstances ignores lipid" << id << "of"
-                       << int(lipidInstanceHighlights.size());
-    }
+    markInstanceEntries(lipidInstanceHighlights, instances, 2, "LipidRenderer: hightlightInstances ignores lipid");
     uploadHighlights();
     somethingIsHighlighted = true;
 }

@@ -32,16 +32,9 @@ QString MoleculeRendererWidget::getName()
 
 QVariant MoleculeRendererWidget::processCommand(const Command& command)
 {
-    const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();
-    if (command.command == "list" && addressedHere)
-        return QVariant(QStringList(guiHelper->listCommands(this, this)));
-    if (!addressedHere)
-        return QVariant();
-    if (command.command == "get")
-        return guiHelper->getValueFromGui(this, command.args);
-    if (command.command == "set")
-        guiHelper->syncGui(this, command.args);
-    return QVariant();
+    QVariant answer;
+    guiHelper->answerFormCommand(this, this, command, answer);
+    return answer;
 }
 
 void MoleculeRendererWidget::updateStatuses(QMap<QString, QVariant> statuses)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/MViewPlugin.h"
+#include "plugins/views/MoleculeInstance.h"
 
 #include <QVector4D>
 #include <vector>
@@ -20,4 +21,10 @@ public:
     virtual void setDefaultLodParams();
     virtual void setLodSettings(std::vector<QVector4D> rows);
     virtual void setDebugColorsOnOff(bool on);
+
+protected:
+    // Sets one component (0 to 3) of the entries the instances name to 1. An instance id outside
+    // the entries is skipped with a warning: ignoredText, the id and the number of entries.
+    static void markInstanceEntries(std::vector<QVector4D>& entries, const std::vector<MoleculeInstance>& instances,
+                                    int component, const char* ignoredText);
 };

@@ -205,37 +205,21 @@ void AngleWidget::drawTitlesAndFrame(QPainter* painter)
 void AngleWidget::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
-    if (event->button() == Qt::LeftButton)
-        leftPressed = true;
-    if (event->button() == Qt::RightButton)
-        rightPressed = true;
-    lastMousePos = event->pos();
-    if (leftPressed)
-        selectPointAt(event->pos());
+    mouseButtons.press(event);
+    if (mouseButtons.isLeftPressed())
+        selectedPoint = pointUnderCursor(points, event->pos(), pointRadius);
     update();
-}
-
-void AngleWidget::selectPointAt(QPoint cursor)
-{
-    selectedPoint = nullptr;
-    const QRectF cursorRect(cursor, QSizeF(1, 1));
-    for (AngleControlPoint* point : points) {
-        if (rectAround(point->getPosition(), pointRadius).intersects(cursorRect)) {
-            selectedPoint = point;
-            return;
-        }
-    }
 }
 
 void AngleWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (leftPressed)
+    if (mouseButtons.isLeftPressed())
         dragAngles(event->pos());
-    else if (rightPressed)
+    else if (mouseButtons.isRightPressed())
         dragSpread(event->pos());
     else
         return;
-    lastMousePos = event->pos();
+    mouseButtons.setLastPosition(event->pos());
     update();
 }
 
@@ -252,7 +236,7 @@ void AngleWidget::dragSpread(QPoint cursor)
 {
     if (!selectedPoint)
         return;
-    const QPoint delta = cursor - lastMousePos;
+    const QPoint delta = cursor - mouseButtons.getLastPosition();
     const float sign = delta.x() < 0 ? -1.0f : 1.0f;
     const float distance = std::sqrt(float(delta.x() * delta.x() + delta.y() * delta.y()));
     const float change = sign * distance / spreadDragPixels * (maxLongitude - minLongitude) * spreadDragShare;
@@ -261,15 +245,8 @@ void AngleWidget::dragSpread(QPoint cursor)
 
 void AngleWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed = false;
-        if (selectedPoint)
-            updateValue(selectedPoint);
-    } else if (event->button() == Qt::RightButton) {
-        rightPressed = false;
-        if (selectedPoint)
-            updateValue(selectedPoint);
-    }
+    if (mouseButtons.release(event) && selectedPoint)
+        updateValue(selectedPoint);
 }
 
 void AngleWidget::mouseDoubleClickEvent(QMouseEvent* event)

@@ -8,6 +8,8 @@
 //   - painting
 //   - mouse and keyboard
 
+#include "modeling/gui/EditorMouseButtons.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QList>
@@ -62,7 +64,6 @@ private:
     void drawTitlesAndFrame(QPainter* painter);
 
     // Mouse and keyboard
-    void selectPointAt(QPoint cursor);
     void dragAngles(QPoint cursor);
     void dragSpread(QPoint cursor);
     void addPoint(QMouseEvent* event);
@@ -76,8 +77,7 @@ private:
     QPen selectedPen;
     QPen textPen;
     ModelingRule* rule = nullptr;
-    bool rightPressed = false;
-    bool leftPressed = false;
+    EditorMouseButtons mouseButtons;
     AngleControlPoint* selectedPoint = nullptr;
     QList<AngleControlPoint*> points;
     float minLongitude = -180.0f;
@@ -85,5 +85,4 @@ private:
     float minLatitude = -90.0f;
     float maxLatitude = 90.0f;
     QRectF plotRect;
-    QPoint lastMousePos;
 };

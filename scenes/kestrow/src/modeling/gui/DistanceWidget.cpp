@@ -306,37 +306,21 @@ std::vector<float> DistanceWidget::computeHistogram(int bins, float& peak) const
 void DistanceWidget::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
-    if (event->button() == Qt::LeftButton)
-        leftPressed = true;
-    if (event->button() == Qt::RightButton)
-        rightPressed = true;
-    lastMousePos = event->pos();
-    if (leftPressed)
-        selectPointAt(event->pos());
+    mouseButtons.press(event);
+    if (mouseButtons.isLeftPressed())
+        selectedPoint = pointUnderCursor(points, event->pos(), pointRadius);
     update();
-}
-
-void DistanceWidget::selectPointAt(QPoint cursor)
-{
-    selectedPoint = nullptr;
-    const QRectF cursorRect(cursor, QSizeF(1, 1));
-    for (DistanceControlPoint* point : points) {
-        if (rectAround(point->getPosition(), pointRadius).intersects(cursorRect)) {
-            selectedPoint = point;
-            return;
-        }
-    }
 }
 
 void DistanceWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (leftPressed)
+    if (mouseButtons.isLeftPressed())
         dragDistance(event->pos());
-    else if (rightPressed)
+    else if (mouseButtons.isRightPressed())
         dragSpreadAndProbability(event->pos());
     else
         return;
-    lastMousePos = event->pos();
+    mouseButtons.setLastPosition(event->pos());
     update();
 }
 
@@ -349,7 +333,7 @@ void DistanceWidget::dragDistance(QPoint cursor)
 void DistanceWidget::dragSpreadAndProbability(QPoint cursor)
 {
     samples.clear();
-    const QPoint delta = cursor - lastMousePos;
+    const QPoint delta = cursor - mouseButtons.getLastPosition();
     if (!selectedPoint)
         return;
     const float spread = selectedPoint->getStandardDeviation() + delta.x() * sqrt2 / 60.0f * maxDistance / 10.0f;
@@ -361,15 +345,8 @@ void DistanceWidget::dragSpreadAndProbability(QPoint cursor)
 
 void DistanceWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed = false;
-        if (selectedPoint)
-            updateValue(selectedPoint);
-    } else if (event->button() == Qt::RightButton) {
-        rightPressed = false;
-        if (selectedPoint)
-            updateValue(selectedPoint);
-    }
+    if (mouseButtons.release(event) && selectedPoint)
+        updateValue(selectedPoint);
 }
 
 void DistanceWidget::mouseDoubleClickEvent(QMouseEvent* event)

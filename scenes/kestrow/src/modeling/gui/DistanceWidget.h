@@ -10,6 +10,8 @@
 //   - painting (plot, curve, markers, boxes, axes, titles)
 //   - mouse and keyboard
 
+#include "modeling/gui/EditorMouseButtons.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QList>
@@ -78,7 +80,6 @@ private:
     std::vector<float> computeHistogram(int bins, float& peak) const;
 
     // Mouse and keyboard
-    void selectPointAt(QPoint cursor);
     void dragDistance(QPoint cursor);
     void dragSpreadAndProbability(QPoint cursor);
     void addPoint(QMouseEvent* event);
@@ -96,14 +97,12 @@ private:
     QBrush markerBrush;
     QPen markerPen;
     ModelingRule* rule = nullptr;
-    bool rightPressed = false;
-    bool leftPressed = false;
+    EditorMouseButtons mouseButtons;
     DistanceControlPoint* selectedPoint = nullptr;
     QList<DistanceControlPoint*> points;
     float maxDistance = 5.0f;
     float maxProbability = 1.1f;
     QRectF plotRect;
-    QPoint lastMousePos;
     QList<float> samples;
     int distributionType = 1;
 };

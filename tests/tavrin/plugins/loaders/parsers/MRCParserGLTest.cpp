@@ -34,7 +34,7 @@ protected:
         return MrcFile(2, 2, 2, 2).setRange(0, 7, 3.5f).setFloats({0, 1, 2, 3, 4, 5, 6, 7});
     }
 
-    VolumeFileDirectory files;
+    TemporaryWorkingDirectory files;
     std::unique_ptr<OpenMRCParser> parser;
 };
 
