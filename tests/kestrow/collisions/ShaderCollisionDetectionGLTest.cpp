@@ -76,7 +76,7 @@ protected:
                 continue;
             const float otherRadius =
                     renderer->proteinBoundingSpheresRadii[size_t(renderer->getProteinInstanceIngredientType(other))];
-            const float reach = (radius + otherRadius) * renderer->getSizeScaled(1.0f) * 0.7f * compensation;
+            const float reach = (radius + otherRadius) * renderer->getSizeScaled(1.0f) * (0.7f * compensation);
             const float distance = (renderer->getProteinInstancePosition(other).toVector3D() - centre).length();
             if (!(distance > reach))
                 return other;
