@@ -582,6 +582,26 @@ unsigned int ProteinRenderer::getProteinBoundingSphereRadiiGPUBuffer() const
     return radiiBuffer;
 }
 
+unsigned int ProteinRenderer::getProteinInstanceRotationsGPUBuffer() const
+{
+    return instanceRotationsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinAtomPositionsGPUBuffer() const
+{
+    return atomPositionsBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinAtomCountGPUBuffer() const
+{
+    return atomCountBuffer;
+}
+
+unsigned int ProteinRenderer::getProteinAtomStartGPUBuffer() const
+{
+    return atomStartBuffer;
+}
+
 unsigned int ProteinRenderer::getProteinAtomInfosGPUBuffer() const
 {
     return atomInfosBuffer;

@@ -87,6 +87,11 @@ public:
     // Buffer names that the molecule renderer's shading composite binds
     unsigned int getProteinInstancePositionsGPUBuffer() const;
     unsigned int getProteinBoundingSphereRadiiGPUBuffer() const;
+    // Buffer names that the compute collision test binds
+    unsigned int getProteinInstanceRotationsGPUBuffer() const;
+    unsigned int getProteinAtomPositionsGPUBuffer() const;
+    unsigned int getProteinAtomCountGPUBuffer() const;
+    unsigned int getProteinAtomStartGPUBuffer() const;
     unsigned int getProteinAtomInfosGPUBuffer() const;
     unsigned int getProteinIngredientInfosGPUBuffer() const;
     unsigned int getProteinTypesColorsGPUBuffer() const;
