@@ -17,6 +17,7 @@
 #include "plugins/views/MViewLayer.h"
 
 #include <QList>
+#include <QMatrix4x4>
 #include <QMap>
 #include <QPoint>
 #include <QSet>
@@ -149,18 +150,19 @@ signals:
 
 private:
     void initialise();
-    void applyKey(const QString& verb, const QString& key, const QVariant& value);
     void applySetKey(const QString& key, const QVariant& value);
     void applyActionKey(const QString& key, const QVariant& value);
     void deselect(const QVariant& value);
-    void sendSelectionCommand(const QString& key, const QVariant& value);
+    void sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value);
     void highlightSelection();
     void feedSelectionsPanel();
     void showHandles();
+    void addMeasurement(Measurement* measurement, const QList<SceneRuleElement*>& elements);
+    void applyHandleScale(SceneRuleElement* element, const QMatrix4x4& manipulated);
+    std::vector<int> selectedProteinIds() const;
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;
     void applyTypeVisibility(const QMap<int, bool>& inverts);
-    QMap<int, QVector4D> readColorFile(const QString& path) const;
 
     ProteinRenderer* proteinRenderer;
     std::unique_ptr<SelectionBackend> backend;
@@ -184,6 +186,11 @@ private:
     GizmoKit* gizmoKit = nullptr;
     std::unique_ptr<GizmoKit> ownGizmoKit;
     Clock clock;
+    // The elements each measurement refers to, so that it goes before any of them is deleted.
+    QMap<Measurement*, QList<SceneRuleElement*>> measuredElements;
+    // Scale drag of a single element: the scale at the drag's start, which the handle's factor multiplies.
+    bool scaleDragActive = false;
+    QVector3D dragStartScale{1.0f, 1.0f, 1.0f};
     // Instance ids last sent to the renderer's highlight, so that an unchanged selection uploads nothing.
     std::vector<int> highlightedIds;
 };
