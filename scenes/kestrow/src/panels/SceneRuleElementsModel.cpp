@@ -39,9 +39,11 @@ QItemSelection rowRanges(QList<QModelIndex> indexes)
 
 } // namespace
 
+// Entries follow every removal of rows, whoever removes them, so none outlives its item.
 SceneRuleElementsModel::SceneRuleElementsModel()
 {
     setHorizontalHeaderLabels({QStringLiteral("Object")});
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SceneRuleElementsModel::dropEntriesOfRows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,25 +155,33 @@ void SceneRuleElementsModel::collapseItem(SceneRuleElementItem* item)
 
 void SceneRuleElementsModel::removeChildRows(QStandardItem* item)
 {
-    dropEntriesBelow(item);
     if (item->rowCount() > 0)
         item->removeRows(0, item->rowCount());
 }
 
+void SceneRuleElementsModel::dropEntriesOfRows(const QModelIndex& parent, int first, int last)
+{
+    QStandardItem* parentItem = parent.isValid() ? itemFromIndex(parent) : invisibleRootItem();
+    if (!parentItem)
+        return;
+    for (int row = first; row <= last; ++row) {
+        if (QStandardItem* child = parentItem->child(row))
+            dropEntries(child);
+    }
+}
+
 // An entry is dropped only when it names the item going away: an element re-inserted elsewhere
 // keeps its newer entry.
-void SceneRuleElementsModel::dropEntriesBelow(QStandardItem* item)
+void SceneRuleElementsModel::dropEntries(QStandardItem* item)
 {
+    if (auto* elementItem = dynamic_cast<SceneRuleElementItem*>(item)) {
+        auto entry = elementItems.find(elementItem->elementKey);
+        if (entry != elementItems.end() && entry.value().first == elementItem)
+            elementItems.erase(entry);
+    }
     for (int row = 0; row < item->rowCount(); ++row) {
-        QStandardItem* child = item->child(row);
-        if (!child)
-            continue;
-        if (auto* elementItem = dynamic_cast<SceneRuleElementItem*>(child)) {
-            auto entry = elementItems.find(elementItem->elementKey);
-            if (entry != elementItems.end() && entry.value().first == elementItem)
-                elementItems.erase(entry);
-        }
-        dropEntriesBelow(child);
+        if (QStandardItem* child = item->child(row))
+            dropEntries(child);
     }
 }
 
@@ -193,7 +203,6 @@ void SceneRuleElementsModel::removeElements(QSet<SceneRuleElement*> elements)
         const int row = item->row();
         if (row < 0 || row >= parentItem->rowCount() || parentItem->child(row) != item)
             continue;
-        dropEntriesBelow(item);
         parentItem->removeRow(row);
     }
 }

@@ -55,7 +55,8 @@ public:
 private:
     SceneRuleElementItem* createItem(SceneRuleElement* element) const;
     void removeChildRows(QStandardItem* item);
-    void dropEntriesBelow(QStandardItem* item);
+    void dropEntriesOfRows(const QModelIndex& parent, int first, int last);
+    void dropEntries(QStandardItem* item);
     bool isInModel(QStandardItem* item) const;
 
     QMap<SceneRuleElement*, Entry> elementItems;
