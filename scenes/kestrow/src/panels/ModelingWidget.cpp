@@ -38,7 +38,6 @@ int ModelingWidget::getRuleType()
 }
 void ModelingWidget::updateSkeletonParams(int) {}
 void ModelingWidget::bindSkeletonBox(QDoubleSpinBox*, int) {}
-void ModelingWidget::sendEditRule() {}
 void ModelingWidget::takeOutButton(const QString&) {}
 void ModelingWidget::markClosestSkeleton(SceneRuleElement*, bool) {}
 
