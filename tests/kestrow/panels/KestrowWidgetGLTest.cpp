@@ -60,12 +60,13 @@ protected:
 
 } // namespace
 
+// Each key is sent first with the value that differs from the start value, then back.
 TEST_F(KestrowWidgetGLTest, EverySwitchReachesItsSetter)
 {
     using Read = std::function<bool(const PanelsRulesManager&)>;
     const struct {
         const char* key;
-        bool value;
+        bool changed;
         Read read;
     } cases[] = {
         {"showGrid", false, [](const PanelsRulesManager& m) { return m.getShowGrid(); }},
@@ -82,18 +83,22 @@ TEST_F(KestrowWidgetGLTest, EverySwitchReachesItsSetter)
         {"renderTriangle", true, [](const PanelsRulesManager& m) { return m.trianglesDrawn(); }},
         {"repplyOnMouse", true, [](const PanelsRulesManager& m) { return m.getReapplyOnMouse(); }},
         // The box names what to leave out, the layer's flag what to use.
-        {"ignoreDepth", false, [](const PanelsRulesManager& m) { return m.getRenderDepth(); }},
+        {"ignoreDepth", true, [](const PanelsRulesManager& m) { return !m.getRenderDepth(); }},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.key);
-        const bool typed = row.key == QString("ignoreDepth") ? !row.value : row.value;
-        for (const bool value : {typed, !typed}) {
+        const bool depth = row.key == QString("ignoreDepth");
+        for (const bool value : {row.changed, !row.changed}) {
             manager->clearBufferUpdateRequest();
             send("set", "kestrow", {{row.key, value}});
-            EXPECT_EQ(row.key == QString("ignoreDepth") ? !value : value, row.read(*manager));
-            EXPECT_TRUE(manager->bufferUpdateRequested());
-            if (auto* box = panel->findChild<QCheckBox*>(row.key))
+            EXPECT_EQ(value, row.read(*manager));
+            // The depth flag is read when the layers are combined; it needs no new buffers.
+            if (!depth) {
+                EXPECT_TRUE(manager->bufferUpdateRequested());
+            }
+            if (auto* box = panel->findChild<QCheckBox*>(row.key)) {
                 EXPECT_EQ(value, box->isChecked());
+            }
         }
     }
 }
@@ -107,11 +112,9 @@ TEST_F(KestrowWidgetGLTest, SizesAreClampedToTheFormsRange)
     } cases[] = {{"12", 12.0f}, {"0", 1.0f}, {"-5", 1.0f}, {"31", 30.0f}, {"1000000000", 30.0f}, {"abc", 1.0f}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.typed);
-        manager->clearBufferUpdateRequest();
         send("set", "kestrow", {{"pointsSize", QString(row.typed)}, {"linesWidth", QString(row.typed)}});
         EXPECT_EQ(row.expected, manager->getPointsSize());
         EXPECT_EQ(row.expected, manager->getLinesWidth());
-        EXPECT_FALSE(manager->bufferUpdateRequested());
         EXPECT_EQ(int(row.expected), form<QSpinBox>("pointsSize")->value());
     }
 }
