@@ -364,6 +364,16 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
         EXPECT_EQ(expected, pointSkeleton->getParams());
         EXPECT_TRUE(manager->bufferUpdateRequested());
     }
+
+    // A box that keeps the focus while another skeleton is shown writes nothing into it.
+    auto* otherSkeleton = new PointSkeleton();
+    otherSkeleton->setParams(original);
+    placeModel(otherSkeleton, "Q");
+    form<QDoubleSpinBox>("skeletonParamX")->setFocus();
+    ASSERT_TRUE(form<QDoubleSpinBox>("skeletonParamX")->hasFocus());
+    panel->updateSkeleton(otherSkeleton);
+    EXPECT_DOUBLE_EQ(99.99, form<QDoubleSpinBox>("skeletonParamX")->value());
+    EXPECT_EQ(original, otherSkeleton->getParams());
     panel->hide();
 }
 

@@ -17,6 +17,7 @@
 
 #include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVector4D>
 
 // ---------------------------------------------------------------------------------------------
@@ -210,32 +211,27 @@ void ModelingWidget::markClosestSkeleton(SceneRuleElement* element, bool skipWhe
 // ---------------------------------------------------------------------------------------------
 // Skeleton parameters
 
+// The boxes are filled with their signals blocked: a box that keeps the keyboard focus while the
+// selection changes would otherwise write the value it shows (clamped to its range) into the
+// newly shown skeleton.
 void ModelingWidget::updateSkeleton(Skeleton* shownSkeleton)
 {
     skeleton = shownSkeleton;
     QLabel* labels[] = {ui->skeletonParamXLabel, ui->skeletonParamYLabel, ui->skeletonParamZLabel,
                         ui->skeletonParamWLabel};
     QDoubleSpinBox* boxes[] = {ui->skeletonParamX, ui->skeletonParamY, ui->skeletonParamZ, ui->skeletonParamW};
-    if (!skeleton) {
-        for (int i = 0; i < 4; ++i) {
-            labels[i]->setText(QString());
-            boxes[i]->setValue(0.0);
-        }
-        ui->skeletonSettings->setEnabled(false);
-        return;
-    }
-    ui->skeletonSettings->setEnabled(true);
-    const QStringList names = skeleton->getParamsNames();
-    const QVector4D params = skeleton->getParams();
+    const QStringList names = skeleton ? skeleton->getParamsNames() : QStringList();
+    const QVector4D params = skeleton ? skeleton->getParams() : QVector4D();
     for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker blocker(boxes[i]);
         labels[i]->setText(names.value(i));
         boxes[i]->setValue(double(params[i]));
     }
+    ui->skeletonSettings->setEnabled(skeleton != nullptr);
 }
 
-// Filling the boxes from a skeleton must not write back: only the box being edited by the user
-// (it has keyboard focus) writes, and only its own component, so values the other boxes show
-// clamped or rounded never reach the skeleton.
+// Only the box being edited by the user (it has keyboard focus) writes, and only its own
+// component, so values the other boxes show clamped or rounded never reach the skeleton.
 void ModelingWidget::bindSkeletonBox(QDoubleSpinBox* box, int component)
 {
     connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, box, component] {
