@@ -314,6 +314,7 @@ TEST_F(ModelingWidgetGLTest, SkeletonGroupShowsExactlyOneSelectedModel)
     EXPECT_DOUBLE_EQ(0.5, form<QDoubleSpinBox>("skeletonParamY")->value());
     EXPECT_DOUBLE_EQ(2.25, form<QDoubleSpinBox>("skeletonParamZ")->value());
     EXPECT_DOUBLE_EQ(8.0, form<QDoubleSpinBox>("skeletonParamW")->value());
+    EXPECT_DOUBLE_EQ(100.0, form<QDoubleSpinBox>("skeletonParamW")->maximum());
     // Showing wrote nothing back.
     EXPECT_EQ(QVector4D(150.0f, 0.5f, 2.25f, 7.6f), pointSkeleton->getParams());
 
