@@ -3,6 +3,10 @@
 // build, and the actions on the selection.
 #include "RulesCommandsGLFixture.h"
 
+#include "modeling/ModelingRule.h"
+#include "modeling/gui/RulesWindow.h"
+#include "modeling/gui/RulesWindowForm.h"
+
 #include "modeling/surface/MolecularGrid.h"
 #include "modeling/surface/MolecularSurface.h"
 #include "modeling/surface/SurfaceMesh.h"
@@ -10,7 +14,10 @@
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -82,7 +89,90 @@ void expectSameMesh(const SurfaceMesh* actual, const SurfaceMesh* expected)
     }
 }
 
+// The rules window the manager opened last on the rule.
+RulesWindow* windowOf(ModelingRule* rule)
+{
+    RulesWindow* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<RulesWindow*>(widget);
+        if (window && window->getRule() == rule)
+            found = window;
+    }
+    return found;
+}
+
+// A registered line model holding a registered rule, with one protein the rule placed on it.
+class RulesWindowLinkGLTest : public RulesManagerCommandsGLTest
+{
+protected:
+    void SetUp() override
+    {
+        RulesManagerCommandsGLTest::SetUp();
+        rule = std::make_unique<ModelingRule>("", "1ABC", 0);
+        model = registerLineModel(QVector3D(), QVector3D(0.1f, 0, 0), "cell");
+        model->addRule(rule.get());
+        manager->addRule(rule.get());
+        placed = registerPlacedProtein("1ABC", QVector3D(0.05f, 0.01f, 0));
+        model->addChild(rule.get(), placed);
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<RulesWindow*>(widget))
+                delete widget;
+        }
+        manager->deleteSkeletalModels(manager->getRegisteredModels());
+        RulesManagerCommandsGLTest::TearDown();
+    }
+
+    std::unique_ptr<ModelingRule> rule;
+    SkeletalModel* model = nullptr;
+    ProteinInstanceSceneElement* placed = nullptr;
+};
+
 } // namespace
+
+TEST_F(RulesWindowLinkGLTest, ApplyOfAnUnregisteredRuleChangesNothing)
+{
+    manager->editRule(rule.get());
+    RulesWindow* window = windowOf(rule.get());
+    ASSERT_NE(window, nullptr);
+    manager->unregisterRule(rule.get());
+    const int instances = renderer->getInstancesCount();
+
+    window->getForm()->applyButton->click();
+
+    EXPECT_TRUE(isRegistered(placed));
+    EXPECT_TRUE(model->getElements(rule.get()).contains(placed));
+    EXPECT_EQ(renderer->getInstancesCount(), instances);
+}
+
+TEST_F(RulesWindowLinkGLTest, ApplyTakesBackWhatTheRulePlaced)
+{
+    manager->editRule(rule.get());
+    RulesWindow* window = windowOf(rule.get());
+    ASSERT_NE(window, nullptr);
+    manager->disableGPUUpdates();
+
+    window->getForm()->applyButton->click();
+
+    EXPECT_FALSE(isRegistered(placed));
+    EXPECT_TRUE(manager->areGPUUpdatesEnabled());
+}
+
+TEST_F(RulesWindowLinkGLTest, RenamingInTheWindowRenamesTheModelsHoldingTheRule)
+{
+    SkeletalModel* other = registerLineModel(QVector3D(0, 0.2f, 0), QVector3D(0.1f, 0.2f, 0), "other");
+    manager->editRule(rule.get());
+    RulesWindow* window = windowOf(rule.get());
+    ASSERT_NE(window, nullptr);
+
+    window->updateModelNameHandler("membrane");
+
+    EXPECT_EQ(model->getName(), QString("membrane"));
+    EXPECT_EQ(other->getName(), QString("other"));
+}
 
 TEST_F(RulesManagerCommandsGLTest, CommandsNotMeantForTheManagerAnswerNothingAndChangeNothing)
 {
