@@ -22,6 +22,7 @@
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
 #include "modeling/measurements/Measurement.h"
+#include "panels/SelectionsWidget.h"
 #include "panels/VisibilityWidget.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "selection/SelectionBackend.h"
@@ -894,6 +895,11 @@ void SelectionsManager::applyTypeVisibility(const QMap<int, bool>& inverts)
 
 void SelectionsManager::createWidget()
 {
+    if (selectionsWidget)
+        return;
+    selectionsWidget = new SelectionsWidget();
+    selectionsWidget->setSelectionsManager(this);
+    selectionsWidget->setModel(backend->getHierarchyModel());
 }
 
 void SelectionsManager::createVisibilityWidget()
@@ -919,6 +925,16 @@ void SelectionsManager::createVisibilityWidget()
 
 void SelectionsManager::feedSelectionsPanel()
 {
+    if (!selectionsWidget || !selectionsWidget->isVisible() || selectedElements.isEmpty())
+        return;
+    QVector3D positionSum;
+    QVector4D rotationSum;
+    for (SceneRuleElement* element : selectedElements) {
+        positionSum += element->getPosition();
+        rotationSum += element->getRotation().toVector4D();
+    }
+    selectionsWidget->setPosition(positionSum / float(selectedElements.size()));
+    selectionsWidget->setRotation(QQuaternion(rotationSum).normalized().toEulerAngles());
 }
 
 // ---------------------------------------------------------------------------------------------
