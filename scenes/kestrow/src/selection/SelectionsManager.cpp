@@ -232,9 +232,12 @@ void SelectionsManager::deselect(const QVariant& value)
         selectElements({});
         return;
     }
-    QList<SceneRuleElement*> remaining = selectedElements;
-    for (SceneRuleElement* element : parseSelectionString(text))
-        remaining.removeAll(element);
+    const QList<SceneRuleElement*> named = parseSelectionString(text);
+    const QSet<SceneRuleElement*> removed(named.cbegin(), named.cend());
+    QList<SceneRuleElement*> remaining;
+    for (SceneRuleElement* element : selectedElements)
+        if (!removed.contains(element))
+            remaining.append(element);
     selectElements(remaining);
 }
 
@@ -275,6 +278,8 @@ QString SelectionsManager::getSelectionString(SceneRuleElement* element) const
 QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& text) const
 {
     QList<SceneRuleElement*> result;
+    // Membership is kept in a set: a selection text may name tens of thousands of instances.
+    QSet<SceneRuleElement*> found;
     const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (QString part : parts) {
         const bool proteins = part.startsWith(proteinsPrefix);
@@ -291,12 +296,16 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
             // A reference instance stands for its ingredient; selecting it by text would let a
             // following remove delete the ingredient's template.
-            if (!element || result.contains(element) || isReferenceElement(element))
+            if (!element || found.contains(element) || isReferenceElement(element))
                 continue;
-            if (proteins)
+            found.insert(element);
+            if (proteins) {
                 result.append(element);
-            else
-                result.append(element->getChildren(proteinMask | modelMask).values());
+                continue;
+            }
+            const QSet<SceneRuleElement*> descendants = element->getChildren(proteinMask | modelMask);
+            result.append(descendants.values());
+            found.unite(descendants);
         }
     }
     return result;
