@@ -14,6 +14,49 @@
 #include <functional>
 #include <utility>
 
+ElementsLibrary::ElementsLibrary(Tavrin* core, ProteinRenderer* proteinRenderer, SceneManager* sceneManager,
+                                 RulesManager* rulesManager)
+    : MPlugin(core)
+    , sceneManager(sceneManager)
+    , proteinRenderer(proteinRenderer)
+    , rulesManager(rulesManager)
+{
+}
+
+ElementsLibrary::~ElementsLibrary() = default;
+
+void ElementsLibrary::setPath(QString path)
+{
+    this->path = path;
+}
+
+void ElementsLibrary::loadLibrary(QString) {}
+void ElementsLibrary::saveLibrary(QString) {}
+void ElementsLibrary::addIngredientIntoLibrary(QString) {}
+void ElementsLibrary::removeIngredient(QString) {}
+SceneRuleElement* ElementsLibrary::addIngredientToScene(Ingredient*) { return nullptr; }
+QList<ModelingIngredient*> ElementsLibrary::getIngredients() { return ingredients.values(); }
+ModelingIngredient* ElementsLibrary::getIngredient(int id) { return ingredients.value(id); }
+ModelingIngredient* ElementsLibrary::getIngredientByName(QString) { return nullptr; }
+int ElementsLibrary::getIngredientId(QString) { return -1; }
+void ElementsLibrary::loadModels(QString) {}
+void ElementsLibrary::loadMeshes(QString) {}
+void ElementsLibrary::registerModel(SkeletalModel*, bool) {}
+void ElementsLibrary::addModel(QString) {}
+void ElementsLibrary::addScene(QString) {}
+void ElementsLibrary::addSkeleton(QString) {}
+void ElementsLibrary::replaceSkeleton(QString) {}
+Skeleton* ElementsLibrary::makeSkeleton(QString typeName) { return createSkeleton(typeName); }
+void ElementsLibrary::addPdbsToScene(QSet<QString>) {}
+int ElementsLibrary::getModelIndex(QString) { return -1; }
+int ElementsLibrary::getSkeletonIndex(QString className) { return getSkeletonNames().indexOf(className); }
+void ElementsLibrary::createWidget(bool) {}
+void ElementsLibrary::createImGui() {}
+QVariant ElementsLibrary::processCommand(const Command&) { return QVariant(); }
+QString ElementsLibrary::getName() { return QStringLiteral("library"); }
+int ElementsLibrary::addPdbToScene(QString) { return -1; }
+SkeletalModel* ElementsLibrary::addSkeletonModelToScene(QString, bool) { return nullptr; }
+
 Skeleton* ElementsLibrary::createSkeleton(QString typeName)
 {
     typeName.remove(QStringLiteral("Spine"));
