@@ -85,6 +85,7 @@ public:
     void processMouseMove(QMouseEvent*) override { ++moves; }
     void processMouseRelease(QMouseEvent*) override { ++releases; }
     void setMousePosition(QVector3D position) override { mousePositions.append(position); }
+    SceneRuleElementsModel* getHierarchyModel() override { return hierarchyModel; }
     bool getShowInstanceBs() const override { return showInstanceBs; }
     QMap<int, QString> getTypeNames() const override { return typeNames; }
     QList<int> getIngredientTypeIds() const override { return ingredientTypeIds; }
@@ -96,6 +97,7 @@ public:
     QMap<int, QString> typeNames;
     QList<int> ingredientTypeIds;
     bool showInstanceBs = false;
+    SceneRuleElementsModel* hierarchyModel = nullptr;
     int selectionUpdates = 0;
     int sceneClears = 0;
     int forcedUploads = 0;

@@ -54,6 +54,7 @@ class SmoothCamera;
 class SurfaceMesh;
 class Tavrin;
 class TextRenderer;
+struct TextModelLine;
 
 class RulesManager : public MViewLayer, public ICommand
 {
@@ -351,4 +352,14 @@ protected:
     int subdivision = 200;
     QVector<QVector3D> rnaPoints;
     GizmoKit* gizmoKit = nullptr;
+
+    // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
+private:
+    void applySetting(const QString& key, const QVariant& value);
+    void runAction(const QString& key, const QVariant& value);
+    // Both keep the value in the range the surface grid can build, with a log line otherwise.
+    void setSubdivision(int value);
+    void setProbeSize(float value);
+    void buildSurface();
+    void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
 };

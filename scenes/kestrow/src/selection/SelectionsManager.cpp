@@ -22,6 +22,7 @@
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
 #include "modeling/measurements/Measurement.h"
+#include "panels/SelectionsWidget.h"
 #include "panels/VisibilityWidget.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "selection/SelectionBackend.h"
@@ -231,9 +232,12 @@ void SelectionsManager::deselect(const QVariant& value)
         selectElements({});
         return;
     }
-    QList<SceneRuleElement*> remaining = selectedElements;
-    for (SceneRuleElement* element : parseSelectionString(text))
-        remaining.removeAll(element);
+    const QList<SceneRuleElement*> named = parseSelectionString(text);
+    const QSet<SceneRuleElement*> removed(named.cbegin(), named.cend());
+    QList<SceneRuleElement*> remaining;
+    for (SceneRuleElement* element : selectedElements)
+        if (!removed.contains(element))
+            remaining.append(element);
     selectElements(remaining);
 }
 
@@ -274,6 +278,8 @@ QString SelectionsManager::getSelectionString(SceneRuleElement* element) const
 QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& text) const
 {
     QList<SceneRuleElement*> result;
+    // Membership is kept in a set: a selection text may name tens of thousands of instances.
+    QSet<SceneRuleElement*> found;
     const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (QString part : parts) {
         const bool proteins = part.startsWith(proteinsPrefix);
@@ -290,12 +296,16 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
             // A reference instance stands for its ingredient; selecting it by text would let a
             // following remove delete the ingredient's template.
-            if (!element || result.contains(element) || isReferenceElement(element))
+            if (!element || found.contains(element) || isReferenceElement(element))
                 continue;
-            if (proteins)
+            found.insert(element);
+            if (proteins) {
                 result.append(element);
-            else
-                result.append(element->getChildren(proteinMask | modelMask).values());
+                continue;
+            }
+            const QSet<SceneRuleElement*> descendants = element->getChildren(proteinMask | modelMask);
+            result.append(descendants.values());
+            found.unite(descendants);
         }
     }
     return result;
@@ -894,6 +904,11 @@ void SelectionsManager::applyTypeVisibility(const QMap<int, bool>& inverts)
 
 void SelectionsManager::createWidget()
 {
+    if (selectionsWidget)
+        return;
+    selectionsWidget = new SelectionsWidget();
+    selectionsWidget->setSelectionsManager(this);
+    selectionsWidget->setModel(backend->getHierarchyModel());
 }
 
 void SelectionsManager::createVisibilityWidget()
@@ -919,6 +934,16 @@ void SelectionsManager::createVisibilityWidget()
 
 void SelectionsManager::feedSelectionsPanel()
 {
+    if (!selectionsWidget || !selectionsWidget->isVisible() || selectedElements.isEmpty())
+        return;
+    QVector3D positionSum;
+    QVector4D rotationSum;
+    for (SceneRuleElement* element : selectedElements) {
+        positionSum += element->getPosition();
+        rotationSum += element->getRotation().toVector4D();
+    }
+    selectionsWidget->setPosition(positionSum / float(selectedElements.size()));
+    selectionsWidget->setRotation(QQuaternion(rotationSum).normalized().toEulerAngles());
 }
 
 // ---------------------------------------------------------------------------------------------
