@@ -952,8 +952,8 @@ void SelectionsManager::feedSelectionsPanel()
 void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
 {
     const int before = selectedElements.size();
-    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(),
-                                          [&removed](SceneRuleElement* element) { return removed.contains(element); }),
+    const auto isRemoved = [&removed](SceneRuleElement* element) { return removed.contains(element); };
+    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(), isRemoved),
                            selectedElements.end());
     if (selectedElements.size() != before)
         highlightedIds.clear();
@@ -961,8 +961,7 @@ void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
         hoveredElement = nullptr;
     bool measurementDropped = false;
     for (auto it = measuredElements.begin(); it != measuredElements.end();) {
-        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(),
-                                                 [&removed](SceneRuleElement* element) { return removed.contains(element); });
+        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(), isRemoved);
         if (!refersToRemoved) {
             ++it;
             continue;
