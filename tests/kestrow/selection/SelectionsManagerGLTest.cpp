@@ -83,6 +83,13 @@ TEST_F(SelectionsManagerGLTest, SelectionTextIsParsedLeniently)
     }
 }
 
+TEST_F(SelectionsManagerGLTest, SkippedPiecesAreLoggedOncePerText)
+{
+    MessageCapture messages;
+    EXPECT_EQ((QList<int>{3}), idsOf(manager->parseSelectionString(QStringLiteral("proteins:x,3,y,z"))));
+    EXPECT_EQ((QStringList{"Selection text: skipped 3 piece(s) that are not element ids, first 'x'"}), messages.texts());
+}
+
 TEST_F(SelectionsManagerGLTest, ModelTextPullsInTheModelAndItsElements)
 {
     const QList<SceneRuleElement*> parsed =

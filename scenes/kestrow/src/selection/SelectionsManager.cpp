@@ -280,6 +280,7 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
     QList<SceneRuleElement*> result;
     // Membership is kept in a set: a selection text may name tens of thousands of instances.
     QSet<SceneRuleElement*> found;
+    QStringList skippedPieces;
     const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (QString part : parts) {
         const bool proteins = part.startsWith(proteinsPrefix);
@@ -290,7 +291,7 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             bool isNumber = false;
             const int id = piece.isEmpty() ? 0 : piece.toInt(&isNumber);
             if (!piece.isEmpty() && !isNumber) {
-                qWarning() << "Selection text: skipping" << piece << "which is not an element id";
+                skippedPieces << piece;
                 continue;
             }
             SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
@@ -308,6 +309,10 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             found.unite(descendants);
         }
     }
+    if (!skippedPieces.isEmpty())
+        qWarning().noquote() << QStringLiteral("Selection text: skipped %1 piece(s) that are not element ids, first '%2'")
+                                    .arg(skippedPieces.size())
+                                    .arg(skippedPieces.first().left(40));
     return result;
 }
 
