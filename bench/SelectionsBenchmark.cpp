@@ -75,7 +75,8 @@ struct SelectionScene
         std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
         for (int i = 0; i < instanceCount; ++i) {
             const QVector4D position(coordinate(random), coordinate(random), coordinate(random), 1.0f);
-            const int index = renderer->addProteinInstance(position, QQuaternion(), QVector4D(float(i % typeCount), 0, 0, 0));
+            const QVector4D info(float(i % typeCount), 0, 0, 0);
+            const int index = renderer->addProteinInstance(position, QQuaternion(), info);
             table->instances.push_back(std::make_unique<ProteinInstanceSceneElement>(index, "P", renderer.get()));
         }
         renderer->copyDataToGPU();

@@ -29,7 +29,8 @@ inline QVector4D gpuVec4(Tavrin& core, unsigned int buffer, int index)
     GLint size = 0;
     gl->glGetBufferParameteriv(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &size);
     if (size >= GLint((index + 1) * sizeof(QVector4D)))
-        gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, index * GLintptr(sizeof(QVector4D)), sizeof(QVector4D), &value);
+        gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, index * GLintptr(sizeof(QVector4D)), sizeof(QVector4D),
+                               &value);
     gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     return value;
 }

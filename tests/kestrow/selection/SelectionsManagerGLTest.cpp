@@ -83,6 +83,13 @@ TEST_F(SelectionsManagerGLTest, SelectionTextIsParsedLeniently)
     }
 }
 
+TEST_F(SelectionsManagerGLTest, SkippedPiecesAreLoggedOncePerText)
+{
+    MessageCapture messages;
+    EXPECT_EQ((QList<int>{3}), idsOf(manager->parseSelectionString(QStringLiteral("proteins:x,3,y,z"))));
+    EXPECT_EQ((QStringList{"Selection text: skipped 3 piece(s) that are not element ids, first 'x'"}), messages.texts());
+}
+
 TEST_F(SelectionsManagerGLTest, ModelTextPullsInTheModelAndItsElements)
 {
     const QList<SceneRuleElement*> parsed =
@@ -554,7 +561,7 @@ TEST_F(SelectionsManagerGLTest, MeasurementsNeedEnoughSelectedElements)
     QVector<QString> texts;
     manager->renderText(positions, texts);
     ASSERT_EQ(2, texts.size());
-    EXPECT_TRUE(texts.contains(lengthToString(0.001f, (QVector3D(-0.5f, 0, 0.5f) - QVector3D(0, 0, 0)).length(), nullptr)));
+    EXPECT_TRUE(texts.contains(lengthToString(0.001f, QVector3D(-0.5f, 0, 0.5f).length(), nullptr)));
     // Angle at instance 6 (the origin) between instance 3 and instance 7.
     const float expected = qRadiansToDegrees(std::acos(QVector3D::dotProduct(QVector3D(-0.5f, 0, 0.5f).normalized(),
                                                                              QVector3D(1, 2, 3).normalized())));

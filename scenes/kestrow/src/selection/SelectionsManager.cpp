@@ -280,6 +280,7 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
     QList<SceneRuleElement*> result;
     // Membership is kept in a set: a selection text may name tens of thousands of instances.
     QSet<SceneRuleElement*> found;
+    QStringList skippedPieces;
     const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (QString part : parts) {
         const bool proteins = part.startsWith(proteinsPrefix);
@@ -290,7 +291,7 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             bool isNumber = false;
             const int id = piece.isEmpty() ? 0 : piece.toInt(&isNumber);
             if (!piece.isEmpty() && !isNumber) {
-                qWarning() << "Selection text: skipping" << piece << "which is not an element id";
+                skippedPieces << piece;
                 continue;
             }
             SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
@@ -308,6 +309,10 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             found.unite(descendants);
         }
     }
+    if (!skippedPieces.isEmpty())
+        qWarning().noquote() << QStringLiteral("Selection text: skipped %1 piece(s) that are not element ids, first '%2'")
+                                    .arg(skippedPieces.size())
+                                    .arg(skippedPieces.first().left(40));
     return result;
 }
 
@@ -952,8 +957,8 @@ void SelectionsManager::feedSelectionsPanel()
 void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
 {
     const int before = selectedElements.size();
-    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(),
-                                          [&removed](SceneRuleElement* element) { return removed.contains(element); }),
+    const auto isRemoved = [&removed](SceneRuleElement* element) { return removed.contains(element); };
+    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(), isRemoved),
                            selectedElements.end());
     if (selectedElements.size() != before)
         highlightedIds.clear();
@@ -961,8 +966,7 @@ void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
         hoveredElement = nullptr;
     bool measurementDropped = false;
     for (auto it = measuredElements.begin(); it != measuredElements.end();) {
-        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(),
-                                                 [&removed](SceneRuleElement* element) { return removed.contains(element); });
+        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(), isRemoved);
         if (!refersToRemoved) {
             ++it;
             continue;
