@@ -25,10 +25,6 @@ protected:
     {
         for (MenuAction* action : actions)
             delete action;
-        // The host would own the docked widgets; the scene deletes only the editor.
-        for (const DockWidgetInfo& dock : docks)
-            if (dock.widget != static_cast<QWidget*>(scene->getEditor()))
-                delete dock.widget;
         KestrowSceneGLTest::TearDown();
     }
 

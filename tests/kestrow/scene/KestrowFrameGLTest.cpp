@@ -6,6 +6,8 @@
 #include "core/SmoothCamera.h"
 #include "editor/Editor.h"
 #include "editor/Value.h"
+#include "gui/ImGuiWrapper.h"
+#include "rules/RulesManager.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
 
@@ -23,6 +25,15 @@ const QVector4D complementary(1 - 13 / 255.0f, 1 - 28 / 255.0f, 1 - 36 / 255.0f,
 class KestrowFrameGLTest : public KestrowSceneGLTest
 {
 protected:
+    void SetUp() override
+    {
+        KestrowSceneGLTest::SetUp();
+        // The overlay's panels would cover parts of the picture; the grid is drawn from the next
+        // buffer rebuild on.
+        scene->getImGui()->toggleHideAllGui();
+        scene->getRulesManager()->setShowGrid(true);
+    }
+
     QVector4D outputPixel(int x, int y) { return PixelReadback::pixelAt(core->fbo("kestrow"), 0, x, y); }
 
     // Where the midpoint of an axis lands: the shader's placement computed on the CPU.
