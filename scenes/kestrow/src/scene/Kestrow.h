@@ -8,6 +8,7 @@
 //   - docks, menus, command registration and status bar (KestrowDocks.cpp)
 
 #include "commands/ICommand.h"
+#include "editor/Editor.h"
 #include "scene/MenuDialogs.h"
 #include "scene/Scene.h"
 
@@ -15,12 +16,12 @@
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector4D>
 
 class CurveGenerator;
-class Editor;
 class ElementsLibrary;
 class GuiHelper;
 class ImGuiWrapper;
@@ -76,7 +77,7 @@ public:
 
     // Read access for the host's tests and the scene's own.
     Tavrin* getCore() const { return core; }
-    Editor* getEditor() const { return editor; }
+    Editor* getEditor() const { return editor.data(); }
     SmoothCamera* getCamera() const { return camera; }
     MoleculeRenderer* getMoleculeRenderer() const { return moleculeRenderer; }
     RulesManager* getRulesManager() const { return rulesManager; }
@@ -185,7 +186,8 @@ private:
     QLabel* mousePositionLabel = nullptr;
     QLabel* pixelValueLabel = nullptr;
     QLabel* fpsLabel = nullptr;
-    Editor* editor = nullptr;
+    // Docked by the host, whose dock may delete it before the scene goes.
+    QPointer<Editor> editor;
     unsigned int depthTextures[4] = {0, 0, 0, 0};
     unsigned int combinedDepthTexture = 0;
     QMatrix4x4 modelViewMatrix;

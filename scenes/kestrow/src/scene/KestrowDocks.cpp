@@ -58,7 +58,7 @@ QList<DockWidgetInfo> Kestrow::widgets()
 
     return {
         DockWidgetInfo(QStringLiteral("Elements Library"), elementsLibrary->getWidget(), rightArea, leftArea, true),
-        DockWidgetInfo(QStringLiteral("Editor"), editor, leftArea, leftArea, true),
+        DockWidgetInfo(QStringLiteral("Editor"), editor.data(), leftArea, leftArea, true),
         DockWidgetInfo(QStringLiteral("Curve Generator"), curveGenerator->getWidget(), allAreas, rightArea, false),
         DockWidgetInfo(QStringLiteral("Modeling"), rulesManager->getModelingWidget(), rightArea, rightArea, true),
         DockWidgetInfo(QStringLiteral("Scene"), sceneWidget, allAreas, leftArea, true),

@@ -258,7 +258,7 @@ void Kestrow::createRendererEditorAndGraph()
     moleculeRenderer->getProteinRenderer()->useImGuizmoCoordinateRotations(true);
     addPresetValues();
     editor->addStretches();
-    connect(editor, &Editor::presetChanged, this, &Kestrow::changePreset);
+    connect(editor.data(), &Editor::presetChanged, this, &Kestrow::changePreset);
     presetBlendStart = -1;
     sceneGraph = new SceneGraph(core);
     sceneGraph->setScaleFactor(float(editor->getValue(QStringLiteral("sceneSizeFactor"))));
