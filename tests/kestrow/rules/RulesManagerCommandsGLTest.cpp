@@ -196,6 +196,8 @@ TEST_F(RulesManagerCommandsGLTest, CommandsNotMeantForTheManagerAnswerNothingAnd
         {"set to another receiver", Command(nullptr, "set", "selections", args)},
         {"action to another receiver", Command(nullptr, "action", "selections", args)},
         {"unknown verb", Command(nullptr, "render", "modeling", args)},
+        {"reloadRule", action({{"reloadRule", QVariant()}})},
+        {"unknown action", action({{"Surface", QVariant()}, {"rebuild", 3}})},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
