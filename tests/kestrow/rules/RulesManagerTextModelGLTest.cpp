@@ -2,7 +2,7 @@
 // protein renderer and an element library.
 #include "RulesCommandsGLFixture.h"
 
-#include "modeling/skeletons/LineSkeleton.h"
+#include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
@@ -148,12 +148,14 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
 
     manager->processCommand(action("loadModel", "missing.txt"));
     manager->processCommand(action("saveModel", "missing-folder/model.txt"));
-    manager->processCommand(action("loadModel", QVariant()));
+    for (const char* key : {"loadModel", "saveModel", "exportBps", "exportRna", "exportModel"})
+        manager->processCommand(action(key, QVariant()));
 
     EXPECT_EQ(renderer->getInstancesCount(), instances);
     EXPECT_EQ(manager->getRegisteredModels().size(), models);
     EXPECT_FALSE(QFileInfo::exists("missing-folder"));
-    EXPECT_EQ(capture.texts().size(), 3) << capture.texts().join("|").toStdString();
+    EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty()) << "bare keys write nothing into the working directory";
+    EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
 }
 
 TEST_F(RulesManagerTextModelGLTest, BasePairExportWritesTheUnparkedInstancesOfTheFirstTypeNamedBP)
@@ -193,8 +195,13 @@ TEST_F(RulesManagerTextModelGLTest, PointExportsWithoutPointsLeaveAnEmptyFile)
 
 TEST_F(RulesManagerTextModelGLTest, TimestampedExportWritesOneSkeletonFilePerModel)
 {
-    registerLineModel(QVector3D(0, 0, 0), QVector3D(0.1f, 0, 0), "first");
-    registerLineModel(QVector3D(0, 0.2f, 0), QVector3D(0, 0.3f, 0), "second");
+    for (float x : {0.0f, 0.2f}) {
+        auto* skeleton = new IcosaSkeleton();
+        skeleton->setPosition(QVector3D(x, 0, 0));
+        skeleton->update();
+        // Both models have one name: the files are told apart by the model.
+        manager->registerElement(new SkeletalModel(skeleton, "cell"), false, nullptr);
+    }
     manager->registerElement(new SkeletalModel(nullptr, "without skeleton"), false, nullptr);
     registerPlacedProtein("1ABC", QVector3D(0.01f, 0, 0), 0);
 
