@@ -371,6 +371,30 @@ TEST_F(ElementsLibraryGLTest, ModelBringsTheModelsItsRulesNameAndSharesRulesByNa
     EXPECT_EQ(nullptr, library->addSkeletonModelToScene("data/modeling/models/absent.json"));
 }
 
+TEST_F(ElementsLibraryGLTest, AddModelLoadsAModelOrEveryModelOfAScene)
+{
+    writeModel("virus.json", {});
+    writeModel("capsid.json", {});
+    writeModel("core.json", {});
+    const QJsonObject scene{{"SubModels", QJsonArray{QJsonObject{{"Name", "capsid.json"}, {"Position", jsonVector(0.1f, 0, 0)}},
+                                                     QJsonObject{{"Name", "core.json"}}}}};
+    write("data/modeling/models/scene-cell.json", QJsonDocument(scene).toJson());
+    library->loadModels("models/");
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "virus"));
+    EXPECT_NE(nullptr, registeredModel("virus.json"));
+    EXPECT_EQ(1, rules->getModels().size());
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "scene-cell"));
+    EXPECT_EQ(3, rules->getModels().size());
+    ASSERT_NE(nullptr, registeredModel("capsid.json"));
+    EXPECT_EQ(QVector3D(0.1f, 0, 0), registeredModel("capsid.json")->getPosition());
+    EXPECT_NE(nullptr, registeredModel("core.json"));
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted"));
+    EXPECT_EQ(3, rules->getModels().size());
+}
+
 TEST_F(ElementsLibraryGLTest, ModelsThatNameEachOtherLoadOnceEachAndStop)
 {
     writeModel("left.json", {{"left.json", "right.json"}});
