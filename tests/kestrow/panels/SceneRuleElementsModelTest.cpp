@@ -211,6 +211,29 @@ TEST_F(SceneRuleElementsModelTest, SelectionIsMirroredOnlyWhileTheViewHasNoFocus
     EXPECT_FALSE(view.selectionModel()->hasSelection());
 }
 
+// Rows are selected in runs per parent; runs must not swallow rows between them or across parents.
+TEST_F(SceneRuleElementsModelTest, MirroredSelectionCoversExactlyTheListedRows)
+{
+    TreeModel* model = addModel();
+    std::vector<TreeProtein*> placed;
+    for (int id = 1; id <= 5; ++id)
+        placed.push_back(addProtein(model, id));
+    TreeModel* other = addModel();
+    tree.insertElement(model, nullptr);
+    tree.insertElement(other, nullptr);
+    tree.expandItem(item(model));
+    QTreeView view;
+    view.setModel(&tree);
+    tree.setView(&view);
+
+    tree.selectElements({placed[3], placed[0], other, placed[1], placed[0]});
+
+    QSet<QStandardItem*> selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        selected.insert(tree.itemFromIndex(index));
+    EXPECT_EQ(selected, (QSet<QStandardItem*>{item(placed[0]), item(placed[1]), item(placed[3]), item(other)}));
+}
+
 TEST_F(SceneRuleElementsModelTest, ClearEmptiesRowsHeaderSelectionAndEntries)
 {
     TreeModel* model = addModel();
