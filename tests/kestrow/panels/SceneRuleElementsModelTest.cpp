@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,21 @@ TEST_F(SceneRuleElementsModelTest, TopLevelModelShowsLabelCountAndPlaceholder)
     // The placeholder is a plain row, not an element row.
     EXPECT_EQ(dynamic_cast<SceneRuleElementItem*>(item(filled)->child(0)), nullptr);
     EXPECT_EQ(item(filled)->getElement(), filled);
+}
+
+TEST_F(SceneRuleElementsModelTest, RowsShowTheIconOfTheirKind)
+{
+    TreeModel* model = addModel();
+    TreeProtein* protein = addProtein(model, 4);
+    tree.insertElement(model, nullptr);
+    tree.expandItem(item(model));
+
+    const QImage modelIcon = item(model)->icon().pixmap(16).toImage();
+    const QImage proteinIcon = item(protein)->icon().pixmap(16).toImage();
+    ASSERT_FALSE(modelIcon.isNull());
+    ASSERT_FALSE(proteinIcon.isNull());
+    EXPECT_NE(modelIcon, proteinIcon);
+    EXPECT_EQ(modelIcon, QImage(QStringLiteral(":/images/icon_model")).convertToFormat(modelIcon.format()));
 }
 
 TEST_F(SceneRuleElementsModelTest, InsertionUnderCollapsedParentWaitsForExpansion)
