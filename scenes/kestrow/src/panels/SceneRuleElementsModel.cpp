@@ -135,7 +135,7 @@ void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
     SceneRuleElement* element = item->getElement();
     if (!hasSubelements(element))
         return;
-    removeChildRows(item);
+    item->clearChildren();
     QList<QStandardItem*> rows;
     const QSet<SceneRuleElement*> subelements = element->getSubelements();
     for (SceneRuleElement* subelement : subelements) {
@@ -153,15 +153,9 @@ void SceneRuleElementsModel::collapseItem(SceneRuleElementItem* item)
 {
     if (!item)
         return;
-    removeChildRows(item);
+    item->clearChildren();
     if (hasSubelements(item->getElement()))
         item->createPlaceholder();
-}
-
-void SceneRuleElementsModel::removeChildRows(QStandardItem* item)
-{
-    if (item->rowCount() > 0)
-        item->removeRows(0, item->rowCount());
 }
 
 void SceneRuleElementsModel::dropEntriesOfRows(const QModelIndex& parent, int first, int last)
