@@ -54,7 +54,6 @@ drive() {
   fi
   wait "$pid"
 }
-export -f drive
 
 cd "$run/work"
 # Standard output carries only the running frame count.
@@ -68,7 +67,7 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
   export CORVANEL_COMMANDS="${CORVANEL_COMMANDS:-action library addModel=shell.model}"
   CORVANEL_SCREENSHOT="$screenshot" CORVANEL_RUN_MS="${CORVANEL_RUN_MS:-30000}" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c 'set -euo pipefail; drive "$0"' "$program"
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "set -euo pipefail; $(declare -f drive); drive \"\$0\"" "$program"
   if [ ! -f "$screenshot" ]; then
     echo "corvanel wrote no screenshot; see $run/work/log.txt" >&2
     exit 1
