@@ -186,7 +186,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
         if (!referenceElements.contains(name)) {
             element->setPosition(parkingPosition, false);
             referenceElements.insert(name, element);
-        } else {
+        } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
         }
     }
@@ -854,8 +854,14 @@ QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << QStringLiteral("The rules file %1 is no valid JSON: %2 at offset %3")
+                                  .arg(path, error.errorString())
+                                  .arg(error.offset);
+        return {};
+    }
     if (!document.isArray()) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 holds no rule array (%2)").arg(path, error.errorString());
+        qDebug().noquote() << QStringLiteral("The rules file %1 holds no array of rules").arg(path);
         return {};
     }
     return jsonToRules(document.array());
