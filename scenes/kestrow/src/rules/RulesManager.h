@@ -29,6 +29,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVector2D>
@@ -342,7 +343,7 @@ protected:
     bool showNormals = false;
     bool showGrid = true;
     QMap<QString, QVector3D> positionLabels;
-    TextRenderer* ownTextRenderer = nullptr;
+    QPointer<TextRenderer> ownTextRenderer;
     float octreeHalfSize = 0.3f;
     std::mt19937 randomEngine;
     std::uniform_real_distribution<float> uniform{0.0f, 1.0f};
@@ -352,6 +353,7 @@ protected:
     int subdivision = 200;
     QVector<QVector3D> rnaPoints;
     GizmoKit* gizmoKit = nullptr;
+    QMetaObject::Connection curvePointsConnection;
 
     // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
 private:
