@@ -364,4 +364,20 @@ private:
     void setProbeSize(float value);
     void buildSurface();
     void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
+
+    // ---- rule application helpers (RulesManagerEngine.cpp) -------------------------------------
+private:
+    QSet<SceneRuleElement*> collectSeeds(const QList<ModelingRule*>& batch);
+    QSet<SceneRuleElement*> placedElementsNamed(const QString& name) const;
+    void runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel* model, QList<SceneRuleElement*>& queue);
+    SceneRuleElement* findCandidate(ModelingRule* rule, SceneRuleElement* element);
+    QSet<SceneRuleElement*> placeByRuleType(ModelingRule* rule, SceneRuleElement* element,
+                                            SceneRuleElement* candidate, SkeletalModel* model,
+                                            QList<SceneRuleElement*>& queue);
+    bool collidesAtCandidatePose(ModelingRule* rule, SceneRuleElement* candidate);
+    SceneRuleElement* registerCopy(SceneRuleElement* candidate, QVector3D position, QQuaternion rotation,
+                                   SkeletalModel* model);
+    QSet<SceneRuleElement*> commitAttempt(ModelingRule* rule, SceneRuleElement* candidate, SkeletalModel* model,
+                                          QVector3D position, QQuaternion rotation, bool withReplacement);
+    void applyConnectionRule(ModelingRule* rule, SkeletalModel* model);
 };
