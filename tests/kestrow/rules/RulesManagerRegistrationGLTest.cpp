@@ -2,8 +2,12 @@
 // and the mouse hooks' gating by button and gizmo.
 #include "RulesManagerFixture.h"
 
+#include "modeling/gui/RulesWindow.h"
+#include "panels/KestrowWidget.h"
+#include "panels/ModelingWidget.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -156,6 +160,72 @@ TEST_F(RulesManagerGLTest, ReleaseOfTheLeftButtonEndsTheDrag)
     auto release = mouseEvent(QEvent::MouseButtonRelease, Qt::LeftButton);
     manager->processMouseRelease(&release);
     EXPECT_FALSE(manager->isLeftButtonDown());
+}
+
+} // namespace
+
+namespace {
+
+QList<RulesWindow*> openRulesWindows()
+{
+    QList<RulesWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<RulesWindow*>(widget);
+        if (window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+TEST_F(RulesManagerGLTest, FormsAreMadeOnceAndMayBeDestroyedBeforeTheManager)
+{
+    manager->createWidget(false);
+    ModelingWidget* form = manager->getModelingWidget();
+    ASSERT_NE(form, nullptr);
+    manager->createWidget(true);
+    EXPECT_EQ(manager->getModelingWidget(), form);
+    manager->createSceneWidget({{"Modeling", "modeling"}});
+    KestrowWidget* settings = manager->getSceneWidget();
+    ASSERT_NE(settings, nullptr);
+    manager->createSceneWidget({});
+    EXPECT_EQ(manager->getSceneWidget(), settings);
+
+    // The host's docks own the forms once docked and may delete them first.
+    delete form;
+    delete settings;
+    EXPECT_EQ(manager->getModelingWidget(), nullptr);
+    EXPECT_EQ(manager->getSceneWidget(), nullptr);
+    ModelingRule rule("A", "B", ModelingRule::parentChildDistance);
+    manager->addRule(&rule);
+    manager->updateSelection();
+    EXPECT_TRUE(manager->getRules().contains(&rule));
+}
+
+TEST_F(RulesManagerGLTest, EveryEditOpensAnotherRulesWindowWiredToTheManager)
+{
+    ModelingRule rule("", "A", ModelingRule::parentChildRelative);
+    SkeletalModel* model = registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0), "before.json");
+    model->addRule(&rule);
+    manager->addRule(&rule);
+    manager->editRule(nullptr);
+    EXPECT_TRUE(openRulesWindows().isEmpty());
+
+    manager->editRule(&rule);
+    manager->setSelectedRule(&rule);
+    manager->editSelectedRule();
+    const QList<RulesWindow*> windows = openRulesWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_TRUE(manager->areGPUUpdatesEnabled());
+
+    windows[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openRulesWindows().size(), 1) << "closing one leaves the other";
+    emit openRulesWindows().first()->updateModelNameSignal(&rule, "after.json");
+    EXPECT_EQ(model->getName(), "after.json");
+    EXPECT_EQ(manager->getModelByName("after.json"), model);
+    for (RulesWindow* window : openRulesWindows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
