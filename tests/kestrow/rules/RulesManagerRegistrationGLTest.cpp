@@ -2,12 +2,28 @@
 // and the mouse hooks' gating by button and gizmo.
 #include "RulesManagerFixture.h"
 
+#include "modeling/gui/RulesWindow.h"
+#include "panels/KestrowWidget.h"
+#include "panels/ModelingWidget.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QOpenGLFunctions_4_3_Core>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The position of an instance as the renderer's storage buffer holds it.
+QVector4D uploadedPosition(ProteinRenderer* renderer, QOpenGLFunctions_4_3_Core* gl, int index)
+{
+    QVector4D position;
+    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, renderer->getProteinInstancePositionsGPUBuffer());
+    gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, GLintptr(index) * GLintptr(sizeof(QVector4D)),
+                           sizeof(QVector4D), &position);
+    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    return position;
+}
 
 const QVector3D parked(100.0f, 100.0f, 100.0f);
 
@@ -66,19 +82,27 @@ TEST_F(RulesManagerGLTest, AddSkeletonWrapsEachSkeletonInOneModel)
 
 TEST_F(RulesManagerGLTest, UploadsOnlyWhenSwitchedOnOrForced)
 {
+    ProteinInstanceSceneElement* placed = registerPlacedProtein("A", QVector3D(0.01f, 0, 0));
+    manager->copyDataToGPU(true);
     const struct {
         bool updatesOn;
         bool force;
         bool uploads;
-    } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}};
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    float x = 0.01f;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "updates " << c.updatesOn << " force " << c.force);
+        x += 0.01f;
+        placed->setPosition(QVector3D(x, 0, 0), false);
         c.updatesOn ? manager->enableGPUUpdates() : manager->disableGPUUpdates();
         manager->setBufferUpdateRequested(false);
         manager->copyDataToGPU(c.force);
-        // An upload marks the layer for redrawing; a skipped one leaves it alone.
-        EXPECT_EQ(manager->bufferUpdateRequested(), c.uploads);
         EXPECT_NO_GL_ERROR("copyDataToGPU");
+        EXPECT_FLOAT_EQ(uploadedPosition(renderer.get(), core->gl43(), placed->getId()).x(), c.uploads ? x : x - 0.01f);
+        // An upload also marks the layer for redrawing.
+        EXPECT_EQ(manager->bufferUpdateRequested(), c.uploads);
+        if (!c.uploads)
+            manager->copyDataToGPU(true);
     }
 }
 
@@ -156,6 +180,72 @@ TEST_F(RulesManagerGLTest, ReleaseOfTheLeftButtonEndsTheDrag)
     auto release = mouseEvent(QEvent::MouseButtonRelease, Qt::LeftButton);
     manager->processMouseRelease(&release);
     EXPECT_FALSE(manager->isLeftButtonDown());
+}
+
+} // namespace
+
+namespace {
+
+QList<RulesWindow*> openRulesWindows()
+{
+    QList<RulesWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<RulesWindow*>(widget);
+        if (window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+TEST_F(RulesManagerGLTest, FormsAreMadeOnceAndMayBeDestroyedBeforeTheManager)
+{
+    manager->createWidget(false);
+    ModelingWidget* form = manager->getModelingWidget();
+    ASSERT_NE(form, nullptr);
+    manager->createWidget(true);
+    EXPECT_EQ(manager->getModelingWidget(), form);
+    manager->createSceneWidget({{"Modeling", "modeling"}});
+    KestrowWidget* settings = manager->getSceneWidget();
+    ASSERT_NE(settings, nullptr);
+    manager->createSceneWidget({});
+    EXPECT_EQ(manager->getSceneWidget(), settings);
+
+    // The host's docks own the forms once docked and may delete them first.
+    delete form;
+    delete settings;
+    EXPECT_EQ(manager->getModelingWidget(), nullptr);
+    EXPECT_EQ(manager->getSceneWidget(), nullptr);
+    ModelingRule rule("A", "B", ModelingRule::parentChildDistance);
+    manager->addRule(&rule);
+    manager->updateSelection();
+    EXPECT_TRUE(manager->getRules().contains(&rule));
+}
+
+TEST_F(RulesManagerGLTest, EveryEditOpensAnotherRulesWindowWiredToTheManager)
+{
+    ModelingRule rule("", "A", ModelingRule::parentChildRelative);
+    SkeletalModel* model = registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0), "before.json");
+    model->addRule(&rule);
+    manager->addRule(&rule);
+    manager->editRule(nullptr);
+    EXPECT_TRUE(openRulesWindows().isEmpty());
+
+    manager->editRule(&rule);
+    manager->setSelectedRule(&rule);
+    manager->editSelectedRule();
+    const QList<RulesWindow*> windows = openRulesWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_TRUE(manager->areGPUUpdatesEnabled());
+
+    windows[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openRulesWindows().size(), 1) << "closing one leaves the other";
+    emit openRulesWindows().first()->updateModelNameSignal(&rule, "after.json");
+    EXPECT_EQ(model->getName(), "after.json");
+    EXPECT_EQ(manager->getModelByName("after.json"), model);
+    for (RulesWindow* window : openRulesWindows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "RulesCommandsGLFixture.h"
 
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
+#include "panels/SceneRuleElementItem.h"
+#include "panels/SceneRuleElementsModel.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
@@ -81,11 +83,18 @@ TEST_F(RulesManagerTextModelGLTest, SavedModelLoadsBackAsANewModelNamedAfterTheF
         << "sorted by protein type";
     EXPECT_EQ(lines[4], QByteArray());
 
+    SceneRuleElementsModel* tree = manager->getHierarchyModel();
     MessageCapture capture;
     manager->processCommand(action("loadModel", files->path("run.1.txt")));
 
     SkeletalModel* model = modelNamed("run");
     ASSERT_NE(model, nullptr);
+    SceneRuleElementItem* row = tree->getItem(model);
+    ASSERT_NE(row, nullptr);
+    bool hasPlaceholder = false;
+    for (int i = 0; i < row->rowCount(); ++i)
+        hasPlaceholder = hasPlaceholder || row->child(i)->text() == SceneRuleElementItem::placeholderText;
+    EXPECT_TRUE(hasPlaceholder) << "the model's row offers to expand";
     EXPECT_EQ(model->getFilePath(), files->path("run.1.txt"));
     const QList<Placed> loaded = placedUnder(model);
     ASSERT_EQ(loaded.size(), written.size());
