@@ -6,7 +6,7 @@
 # and "data/modeling/" holds a copy of the sample modeling data set (the ingredient cache is
 # written there on the first start). With no display ($DISPLAY empty) it runs under a virtual X
 # server: it types the console command that adds the sample model (CORVANEL_COMMANDS, one command
-# a line), waits, saves a screenshot of its window to run/corvanel.png and exits after
+# a line), zooms out over the picture (CORVANEL_ZOOM_OUT wheel notches), waits, saves a screenshot of its window to run/corvanel.png and exits after
 # CORVANEL_RUN_MS (default 30000) milliseconds; with a display it runs until the window is closed.
 # The log is run/work/log.txt.
 set -euo pipefail
@@ -47,10 +47,16 @@ drive() {
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 45)) click 1
     while IFS= read -r line; do
       [ -z "$line" ] && continue
-      xdotool type --delay 20 "$line"
+      xdotool type --delay 1 "$line"
       xdotool key Return
       sleep 3
     done <<< "${CORVANEL_COMMANDS:-}"
+    # Zoom out over the middle of the picture (wheel up, CORVANEL_ZOOM_OUT notches).
+    xdotool mousemove --window "$window" $((WIDTH * 48 / 100)) $((HEIGHT * 42 / 100))
+    for _ in $(seq 1 "${CORVANEL_ZOOM_OUT:-0}"); do
+      xdotool click 4
+      sleep 0.3
+    done
   fi
   wait "$pid"
 }
@@ -66,6 +72,7 @@ if [ -z "${DISPLAY:-}" ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xdotool
   fi
   export CORVANEL_COMMANDS="${CORVANEL_COMMANDS:-action library addModel=shell.model}"
+  export CORVANEL_ZOOM_OUT="${CORVANEL_ZOOM_OUT:-12}"
   CORVANEL_SCREENSHOT="$screenshot" CORVANEL_RUN_MS="${CORVANEL_RUN_MS:-30000}" \
     xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "set -euo pipefail; $(declare -f drive); drive \"\$0\"" "$program"
   if [ ! -f "$screenshot" ]; then
