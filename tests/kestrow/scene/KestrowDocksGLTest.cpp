@@ -6,7 +6,11 @@
 #include "commands/CommandLine.h"
 #include "editor/Editor.h"
 #include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "rules/RulesManager.h"
 #include "scene/MenuAction.h"
+#include "selection/SelectionsManager.h"
 #include "support/PixelReadback.h"
 
 #include <QFileInfo>
@@ -183,6 +187,23 @@ TEST_F(KestrowDocksGLTest, ProteinColorsRoundTripThroughTheMenuEntries)
     action("Program/Export/Protein Colors")->trigger();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(written, file.readAll());
+}
+
+TEST_F(KestrowDocksGLTest, RegistersPanelsBeforeTheirComponentsAndTheSceneLast)
+{
+    const QList<ICommand*> receivers = scene->commandReceivers();
+    docks = scene->widgets();
+    QMap<QString, QList<ICommand*>> byName;
+    for (ICommand* receiver : receivers)
+        byName[receiver->getName()].append(receiver);
+    auto panel = [this](int dock) { return dynamic_cast<ICommand*>(docks[dock].widget); };
+    EXPECT_EQ((QList<ICommand*>{panel(3), scene->getRulesManager(), scene.get()}), byName.value("modeling"));
+    EXPECT_EQ((QList<ICommand*>{panel(0), scene->getElementsLibrary()}), byName.value("library"));
+    EXPECT_EQ((QList<ICommand*>{panel(5), panel(6), scene->getSelectionsManager()}), byName.value("selections"));
+    EXPECT_EQ((QList<ICommand*>{panel(7), scene->getMoleculeRenderer()}), byName.value("moleculerenderer"));
+    EXPECT_EQ((QList<ICommand*>{panel(2)}), byName.value("curvegenerator"));
+    EXPECT_EQ((QList<ICommand*>{panel(4)}), byName.value("kestrow"));
+    EXPECT_EQ(12, receivers.size()) << "the editor is no receiver";
 }
 
 TEST_F(KestrowDocksGLTest, RegistersEveryReceiverNameWithTheDispatcher)

@@ -109,6 +109,9 @@ public:
     QLabel* getPixelValueLabel() const { return pixelValueLabel; }
     QLabel* getFpsLabel() const { return fpsLabel; }
 
+    // The receivers setCommandLine registers, in registration order.
+    QList<ICommand*> commandReceivers();
+
     // The frame buffer viewer's entries: display name to frame buffer name.
     static QMap<QString, QString> fboViewerMap();
 

@@ -104,17 +104,21 @@ QList<MenuAction*> Kestrow::getMenuActions()
 
 // Panels first (in dock order), then the managers, then the scene, so that within a receiver
 // name the panel mirrors a command before its component acts on it.
-void Kestrow::setCommandLine(CommandLine* commandLine)
+QList<ICommand*> Kestrow::commandReceivers()
 {
+    QList<ICommand*> receivers;
     for (const DockWidgetInfo& dock : widgets()) {
         if (auto* receiver = dynamic_cast<ICommand*>(dock.widget))
-            commandLine->registerICommand(receiver);
+            receivers.append(receiver);
     }
-    commandLine->registerICommand(selectionsManager);
-    commandLine->registerICommand(elementsLibrary);
-    commandLine->registerICommand(moleculeRenderer);
-    commandLine->registerICommand(rulesManager);
-    commandLine->registerICommand(this);
+    receivers << selectionsManager << elementsLibrary << moleculeRenderer << rulesManager << this;
+    return receivers;
+}
+
+void Kestrow::setCommandLine(CommandLine* commandLine)
+{
+    for (ICommand* receiver : commandReceivers())
+        commandLine->registerICommand(receiver);
 }
 
 void Kestrow::setStatusBar(QStatusBar* bar)
