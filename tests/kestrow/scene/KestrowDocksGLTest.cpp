@@ -219,3 +219,24 @@ TEST_F(KestrowDocksGLTest, RegistersEveryReceiverNameWithTheDispatcher)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestrowDocksGLTest, SaveAndLoadModelEntriesWriteAndReadTheModelFile)
+{
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "second"));
+    const int placed = scene->getRulesManager()->getProteins().size();
+    answerDialogs("saved.model.txt");
+    action("Program/Save Model")->trigger();
+    QFile file("saved.model.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().isEmpty());
+
+    scene->getRulesManager()->clearScene();
+    ASSERT_LT(scene->getRulesManager()->getProteins().size(), placed);
+    action("Program/Load Model")->trigger();
+    EXPECT_EQ(placed, scene->getRulesManager()->getProteins().size());
+}
+
+} // namespace
