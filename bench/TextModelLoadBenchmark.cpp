@@ -1,6 +1,6 @@
 // Loading a text model of 50,000 instance lines of four ingredients into a fresh rules manager:
 // reading and checking the lines, cloning one element per line, registering it with the collision
-// structure and the model, and the one upload at the end. Writing the same scene back is measured
+// structure, the model and (when it exists) the element tree, and the one upload at the end. Writing the same scene back is measured
 // beside it. Run under an X server (xvfb-run -a ./bench/TextModelLoadBenchmark).
 #include "core/Tavrin.h"
 #include "library/ElementsLibrary.h"
@@ -75,11 +75,14 @@ public:
     std::unique_ptr<ElementsLibrary> library;
 };
 
+// Argument 1: with the element tree the scene's panel shows, which gets one row per instance.
 void BM_LoadTextModel(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();
+        if (state.range(0) == 1)
+            scene->manager->getHierarchyModel();
         state.ResumeTiming();
         scene->manager->loadModel("model.txt");
         state.PauseTiming();
@@ -89,7 +92,7 @@ void BM_LoadTextModel(benchmark::State& state)
     }
     state.counters["lines"] = lineCount;
 }
-BENCHMARK(BM_LoadTextModel)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveTextModel(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // The "modeling" command set over a real rules manager and protein renderer: which commands the
 // manager takes, the order of an action's keys, the stored surface settings and the surface they
-// build, and the actions on the selection.
+// build, the actions on the selection (with the library file they rewrite), and the rules window's
+// Apply and rename reaching the manager.
 #include "RulesCommandsGLFixture.h"
 
 #include "modeling/ModelingRule.h"
@@ -15,6 +16,9 @@
 #include "support/QtPrinters.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <cmath>
 #include <functional>
@@ -192,6 +196,8 @@ TEST_F(RulesManagerCommandsGLTest, CommandsNotMeantForTheManagerAnswerNothingAnd
         {"set to another receiver", Command(nullptr, "set", "selections", args)},
         {"action to another receiver", Command(nullptr, "action", "selections", args)},
         {"unknown verb", Command(nullptr, "render", "modeling", args)},
+        {"reloadRule", action({{"reloadRule", QVariant()}})},
+        {"unknown action", action({{"Surface", QVariant()}, {"rebuild", 3}})},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -408,4 +414,58 @@ TEST_F(RulesManagerCommandsGLTest, SetBoundingSphereGivesTheWholeTypeTheSelected
     EXPECT_EQ(manager->getReferenceElement("1ABC")->getCustomBoundingSphere(), sphere);
     EXPECT_EQ(otherType->getCustomBoundingSphere(), QVector4D());
     EXPECT_EQ(manager->getReferenceElement("2DEF")->getCustomBoundingSphere(), QVector4D());
+}
+
+namespace {
+
+// The library file's entries, by position.
+QJsonArray libraryEntries(const QByteArray& file)
+{
+    return QJsonDocument::fromJson(file).array();
+}
+
+} // namespace
+
+TEST_F(RulesLibraryGLTest, SetNormalStoresTheRotationInTheLibraryFile)
+{
+    ProteinInstanceSceneElement* chosen = registerPlacedProtein("1ABC", QVector3D(0.01f, 0, 0), 0);
+    const QQuaternion rotation = QQuaternion::fromAxisAndAngle(0, 0, 1, 60);
+    chosen->setRotation(rotation, false);
+    selection = {chosen};
+
+    manager->processCommand(action({{"setNormal", QVariant()}}));
+
+    const QJsonArray entries = libraryEntries(read(libraryPath));
+    ASSERT_EQ(entries.size(), 2) << read(libraryPath).toStdString();
+    const QJsonObject stored = entries[0].toObject()["rotation"].toObject();
+    EXPECT_TRUE(sameRotation(QQuaternion(float(stored["S"].toDouble()), float(stored["X"].toDouble()),
+                                         float(stored["Y"].toDouble()), float(stored["Z"].toDouble())),
+                             rotation));
+    const QJsonObject untouched = entries[1].toObject()["rotation"].toObject();
+    EXPECT_NEAR(untouched["Y"].toDouble(), 0.7071068, 1e-6);
+    EXPECT_TRUE(sameRotation(manager->getReferenceElement("1ABC")->getOrientation(), rotation));
+}
+
+TEST_F(RulesLibraryGLTest, SetBoundingSphereStoresTheSphereInTheLibraryFileOnlyForAnIngredient)
+{
+    ProteinInstanceSceneElement* listed = registerPlacedProtein("2DEF", QVector3D(0.01f, 0, 0), 1);
+    ProteinInstanceSceneElement* unlisted = registerPlacedProtein("7XYZ", QVector3D(0.02f, 0, 0), 7);
+    ProteinInstanceSceneElement* unlistedSibling = registerPlacedProtein("7XYZ", QVector3D(0.03f, 0, 0), 7);
+    const QVector4D sphere(0.5f, 0, 0, 4);
+    unlisted->setCustomBoundingSphere(sphere);
+    const QByteArray before = read(libraryPath);
+
+    selection = {unlisted};
+    manager->processCommand(action({{"setBoundingSphere", QVariant()}}));
+    EXPECT_EQ(unlistedSibling->getCustomBoundingSphere(), sphere);
+    EXPECT_EQ(read(libraryPath), before) << "no ingredient of type 7: the file stays as it was";
+
+    listed->setCustomBoundingSphere(sphere);
+    selection = {listed};
+    manager->processCommand(action({{"setBoundingSphere", QVariant()}}));
+    const QJsonObject stored = libraryEntries(read(libraryPath))[1].toObject()["boundingSphere"].toObject();
+    EXPECT_EQ(QVector4D(float(stored["X"].toDouble()), float(stored["Y"].toDouble()), float(stored["Z"].toDouble()),
+                        float(stored["W"].toDouble())),
+              sphere);
+    EXPECT_EQ(manager->getReferenceElement("2DEF")->getCustomBoundingSphere(), sphere);
 }

@@ -1,13 +1,12 @@
 // The text model, the point exports and the model exports of the rules manager, over a real
-// protein renderer and an element library read from a small library file in a temporary working
-// directory.
+// protein renderer and an element library.
 #include "RulesCommandsGLFixture.h"
 
-#include "library/ElementsLibrary.h"
-#include "modeling/skeletons/LineSkeleton.h"
+#include "modeling/skeletons/spatial/IcosaSkeleton.h"
+#include "panels/SceneRuleElementItem.h"
+#include "panels/SceneRuleElementsModel.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,38 +28,10 @@ Command action(const QString& key, const QVariant& value)
     return Command(nullptr, QStringLiteral("action"), QStringLiteral("modeling"), key, value);
 }
 
-// Two ingredients, whose reference elements become protein instances 0 ("1ABC", type 0) and 1
-// ("2DEF", type 1).
-const QByteArray libraryFile = R"([
-    {"name": "alpha", "source": {"pdb": "1abc.pdb"}},
-    {"name": "beta", "source": {"pdb": "2def"}, "rotation": {"X": 0, "Y": 0.7071068, "Z": 0, "S": 0.7071068}}
-])";
-
-class RulesManagerTextModelGLTest : public RulesCommandsGLTest
+class RulesManagerTextModelGLTest : public RulesLibraryGLTest
 {
 protected:
-    void SetUp() override
-    {
-        RulesCommandsGLTest::SetUp();
-        files = std::make_unique<TemporaryWorkingDirectory>();
-        files->write("data/modeling/modeling-elements-library.json", libraryFile);
-        renderer->proteinAtomCount = {3, 5};
-        library = std::make_unique<ElementsLibrary>(core.get(), renderer.get(), nullptr, manager.get());
-        library->setPath("data/modeling/");
-        library->loadLibrary("modeling-elements-library.json");
-        manager->setElementsLibrary(library.get());
-    }
-
-    void TearDown() override
-    {
-        RulesCommandsGLTest::TearDown();
-        library.reset();
-        files.reset();
-    }
-
-    QByteArray read(const QString& relativePath) const { return files->read(relativePath); }
-
-    // The instances of the model, by name and position, as (name, position, renderer rotation).
+    // A placed instance: its name, position and rotation in the renderer.
     struct Placed
     {
         QString name;
@@ -68,6 +39,7 @@ protected:
         QQuaternion rotation;
     };
 
+    // The instances under the model, ordered by x.
     QList<Placed> placedUnder(SkeletalModel* model) const
     {
         QList<Placed> placed;
@@ -81,9 +53,6 @@ protected:
     }
 
     SkeletalModel* modelNamed(const QString& name) const { return manager->getModelByName(name); }
-
-    std::unique_ptr<TemporaryWorkingDirectory> files;
-    std::unique_ptr<ElementsLibrary> library;
 };
 
 } // namespace
@@ -114,11 +83,18 @@ TEST_F(RulesManagerTextModelGLTest, SavedModelLoadsBackAsANewModelNamedAfterTheF
         << "sorted by protein type";
     EXPECT_EQ(lines[4], QByteArray());
 
+    SceneRuleElementsModel* tree = manager->getHierarchyModel();
     MessageCapture capture;
     manager->processCommand(action("loadModel", files->path("run.1.txt")));
 
     SkeletalModel* model = modelNamed("run");
     ASSERT_NE(model, nullptr);
+    SceneRuleElementItem* row = tree->getItem(model);
+    ASSERT_NE(row, nullptr);
+    bool hasPlaceholder = false;
+    for (int i = 0; i < row->rowCount(); ++i)
+        hasPlaceholder = hasPlaceholder || row->child(i)->text() == SceneRuleElementItem::placeholderText;
+    EXPECT_TRUE(hasPlaceholder) << "the model's row offers to expand";
     EXPECT_EQ(model->getFilePath(), files->path("run.1.txt"));
     const QList<Placed> loaded = placedUnder(model);
     ASSERT_EQ(loaded.size(), written.size());
@@ -181,12 +157,14 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
 
     manager->processCommand(action("loadModel", "missing.txt"));
     manager->processCommand(action("saveModel", "missing-folder/model.txt"));
-    manager->processCommand(action("loadModel", QVariant()));
+    for (const char* key : {"loadModel", "saveModel", "exportBps", "exportRna", "exportModel"})
+        manager->processCommand(action(key, QVariant()));
 
     EXPECT_EQ(renderer->getInstancesCount(), instances);
     EXPECT_EQ(manager->getRegisteredModels().size(), models);
     EXPECT_FALSE(QFileInfo::exists("missing-folder"));
-    EXPECT_EQ(capture.texts().size(), 3) << capture.texts().join("|").toStdString();
+    EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty()) << "bare keys write nothing into the working directory";
+    EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
 }
 
 TEST_F(RulesManagerTextModelGLTest, BasePairExportWritesTheUnparkedInstancesOfTheFirstTypeNamedBP)
@@ -226,8 +204,13 @@ TEST_F(RulesManagerTextModelGLTest, PointExportsWithoutPointsLeaveAnEmptyFile)
 
 TEST_F(RulesManagerTextModelGLTest, TimestampedExportWritesOneSkeletonFilePerModel)
 {
-    registerLineModel(QVector3D(0, 0, 0), QVector3D(0.1f, 0, 0), "first");
-    registerLineModel(QVector3D(0, 0.2f, 0), QVector3D(0, 0.3f, 0), "second");
+    for (float x : {0.0f, 0.2f}) {
+        auto* skeleton = new IcosaSkeleton();
+        skeleton->setPosition(QVector3D(x, 0, 0));
+        skeleton->update();
+        // Both models have one name: the files are told apart by the model.
+        manager->registerElement(new SkeletalModel(skeleton, "cell"), false, nullptr);
+    }
     manager->registerElement(new SkeletalModel(nullptr, "without skeleton"), false, nullptr);
     registerPlacedProtein("1ABC", QVector3D(0.01f, 0, 0), 0);
 

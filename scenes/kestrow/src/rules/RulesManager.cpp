@@ -105,22 +105,23 @@ RulesManager::RulesManager(Tavrin* core, ProteinRenderer* proteinRenderer, Curve
     const QVector3D halfSize(octreeHalfSize, octreeHalfSize, octreeHalfSize);
     collisionDetection = new OctTreeCollisionDetection(proteinRenderer, -halfSize, halfSize, octreeDepth);
     if (curveGenerator) {
-        connect(curveGenerator, &CurveGenerator::curvePointsGenerated,
-                [this](QVector<QVector3D> points) { rnaPoints = points; });
+        curvePointsConnection = connect(curveGenerator, &CurveGenerator::curvePointsGenerated,
+                                        [this](QVector<QVector3D> points) { rnaPoints = points; });
     }
 }
 
 RulesManager::~RulesManager()
 {
-    // The curve generator may outlive the manager: its connection to the lambda above must go.
-    if (curveGenerator)
-        disconnect(curveGenerator, nullptr, this, nullptr);
+    // The curve generator may outlive the manager: the connection without context must go.
+    disconnect(curvePointsConnection);
+    // The forms may already be gone with the docks that held them (the pointers are then null).
     delete modelingWidget;
     delete sceneWidget;
     delete hierarchyModel;
     delete surfaceMesh;
     delete collisionDetection;
-    delete ownTextRenderer;
+    // The label renderer is a child of the core's signal carrier and may have gone with the core.
+    delete ownTextRenderer.data();
 }
 
 void RulesManager::dumpData(std::ofstream*)
@@ -139,6 +140,7 @@ void RulesManager::createWidget(bool limitedMode)
     if (modelingWidget)
         return;
     modelingWidget = new ModelingWidget(nullptr);
+    connect(modelingWidget, &QObject::destroyed, this, [this] { modelingWidget = nullptr; });
     modelingWidget->setRulesManager(this);
     modelingWidget->setLimitedMode(limitedMode);
 }
@@ -148,6 +150,7 @@ void RulesManager::createSceneWidget(QMap<QString, QString> fbos)
     if (sceneWidget)
         return;
     sceneWidget = new KestrowWidget(nullptr);
+    connect(sceneWidget, &QObject::destroyed, this, [this] { sceneWidget = nullptr; });
     sceneWidget->setRulesManager(this);
     sceneWidget->createFbosWidget(core, fbos);
 }
@@ -186,7 +189,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
         if (!referenceElements.contains(name)) {
             element->setPosition(parkingPosition, false);
             referenceElements.insert(name, element);
-        } else {
+        } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
         }
     }
@@ -854,8 +857,14 @@ QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << QStringLiteral("The rules file %1 is no valid JSON: %2 at offset %3")
+                                  .arg(path, error.errorString())
+                                  .arg(error.offset);
+        return {};
+    }
     if (!document.isArray()) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 holds no rule array (%2)").arg(path, error.errorString());
+        qDebug().noquote() << QStringLiteral("The rules file %1 holds no array of rules").arg(path);
         return {};
     }
     return jsonToRules(document.array());

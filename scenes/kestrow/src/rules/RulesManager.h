@@ -29,6 +29,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVector2D>
@@ -342,7 +343,7 @@ protected:
     bool showNormals = false;
     bool showGrid = true;
     QMap<QString, QVector3D> positionLabels;
-    TextRenderer* ownTextRenderer = nullptr;
+    QPointer<TextRenderer> ownTextRenderer;
     float octreeHalfSize = 0.3f;
     std::mt19937 randomEngine;
     std::uniform_real_distribution<float> uniform{0.0f, 1.0f};
@@ -352,6 +353,7 @@ protected:
     int subdivision = 200;
     QVector<QVector3D> rnaPoints;
     GizmoKit* gizmoKit = nullptr;
+    QMetaObject::Connection curvePointsConnection;
 
     // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
 private:
@@ -362,4 +364,20 @@ private:
     void setProbeSize(float value);
     void buildSurface();
     void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
+
+    // ---- rule application helpers (RulesManagerEngine.cpp) -------------------------------------
+private:
+    QSet<SceneRuleElement*> collectSeeds(const QList<ModelingRule*>& batch);
+    QSet<SceneRuleElement*> placedElementsNamed(const QString& name) const;
+    void runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel* model, QList<SceneRuleElement*>& queue);
+    SceneRuleElement* findCandidate(ModelingRule* rule, SceneRuleElement* element);
+    QSet<SceneRuleElement*> placeByRuleType(ModelingRule* rule, SceneRuleElement* element,
+                                            SceneRuleElement* candidate, SkeletalModel* model,
+                                            QList<SceneRuleElement*>& queue);
+    bool collidesAtCandidatePose(ModelingRule* rule, SceneRuleElement* candidate);
+    SceneRuleElement* registerCopy(SceneRuleElement* candidate, QVector3D position, QQuaternion rotation,
+                                   SkeletalModel* model);
+    QSet<SceneRuleElement*> commitAttempt(ModelingRule* rule, SceneRuleElement* candidate, SkeletalModel* model,
+                                          QVector3D position, QQuaternion rotation, bool withReplacement);
+    void applyConnectionRule(ModelingRule* rule, SkeletalModel* model);
 };

@@ -56,6 +56,15 @@ int ruleTypeCode(const QString& name)
     return codes.value(name, -1);
 }
 
+// A bare file key gives an empty path, which would name the working directory.
+bool isNamed(const QString& path, const char* key)
+{
+    if (!path.isEmpty())
+        return true;
+    qWarning().noquote() << QStringLiteral("modeling: \"%1\" needs a path").arg(QLatin1String(key));
+    return false;
+}
+
 // Switches the manager's GPU uploads off for a batch of work and on again, also when the work
 // throws.
 class UploadPause
@@ -309,6 +318,8 @@ void RulesManager::ruleChangedHandler(ModelingRule* rule)
 
 void RulesManager::saveModel(QString path)
 {
+    if (!isNamed(path, "saveModel"))
+        return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
@@ -337,6 +348,8 @@ void RulesManager::saveModel(QString path)
 
 void RulesManager::loadModel(QString path)
 {
+    if (!isNamed(path, "loadModel"))
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << QStringLiteral("modeling: cannot read the model %1: %2").arg(path, file.errorString());
@@ -417,16 +430,22 @@ void RulesManager::exportTimestampedModel()
 
 void RulesManager::exportBps(QString path)
 {
+    if (!isNamed(path, "exportBps"))
+        return;
     const QList<QVector3D> positions = getInstancePositions(QStringLiteral("BP"));
     PointFileWriter::write(path, QVector<QVector3D>(positions.begin(), positions.end()));
 }
 
 void RulesManager::exportRna(QString path)
 {
+    if (!isNamed(path, "exportRna"))
+        return;
     PointFileWriter::write(path, rnaPoints);
 }
 
 void RulesManager::exportModel(QString directory)
 {
+    if (!isNamed(directory, "exportModel"))
+        return;
     exportModels(directory, models);
 }
