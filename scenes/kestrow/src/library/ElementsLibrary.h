@@ -12,6 +12,7 @@
 #include "commands/ICommand.h"
 #include "plugins/MPlugin.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -91,6 +92,16 @@ public slots:
     SkeletalModel* addSkeletonModelToScene(QString filePath, bool applyRules = true);
 
 private:
+    ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;
+    void makeReferenceElements();
+    QString cacheFilePath() const;
+    void removeCacheFile() const;
+    // False, with a log line, while the library file exists but could not be read: any change
+    // would then be saved over the user's file from an empty table.
+    bool libraryFileWasRead(const QString& change) const;
+    void scanDirectory(const QString& dir, const QString& pattern, const QString& suffix,
+                       QMap<QString, QString>& found);
+
     QMap<int, ModelingIngredient*> ingredients;
     QMap<QString, QString> models;
     QMap<QString, QString> meshes;
@@ -101,4 +112,10 @@ private:
     ElementsLibraryWidget* widget = nullptr;
     QString path;
     QString currentMesh;
+    // The file the library was read from; saves without a path go there.
+    QString libraryFile;
+    bool libraryUnread = false;
+    // Model documents whose loading has begun and not ended: rules that name each other's
+    // documents would otherwise load them in a circle.
+    QSet<QString> modelsBeingLoaded;
 };

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class GuiHelper;
+class QComboBox;
 class ModelingIngredient;
 
 namespace Ui {
@@ -42,6 +43,16 @@ signals:
     QVariant sendCommand(const Command& commnad) override;
 
 private:
+    void connectButtons();
+    void send(const QString& verb, const QString& key, const QString& value);
+    // The name part of the current ingredient item "id - name": everything after the first "-"
+    // and the blank that follows it, so names that hold a dash themselves survive.
+    QString currentIngredientName() const;
+    void addPdbFile();
+    void confirmRemoval();
+    void updateMeshControls();
+    static void refill(QComboBox* combo, const QList<QString>& texts);
+
     Ui::ElementsLibraryWidget* ui;
     GuiHelper* guiHelper;
     QMap<int, ModelingIngredient*> ingredients;
