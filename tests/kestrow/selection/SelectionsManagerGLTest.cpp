@@ -475,6 +475,23 @@ TEST_F(SelectionsManagerGLTest, HighlightIsUploadedOnlyWhenTheSelectionChanges)
     EXPECT_EQ(0.0f, gpuInstanceInfo(4).w());
 }
 
+TEST_F(SelectionsManagerGLTest, DisabledLayerForgetsItsSelectionAndShowsNoHandles)
+{
+    send("action", "select", "proteins:3");
+    manager->setHoveredElement(6, -1);
+    send("set", "enable", false);
+    EXPECT_TRUE(manager->getSelectedElements().isEmpty());
+    EXPECT_EQ(nullptr, manager->getHoveredElement());
+    manager->selectTypeId(0);
+    manager->render();
+    EXPECT_EQ(0, gizmo.frames);
+    EXPECT_EQ(0.0f, renderer->getProteinInstanceInfo(2).w());
+    send("set", "enable", true);
+    manager->render();
+    EXPECT_EQ(1, gizmo.frames);
+    EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(2).w());
+}
+
 TEST_F(SelectionsManagerGLTest, TwoDraggedProteinsMoveByTheSameDeltaAndKeepTheirRotations)
 {
     const QQuaternion turned = QQuaternion::fromEulerAngles(0, 45, 0);
