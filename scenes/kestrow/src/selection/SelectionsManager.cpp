@@ -25,6 +25,8 @@
 #include "panels/SelectionsWidget.h"
 #include "panels/VisibilityWidget.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "selection/RulesManagerBackend.h"
 #include "selection/SelectionBackend.h"
 #include "selection/SelectionHelpers.h"
 
@@ -86,10 +88,15 @@ QQuaternion rotationOf(const QMatrix4x4& matrix)
 // ---------------------------------------------------------------------------------------------
 // construction
 
-SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer, RulesManager*, ElementsLibrary*,
-                                     SmoothCamera* camera, TextRenderer* textRenderer, GizmoKit* gizmoKit)
-    : SelectionsManager(core, proteinRenderer, std::unique_ptr<SelectionBackend>(), camera, textRenderer, gizmoKit)
+SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer, RulesManager* rulesManager,
+                                     ElementsLibrary* elementsLibrary, SmoothCamera* camera, TextRenderer* textRenderer,
+                                     GizmoKit* gizmoKit)
+    : SelectionsManager(core, proteinRenderer, std::make_unique<RulesManagerBackend>(rulesManager, elementsLibrary),
+                        camera, textRenderer, gizmoKit)
 {
+    // The engine announces removals before it deletes, so no pointer held here outlives its element.
+    connect(rulesManager, &RulesManager::elementsRemoved, this, &SelectionsManager::forgetElements);
+    connect(rulesManager, &RulesManager::sceneCleared, this, &SelectionsManager::forgetAllElements);
 }
 
 SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer,
