@@ -75,6 +75,8 @@ TEST_F(KestrowFrameGLTest, OutputShowsTheBackgroundTheAxesAndTheScaleBar)
     scene->getCamera()->setRotation(QQuaternion::fromEulerAngles(25, 150, 0));
     renderFrames({0, 16, 33});
     EXPECT_NO_GL_ERROR("three frames");
+    for (const QString& text : messages.texts())
+        EXPECT_FALSE(text.contains("no such") || text.contains("draws nothing")) << text.toStdString();
 
     EXPECT_TRUE(PixelReadback::near(outputPixel(width / 2, height - 4), background))
         << testing::PrintToString(outputPixel(width / 2, height - 4));
