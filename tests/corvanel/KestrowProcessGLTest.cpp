@@ -57,10 +57,10 @@ TEST_F(KestrowProcessGLTest, HostLoadsThePluginSetsItUpAndClosesCleanly)
 {
     run(4000);
     const QString text = log();
-    EXPECT_TRUE(text.contains("[Debug] init ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("[Debug] OpenGL version: 4 ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("] init 0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("] OpenGL version: 4 ")) << text.toStdString();
     EXPECT_FALSE(text.contains("compile error")) << text.toStdString();
-    EXPECT_TRUE(text.contains("[Debug] UNLOADING MODELLING SCENE")) << text.toStdString();
+    EXPECT_TRUE(text.contains("] UNLOADING MODELLING SCENE")) << text.toStdString();
     EXPECT_FALSE(QImage(screenshotFile()).isNull());
 }
 
