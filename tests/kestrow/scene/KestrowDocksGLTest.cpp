@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLFramebufferObject>
 #include <QStatusBar>
 #include <QWidget>
 #include <memory>
@@ -155,6 +156,19 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
         const QColor pixel = image.pixelColor(3, height - 1 - 3);
         EXPECT_TRUE(PixelReadback::near(QVector4D(pixel.redF(), pixel.greenF(), pixel.blueF(), 1), corner, 0.03f));
     }
+}
+
+TEST_F(KestrowDocksGLTest, ImageEntrySavesAnotherAttachmentWhenTheViewerShowsIt)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(scene.get(), "showFbo", Q_ARG(QString, "final-frame-combined"), Q_ARG(int, 1)));
+    renderFrames({0, 16});
+    QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
+    const QImage attachment0 = shown->toImage(true, 0);
+    const QImage attachment1 = shown->toImage(true, 1);
+    ASSERT_NE(attachment0, attachment1) << "the two attachments must differ for this test to tell them apart";
+    answerDialogs("ids.png");
+    action("Program/Export/Image")->trigger();
+    EXPECT_EQ(attachment1.convertToFormat(QImage::Format_ARGB32), QImage("ids.png").convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(KestrowDocksGLTest, ImageEntryBeforeTheFirstFrameAndOnAnUnwritablePath)
