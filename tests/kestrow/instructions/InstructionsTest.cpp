@@ -62,7 +62,7 @@ protected:
 
     std::vector<std::unique_ptr<ModelingRule>> rules;
     SkeletalModel model{nullptr, QString()};
-    InstructionsManager manager;
+    InstructionsManager manager{nullptr};
 };
 
 } // namespace
@@ -75,7 +75,7 @@ TEST_F(InstructionsManagerTest, StepsAreTheSortedNamesOfTheFirstModelWithoutEmpt
     for (const char* name : {"a", "b", "c"})
         manager.setImage(name, filledImage(Qt::red, 2, 2));
 
-    std::unique_ptr<Instructions> instructions(manager.getInstructions({&model}));
+    std::unique_ptr<Instructions> instructions(manager.getInstructionsForModel(&model));
     ASSERT_TRUE(instructions);
     EXPECT_EQ(stepNames(instructions.get()), QStringList({"a", "b", "c"}));
 }
@@ -86,7 +86,7 @@ TEST_F(InstructionsManagerTest, StepsPointAtTheStoredPicturesAndKeepStepsWithout
     manager.setImage("alpha", filledImage(Qt::red, 2, 2));
     manager.setImage("alpha", filledImage(Qt::blue, 3, 1));
 
-    std::unique_ptr<Instructions> instructions(manager.getInstructions({&model}));
+    std::unique_ptr<Instructions> instructions(manager.getInstructionsForModel(&model));
     ASSERT_TRUE(instructions);
     const QList<InstructionStep*> steps = instructions->getSteps();
     ASSERT_EQ(steps.size(), 2);
@@ -101,7 +101,8 @@ TEST_F(InstructionsManagerTest, StepsPointAtTheStoredPicturesAndKeepStepsWithout
 
 TEST_F(InstructionsManagerTest, NoModelGivesNoInstructions)
 {
-    EXPECT_EQ(manager.getInstructions({}), nullptr);
+    EXPECT_EQ(manager.getInstructionsForModel(nullptr), nullptr);
+    EXPECT_EQ(manager.getInstructions(), nullptr);
 }
 
 TEST(StepPoseTest, EqualityIgnoresTheIdButNotTheIndex)
@@ -168,7 +169,7 @@ protected:
     // A step holding both pictures, then the model's own steps (alpha, beta, gamma without one).
     std::unique_ptr<Instructions> pageSteps()
     {
-        std::unique_ptr<Instructions> instructions(manager.getInstructions({&model}));
+        std::unique_ptr<Instructions> instructions(manager.getInstructionsForModel(&model));
         auto* both = new InstructionStep();
         both->addImage("beta", &betaPicture);
         both->addImage("alpha", &alphaPicture);
@@ -190,7 +191,7 @@ protected:
     QImage betaPicture = filledImage(QColor(0, 128, 255), 2, 5);
     std::vector<std::unique_ptr<ModelingRule>> rules;
     SkeletalModel model{nullptr, QString()};
-    InstructionsManager manager;
+    InstructionsManager manager{nullptr};
 };
 
 TEST_F(InstructionsPageTest, PageHasOneDivisionPerStepWithEachPictureAndItsName)

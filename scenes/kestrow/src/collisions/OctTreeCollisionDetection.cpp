@@ -100,6 +100,7 @@ void OctTreeCollisionDetection::clear()
     root->clear();
     CollisionDetection::clear();
     outsideElements.clear();
+    filedSpheres.clear();
     largestInsideRadius = 0.0f;
 }
 
@@ -117,6 +118,7 @@ void OctTreeCollisionDetection::storeInCells(SceneRuleElement* e)
     withdrawFromCells(e);
     const QVector4D sphere = e->getBoundingSphere();
     root->insert(sphere, e);
+    filedSpheres.insert(e, sphere);
     if (liesInsideBox(sphere))
         largestInsideRadius = std::max(largestInsideRadius, sphere.w());
     else
@@ -125,7 +127,14 @@ void OctTreeCollisionDetection::storeInCells(SceneRuleElement* e)
 
 void OctTreeCollisionDetection::withdrawFromCells(SceneRuleElement* e)
 {
-    root->remove(e);
+    const auto filed = filedSpheres.constFind(e);
+    if (filed != filedSpheres.constEnd()) {
+        QSet<OctTreeNode*> leaves;
+        root->collectLeaves(filed.value(), leaves);
+        for (OctTreeNode* leaf : qAsConst(leaves))
+            leaf->remove(e);
+        filedSpheres.erase(filed);
+    }
     outsideElements.remove(e);
 }
 

@@ -51,6 +51,8 @@ private:
     int maximumDepth;
     // Elements whose sphere, when stored, was not wholly inside the root box.
     QSet<SceneRuleElement*> outsideElements;
+    // The sphere each stored element was filed with, so withdrawing it visits only its own leaves.
+    QHash<SceneRuleElement*, QVector4D> filedSpheres;
     // Largest radius stored wholly inside the box since the last clear; bounds the query inflation
     // (it never shrinks on removal, which only widens queries).
     float largestInsideRadius = 0.0f;

@@ -91,9 +91,11 @@ bool OctTreeNode::intersects(QVector4D sphere) const
 
 void OctTreeNode::collectLeaves(QVector4D sphere, QSet<OctTreeNode*>& out)
 {
+    // Children lie inside their parent's box: a node the query misses holds no leaf it meets.
+    if (!intersects(sphere))
+        return;
     if (leaf) {
-        if (intersects(sphere))
-            out.insert(this);
+        out.insert(this);
         return;
     }
     for (OctTreeNode* child : children) {

@@ -4,6 +4,7 @@
 #include "instructions/Instructions.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
+#include "rules/RulesManager.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -26,12 +27,23 @@ QStringList elementNames(const SkeletalModel* model)
 
 } // namespace
 
-Instructions* InstructionsManager::getInstructions(const QList<SkeletalModel*>& models)
+InstructionsManager::InstructionsManager(RulesManager* rulesManager)
+    : rulesManager(rulesManager)
 {
-    if (models.isEmpty() || !models.first())
+}
+
+Instructions* InstructionsManager::getInstructions()
+{
+    const QList<SkeletalModel*> models = rulesManager ? rulesManager->getModels() : QList<SkeletalModel*>();
+    return models.isEmpty() ? nullptr : getInstructionsForModel(models.first());
+}
+
+Instructions* InstructionsManager::getInstructionsForModel(const SkeletalModel* model)
+{
+    if (!model)
         return nullptr;
     auto* instructions = new Instructions();
-    for (const QString& name : elementNames(models.first())) {
+    for (const QString& name : elementNames(model)) {
         auto* step = new InstructionStep();
         auto stored = images.find(name);
         if (stored != images.end())

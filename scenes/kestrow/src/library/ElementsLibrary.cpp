@@ -1,5 +1,19 @@
 #include "library/ElementsLibrary.h"
 
+// Sections:
+//   - construction and the ingredient library file
+//   - ingredients and their reference elements
+//   - models, scenes, skeletons and PDB ingredients
+//   - skeleton factory
+//   - panel and commands
+
+#include "library/ModelJsonReader.h"
+#include "library/ModelingIngredient.h"
+#include "library/RuleJsonReader.h"
+#include "modeling/ModelingRule.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/HelixSkeleton.h"
 #include "modeling/skeletons/LineSkeleton.h"
 #include "modeling/skeletons/PointSkeleton.h"
@@ -10,9 +24,469 @@
 #include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "modeling/skeletons/spatial/PolygonSkeleton.h"
+#include "panels/ElementsLibraryWidget.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "scene/Ingredient.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <functional>
 #include <utility>
+
+namespace {
+
+const QString receiverName = QStringLiteral("library");
+const QString defaultLibraryFileName = QStringLiteral("modeling-elements-library.json");
+const QString cacheFileRelativePath = QStringLiteral("cache-files/ingredients-cache.bin");
+const QString pdbEnding = QStringLiteral(".pdb");
+const QString modelEnding = QStringLiteral(".json");
+const QString notFound = QStringLiteral("Not found!");
+
+QString absolutePathOf(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QJsonObject ingredientToJson(const ModelingIngredient& entry)
+{
+    QJsonObject transform;
+    transform.insert(QStringLiteral("center"), true);
+    QJsonObject source;
+    source.insert(QStringLiteral("pdb"), QString::fromStdString(entry.ingredient->pdb));
+    source.insert(QStringLiteral("transform"), transform);
+
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), QString::fromStdString(entry.ingredient->name));
+    object.insert(QStringLiteral("path"), QString());
+    object.insert(QStringLiteral("source"), source);
+    object.insert(QStringLiteral("color"), vector3DToJson(entry.color));
+    object.insert(QStringLiteral("boundingSphere"), vector4DToJson(entry.boundingSphere));
+    object.insert(QStringLiteral("rotation"), quaternionToJson(entry.rotation));
+    object.insert(QStringLiteral("type"), ModelingIngredient::typeToKey(entry.type));
+    return object;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the ingredient library file
+// ---------------------------------------------------------------------------------------------
+
+ElementsLibrary::ElementsLibrary(Tavrin* core, ProteinRenderer* proteinRenderer, SceneManager* sceneManager,
+                                 RulesManager* rulesManager)
+    : MPlugin(core)
+    , sceneManager(sceneManager)
+    , proteinRenderer(proteinRenderer)
+    , rulesManager(rulesManager)
+{
+    // Direct connections: the rules engine gets the slots' results back from its emits.
+    if (rulesManager) {
+        connect(rulesManager, SIGNAL(addSkeletonModelToSceneRequest(QString)), this,
+                SLOT(addSkeletonModelToScene(QString)));
+        connect(rulesManager, SIGNAL(addReferencePDBToSceneRequest(QString)), this, SLOT(addPdbToScene(QString)));
+    }
+}
+
+ElementsLibrary::~ElementsLibrary() = default;
+
+void ElementsLibrary::setPath(QString path)
+{
+    this->path = path;
+}
+
+void ElementsLibrary::loadLibrary(QString fileName)
+{
+    libraryFile = path + fileName;
+    libraryUnread = false;
+    QFile file(libraryFile);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        libraryUnread = true;
+        qWarning().noquote() << "Ingredient library " + libraryFile + " cannot be read: " + file.errorString();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        libraryUnread = true;
+        const QString problem = error.error != QJsonParseError::NoError
+            ? QStringLiteral("not valid JSON at offset %1: %2").arg(error.offset).arg(error.errorString())
+            : QStringLiteral("the top level is not an array");
+        qWarning().noquote() << "Ingredient library " + libraryFile + " is not loaded and will not be overwritten: "
+                + problem;
+        return;
+    }
+    const QJsonArray entries = document.array();
+    if (entries.isEmpty())
+        return;
+
+    ingredients.clear();
+    int id = 0;
+    for (const QJsonValue& entry : entries) {
+        ingredients.insert(id, ingredientFromJson(entry.toObject(), id));
+        ++id;
+    }
+    makeReferenceElements();
+    qDebug().noquote() << "added: " + QString::number(ingredients.size()) + " ingredients into the library";
+}
+
+ModelingIngredient* ElementsLibrary::ingredientFromJson(const QJsonObject& entry, int id) const
+{
+    auto* core = new Ingredient();
+    core->name = entry.value(QStringLiteral("name")).toString().toStdString();
+    core->id = id;
+    core->ingredientId = id;
+    const QString pdb =
+        entry.value(QStringLiteral("source")).toObject().value(QStringLiteral("pdb")).toString().remove(pdbEnding);
+    core->pdb = pdb.toStdString();
+    core->pdbPath = (QDir::currentPath() + "/" + path + "pdb/" + pdb + pdbEnding).toStdString();
+
+    auto* record = new ModelingIngredient();
+    record->ingredient = core;
+    record->id = id;
+    if (entry.contains(QStringLiteral("rotation")))
+        record->rotation = jsonToQuaternion(entry.value(QStringLiteral("rotation")).toObject());
+    if (entry.contains(QStringLiteral("boundingSphere")))
+        record->boundingSphere = jsonToVector4D(entry.value(QStringLiteral("boundingSphere")).toObject());
+    if (entry.contains(QStringLiteral("color")))
+        record->color = jsonToVector3D(entry.value(QStringLiteral("color")).toObject());
+    if (entry.contains(QStringLiteral("type")))
+        record->type = ModelingIngredient::keyToType(entry.value(QStringLiteral("type")).toString());
+    return record;
+}
+
+// At start-up no other protein instance exists yet, so the reference element of the ingredient
+// with id k is protein instance k and has protein type k.
+void ElementsLibrary::makeReferenceElements()
+{
+    QMap<int, QString> typeNames;
+    QVector<QVector4D> colors;
+    for (ModelingIngredient* entry : ingredients) {
+        typeNames.insert(entry->ingredient->id, QString::fromStdString(entry->ingredient->pdb).toUpper());
+        if (SceneRuleElement* element = addIngredientToScene(entry->ingredient)) {
+            element->setOrientation(entry->rotation, true);
+            element->setCustomBoundingSphere(entry->boundingSphere);
+        }
+        colors.append(QVector4D(entry->color, 0.0f));
+    }
+    if (rulesManager)
+        rulesManager->setTypeNames(typeNames);
+    if (proteinRenderer)
+        proteinRenderer->setProteinTypeColors(colors);
+}
+
+void ElementsLibrary::saveLibrary(QString filePath)
+{
+    if (filePath.isEmpty())
+        filePath = libraryFile.isEmpty() ? path + defaultLibraryFileName : libraryFile;
+    if (libraryUnread && absolutePathOf(filePath) == absolutePathOf(libraryFile)) {
+        qWarning().noquote() << "Ingredient library " + filePath + " was not read and is not overwritten";
+        return;
+    }
+    QJsonArray entries;
+    for (const ModelingIngredient* entry : ingredients)
+        entries.append(ingredientToJson(*entry));
+    // Written aside and renamed at the end, so a failure never leaves a half-written library.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0
+        || !file.commit())
+        qWarning().noquote() << "Ingredient library " + filePath + " cannot be written: " + file.errorString();
+}
+
+bool ElementsLibrary::libraryFileWasRead(const QString& change) const
+{
+    if (!libraryUnread)
+        return true;
+    qWarning().noquote() << "Ingredient library " + libraryFile + " was not read: " + change + " is refused";
+    return false;
+}
+
+void ElementsLibrary::addIngredientIntoLibrary(QString filePath)
+{
+    const QFileInfo source(filePath);
+    if (!source.isFile())
+        return;
+    const QString base = source.baseName();
+    for (const ModelingIngredient* entry : ingredients) {
+        if (QString::fromStdString(entry->ingredient->pdb) == base) {
+            qWarning().noquote() << QStringLiteral("The ingredient '%1' already in the library!").arg(base);
+            return;
+        }
+    }
+    if (!libraryFileWasRead("adding " + base))
+        return;
+
+    const int newId = ingredients.isEmpty() ? 1 : ingredients.lastKey() + 1;
+    auto* core = new Ingredient();
+    core->id = newId;
+    core->ingredientId = newId;
+    core->name = base.toStdString();
+    core->pdb = base.toStdString();
+    auto* record = new ModelingIngredient();
+    record->ingredient = core;
+    record->id = newId;
+    record->color = QVector3D(1.0f, 0.0f, 0.0f);
+    ingredients.insert(newId, record);
+    saveLibrary(QString());
+
+    const QString pdbDirectory = path + "pdb/";
+    QDir().mkpath(pdbDirectory);
+    const QString target = pdbDirectory + source.fileName();
+    if (!QFile::exists(target) && !QFile::copy(filePath, target))
+        qWarning().noquote() << "Cannot copy " + filePath + " to " + target;
+    removeCacheFile();
+}
+
+void ElementsLibrary::removeIngredient(QString name)
+{
+    if (!libraryFileWasRead("removing " + name))
+        return;
+    ingredients.remove(getIngredientId(name));
+    saveLibrary(QString());
+    removeCacheFile();
+}
+
+QString ElementsLibrary::cacheFilePath() const
+{
+    return path + cacheFileRelativePath;
+}
+
+// The cache holds the protein types of the old ingredient list; the next start rebuilds it.
+void ElementsLibrary::removeCacheFile() const
+{
+    if (QFile::exists(cacheFilePath()) && !QFile::remove(cacheFilePath()))
+        qWarning().noquote() << "Cannot delete the ingredient cache " + cacheFilePath();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ingredients and their reference elements
+// ---------------------------------------------------------------------------------------------
+
+SceneRuleElement* ElementsLibrary::addIngredientToScene(Ingredient* ingredient)
+{
+    if (!ingredient || !rulesManager || !proteinRenderer)
+        return nullptr;
+    const QString name = QString::fromStdString(ingredient->pdb).toUpper();
+    SceneRuleElement* element = nullptr;
+    if (SceneRuleElement* reference = rulesManager->getReferenceElement(name)) {
+        element = reference->clone();
+    } else {
+        const int index = proteinRenderer->addProteinInstance(QVector4D(0.0f, 0.0f, 0.0f, 0.0f), QQuaternion(),
+                                                              QVector4D(float(ingredient->id), 0.0f, 0.0f, 0.0f));
+        element = new ProteinInstanceSceneElement(index, name, proteinRenderer);
+    }
+    element->setPosition(QVector3D(0.0f, 0.0f, 0.0f), false);
+    rulesManager->registerElement(element, true, nullptr);
+    rulesManager->copyDataToGPU(true);
+    return element;
+}
+
+QList<ModelingIngredient*> ElementsLibrary::getIngredients()
+{
+    return ingredients.values();
+}
+
+ModelingIngredient* ElementsLibrary::getIngredient(int id)
+{
+    return ingredients.value(id, nullptr);
+}
+
+ModelingIngredient* ElementsLibrary::getIngredientByName(QString name)
+{
+    const QString wanted = name.toLower();
+    for (ModelingIngredient* entry : ingredients) {
+        if (QString::fromStdString(entry->ingredient->name).toLower() == wanted)
+            return entry;
+    }
+    return nullptr;
+}
+
+int ElementsLibrary::getIngredientId(QString name)
+{
+    const ModelingIngredient* entry = getIngredientByName(name);
+    return entry ? entry->ingredient->id : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models, scenes, skeletons and PDB ingredients
+// ---------------------------------------------------------------------------------------------
+
+void ElementsLibrary::loadModels(QString dir)
+{
+    scanDirectory(dir, QStringLiteral("*.json"), modelEnding, models);
+}
+
+void ElementsLibrary::loadMeshes(QString dir)
+{
+    scanDirectory(dir, QStringLiteral("*.obj"), QStringLiteral(".obj"), meshes);
+}
+
+// An unreadable file is left out with a log line; the files after it are still registered.
+void ElementsLibrary::scanDirectory(const QString& dir, const QString& pattern, const QString& suffix,
+                                    QMap<QString, QString>& found)
+{
+    const QString dirPath = path + dir;
+    const QDir directory(dirPath);
+    if (!directory.exists())
+        return;
+    const QStringList names = directory.entryList({pattern}, QDir::Files);
+    for (const QString& name : names) {
+        const QString full = dirPath + name;
+        QFile file(full);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qWarning().noquote() << "Library file " + full + " cannot be read: " + file.errorString();
+            continue;
+        }
+        found.insert(QString(name).remove(suffix), full);
+    }
+}
+
+SkeletalModel* ElementsLibrary::addSkeletonModelToScene(QString filePath, bool applyRules)
+{
+    if (models.contains(filePath))
+        filePath = models.value(filePath);
+    const QString document = absolutePathOf(filePath);
+    if (modelsBeingLoaded.contains(document)) {
+        qWarning().noquote() << "Model document " + filePath
+                + " is named again by the rules of a model it brings into the scene; the circle is not followed";
+        return nullptr;
+    }
+    modelsBeingLoaded.insert(document);
+    SkeletalModel* model = loadModelFile(filePath);
+    if (model) {
+        if (model->getSkeleton() && proteinRenderer)
+            model->getSkeleton()->setScaling(proteinRenderer->getMolecularScaling());
+        registerModel(model, applyRules);
+    }
+    modelsBeingLoaded.remove(document);
+    return model;
+}
+
+void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
+{
+    if (!model)
+        return;
+    QList<ModelingRule*> merged;
+    const QSet<ModelingRule*> ownRules = model->getRules();
+    for (ModelingRule* rule : ownRules) {
+        const QString key = rule->getName();
+        ModelingRule* taken = rules.value(key, nullptr);
+        if (!taken) {
+            rules.insert(key, rule);
+            taken = rule;
+        } else if (taken != rule) {
+            delete rule;
+        }
+        merged.append(taken);
+        // Models named by the rules come into the scene first, without their rules applied.
+        for (QString linked : {taken->getParentName(), taken->getChildName()}) {
+            if (linked.contains(modelEnding) && linked != model->getName())
+                addSkeletonModelToScene(linked.remove(modelEnding), false);
+        }
+    }
+    model->setRules(QSet<ModelingRule*>(merged.begin(), merged.end()));
+    if (!rulesManager)
+        return;
+    rulesManager->disableGPUUpdates();
+    rulesManager->registerElement(model, applyRules, nullptr);
+    rulesManager->enableGPUUpdates();
+    rulesManager->copyDataToGPU(false);
+}
+
+void ElementsLibrary::addModel(QString name)
+{
+    const QString filePath = models.value(name);
+    if (name.contains(QLatin1String("scene")))
+        addScene(filePath);
+    else
+        addSkeletonModelToScene(filePath, true);
+}
+
+void ElementsLibrary::addScene(QString path)
+{
+    if (!path.contains(QLatin1String("scene")))
+        return;
+    const QList<SkeletalModel*> sceneModels = loadSceneFile(path);
+    for (SkeletalModel* model : sceneModels)
+        registerModel(model, true);
+}
+
+void ElementsLibrary::addSkeleton(QString typeName)
+{
+    Skeleton* skeleton = makeSkeleton(typeName);
+    if (!skeleton) {
+        qWarning().noquote() << "library: unknown skeleton type \"" + typeName + "\"";
+        return;
+    }
+    if (rulesManager)
+        rulesManager->addSkeleton(skeleton);
+    else
+        delete skeleton;
+}
+
+// A request that cannot be carried out keeps the selected model's skeleton.
+void ElementsLibrary::replaceSkeleton(QString typeName)
+{
+    if (!rulesManager || !rulesManager->getSelectedModel())
+        return;
+    Skeleton* skeleton = makeSkeleton(typeName);
+    if (!skeleton) {
+        qWarning().noquote() << "library: unknown skeleton type \"" + typeName + "\"; the skeleton is not replaced";
+        return;
+    }
+    rulesManager->replaceSelectedSkeleton(skeleton);
+}
+
+Skeleton* ElementsLibrary::makeSkeleton(QString typeName)
+{
+    Skeleton* skeleton = createSkeleton(typeName);
+    if (!skeleton)
+        return nullptr;
+    if (auto* meshSkeleton = dynamic_cast<CustomTriangleSkeleton*>(skeleton))
+        meshSkeleton->setMeshPath(currentMesh);
+    if (proteinRenderer)
+        skeleton->setScaling(proteinRenderer->getMolecularScaling());
+    return skeleton;
+}
+
+int ElementsLibrary::addPdbToScene(QString pdb)
+{
+    const QString wanted = pdb.toUpper();
+    for (ModelingIngredient* entry : ingredients) {
+        if (QString::fromStdString(entry->ingredient->pdb).toUpper() != wanted)
+            continue;
+        SceneRuleElement* element = addIngredientToScene(entry->ingredient);
+        return element ? element->getId() : -1;
+    }
+    return -1;
+}
+
+void ElementsLibrary::addPdbsToScene(QSet<QString> pdbs)
+{
+    for (const QString& pdb : pdbs)
+        addPdbToScene(pdb);
+}
+
+int ElementsLibrary::getModelIndex(QString name)
+{
+    return models.keys().indexOf(name);
+}
+
+int ElementsLibrary::getSkeletonIndex(QString className)
+{
+    return getSkeletonNames().indexOf(className);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skeleton factory
+// ---------------------------------------------------------------------------------------------
 
 Skeleton* ElementsLibrary::createSkeleton(QString typeName)
 {
@@ -42,4 +516,68 @@ QStringList ElementsLibrary::getSkeletonNames()
     return {QStringLiteral("PointSkeleton"),   QStringLiteral("LineSkeleton"),    QStringLiteral("PolygonSkeleton"),
             QStringLiteral("TriangleSkeleton"), QStringLiteral("BoxSkeleton"),     QStringLiteral("IcosaSkeleton"),
             QStringLiteral("PolyLineSkeleton"), QStringLiteral("CustomTriangleSkeleton")};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panel and commands
+// ---------------------------------------------------------------------------------------------
+
+void ElementsLibrary::createWidget(bool limitedMode)
+{
+    if (!widget) {
+        widget = new ElementsLibraryWidget(nullptr);
+        widget->setLimitedMode(limitedMode);
+    }
+    widget->setIngredients(ingredients);
+    widget->setModels(models.keys());
+    widget->setSkeletons(getSkeletonNames());
+    widget->setMeshes(meshes.keys());
+}
+
+void ElementsLibrary::createImGui()
+{
+}
+
+QString ElementsLibrary::getName()
+{
+    return receiverName;
+}
+
+QVariant ElementsLibrary::processCommand(const Command& command)
+{
+    if (!command.receiver.isEmpty() && command.receiver != receiverName)
+        return QVariant();
+    if (command.command == "set") {
+        if (command.args.contains(QStringLiteral("mesh")))
+            currentMesh = meshes.value(command.args.value(QStringLiteral("mesh")).toString());
+        return QVariant();
+    }
+    if (command.command != "action")
+        return QVariant();
+
+    for (auto arg = command.args.cbegin(); arg != command.args.cend(); ++arg) {
+        const QString& key = arg.key();
+        const QString value = arg.value().toString();
+        if (key == "add") {
+            addIngredientIntoLibrary(value);
+        } else if (key == "addIngredient") {
+            const int id = getIngredientId(value);
+            if (id < 0)
+                return notFound;
+            addIngredientToScene(getIngredient(id)->ingredient);
+        } else if (key == "addModel") {
+            if (value.isEmpty())
+                return notFound;
+            addModel(value);
+        } else if (key == "addSkeleton") {
+            addSkeleton(value);
+        } else if (key == "remove") {
+            removeIngredient(value);
+        } else if (key == "replaceSkeleton") {
+            replaceSkeleton(value);
+        } else if (key == "saveLibrary") {
+            saveLibrary(QString());
+        }
+    }
+    return QVariant();
 }

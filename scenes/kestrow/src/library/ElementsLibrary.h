@@ -1,19 +1,121 @@
 #pragma once
 
+// The catalogue a model is built from, and the command receiver "library": the ingredients of the
+// library file (each one a protein type with a parked reference element), the saved models and
+// meshes found in the library's folders, the rules the loaded models brought, and the panel.
+//   - construction and the ingredient library file
+//   - ingredients and their reference elements
+//   - models, scenes, skeletons and PDB ingredients
+//   - skeleton factory
+//   - panel and commands
+
+#include "commands/ICommand.h"
+#include "plugins/MPlugin.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+class ElementsLibraryWidget;
+class ModelingIngredient;
+class ModelingRule;
+class ProteinRenderer;
+class RulesManager;
+class SceneManager;
+class SceneRuleElement;
+class SkeletalModel;
 class Skeleton;
+struct Ingredient;
 
-// The library of modeling ingredients, models and meshes. Skeletons are stored and exchanged by
-// their type name; this is the one place that turns such a name into a skeleton.
-class ElementsLibrary
+class ElementsLibrary : public MPlugin, public ICommand
 {
+    Q_OBJECT
 public:
-    // A new skeleton (owned by the caller) of the named type, or null. The words "Spine" and
-    // "Skeleton" are ignored wherever they stand, so "Line", "LineSkeleton" and "LineSpine" agree;
-    // the rest must match a short type name exactly.
+    ElementsLibrary(Tavrin* core, ProteinRenderer* proteinRenderer, SceneManager* sceneManager,
+                    RulesManager* rulesManager);
+    ~ElementsLibrary() override;
+
+    // Construction and the ingredient library file. Every name is appended to the base path
+    // without a separator, so the path ends with "/".
+    void setPath(QString path);
+    void loadLibrary(QString fileName);
+    // An empty filePath saves to the file the library was read from. Nothing is written while the
+    // library file exists but could not be read: it would be replaced by an empty library.
+    void saveLibrary(QString filePath);
+    void addIngredientIntoLibrary(QString filePath);
+    void removeIngredient(QString name);
+
+    // Ingredients and their reference elements
+    SceneRuleElement* addIngredientToScene(Ingredient* ingredient);
+    QList<ModelingIngredient*> getIngredients();
+    ModelingIngredient* getIngredient(int id);
+    ModelingIngredient* getIngredientByName(QString name);
+    int getIngredientId(QString name);
+
+    // Models, scenes, skeletons and PDB ingredients
+    void loadModels(QString dir);
+    void loadMeshes(QString dir);
+    void registerModel(SkeletalModel* model, bool applyRules);
+    void addModel(QString name);
+    void addScene(QString path);
+    void addSkeleton(QString typeName);
+    void replaceSkeleton(QString typeName);
+    Skeleton* makeSkeleton(QString typeName);
+    void addPdbsToScene(QSet<QString> pdbs);
+    int getModelIndex(QString name);
+    int getSkeletonIndex(QString className);
+
+    // Skeleton factory. A new skeleton (owned by the caller) of the named type, or null. The
+    // words "Spine" and "Skeleton" are ignored wherever they stand, so "Line", "LineSkeleton" and
+    // "LineSpine" agree; the rest must match a short type name exactly.
     static Skeleton* createSkeleton(QString typeName);
     // The skeleton class names the library panel offers.
     static QStringList getSkeletonNames();
+
+    // Panel and commands
+    void createWidget(bool limitedMode);
+    ElementsLibraryWidget* getWidget() const { return widget; }
+    // The per-frame overlay hook; the library draws nothing there.
+    void createImGui();
+    QVariant processCommand(const Command& command) override;
+    QString getName() override;
+
+signals:
+    QVariant sendCommand(const Command& commnad) override;
+
+public slots:
+    int addPdbToScene(QString pdb);
+    SkeletalModel* addSkeletonModelToScene(QString filePath, bool applyRules = true);
+
+private:
+    ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;
+    void makeReferenceElements();
+    QString cacheFilePath() const;
+    void removeCacheFile() const;
+    // False, with a log line, while the library file exists but could not be read: any change
+    // would then be saved over the user's file from an empty table.
+    bool libraryFileWasRead(const QString& change) const;
+    void scanDirectory(const QString& dir, const QString& pattern, const QString& suffix,
+                       QMap<QString, QString>& found);
+
+    QMap<int, ModelingIngredient*> ingredients;
+    QMap<QString, QString> models;
+    QMap<QString, QString> meshes;
+    QMap<QString, ModelingRule*> rules;
+    SceneManager* sceneManager;
+    ProteinRenderer* proteinRenderer;
+    RulesManager* rulesManager;
+    ElementsLibraryWidget* widget = nullptr;
+    QString path;
+    QString currentMesh;
+    // The file the library was read from; saves without a path go there.
+    QString libraryFile;
+    bool libraryUnread = false;
+    // Model documents whose loading has begun and not ended: rules that name each other's
+    // documents would otherwise load them in a circle.
+    QSet<QString> modelsBeingLoaded;
 };

@@ -74,8 +74,12 @@ void SceneRuleElement::removeChildren(QSet<SceneRuleElement*> unlinked)
     for (SceneRuleElement* child : unlinked)
         child->setParent(nullptr);
     for (QSet<SceneRuleElement*>& placed : children) {
-        for (SceneRuleElement* element : placed)
-            element->removeChildren(unlinked);
+        // An instance with nothing placed below it has nothing to unlink; skipping it keeps
+        // removing many elements from a large model linear.
+        for (SceneRuleElement* element : placed) {
+            if (!element->children.isEmpty() || element->getType() == skeletalModelType)
+                element->removeChildren(unlinked);
+        }
         placed.subtract(unlinked);
     }
 }

@@ -1,0 +1,230 @@
+// Placing proteins by rule through the rules manager, with collision tests on every attempt:
+//   - a fill rule packs a 0.2-unit box with one 40 angstrom protein type until it jams (the rule
+//     gives up after MaxErrors failed attempts in a row), then the rule is reverted;
+//   - a distance rule places 10,000 instances on an icosahedron, then the rule is reverted;
+//   - the collision query the engine makes per attempt, on the 10,000 placed instances, against
+//     both collision structures: the naive one (every element) and the octree the manager owns.
+// Counters: instances placed per run, instances per second of placement, revert time per run,
+// and queries per second. Run under an X server (xvfb-run -a ./bench/RulesEngineBenchmark).
+
+#include "collisions/CollisionDetection.h"
+#include "collisions/OctTreeCollisionDetection.h"
+#include "core/SmoothCamera.h"
+#include "core/Tavrin.h"
+#include "curvegenerator/CurveGenerator.h"
+#include "modeling/ModelingRule.h"
+#include "modeling/ModelingRuleRelation.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/skeletons/spatial/BoxSkeleton.h"
+#include "modeling/skeletons/spatial/IcosaSkeleton.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "support/BenchmarkGLContext.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr float proteinRadius = 40.0f;
+// The scene's molecular scaling: a 40 angstrom protein is a sphere of 0.0084 units.
+constexpr float sceneScaling = 0.0003f;
+// Small enough that 10,000 proteins cover a fifth of the icosahedron's faces.
+constexpr float icosahedronScaling = 0.0001f;
+constexpr int icosahedronInstances = 10000;
+constexpr int collisionProbes = 2000;
+
+QOpenGLContext* benchmarkContext = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A rules manager with one ingredient "P" and a model on the skeleton holding one rule.
+class RuleScene
+{
+public:
+    RuleScene(float scaling, Skeleton* skeleton, ModelingRule* rule)
+        : core(benchmarkContext)
+        , rule(rule)
+    {
+        core.initializeGL();
+        core.setShaderPath(":/shaders");
+        renderer = std::make_unique<ProteinRenderer>(&core);
+        renderer->setMolecularScaling(scaling);
+        renderer->proteinBoundingSpheresRadii = {proteinRadius};
+        curves = std::make_unique<CurveGenerator>(&core);
+        manager = std::make_unique<RulesManager>(&core, renderer.get(), curves.get(), &camera, nullptr);
+        const int index = renderer->addProteinInstance(QVector4D(0, 0, 0, 1), QQuaternion(), QVector4D(0, 0, 1, 0));
+        reference = new ProteinInstanceSceneElement(index, QStringLiteral("P"), renderer.get());
+        manager->registerElement(reference, false, nullptr);
+        manager->setTypeNames({{0, QStringLiteral("P")}});
+        skeleton->setScaling(scaling);
+        model = new SkeletalModel(skeleton, QString());
+        model->addRule(rule);
+        manager->registerElement(model, false, nullptr);
+        manager->disableGPUUpdates();
+    }
+
+    ~RuleScene()
+    {
+        manager.reset();
+        delete model->getSkeleton();
+        delete model;
+        delete reference;
+    }
+
+    int placedCount() const { return model->getElements(rule).size(); }
+
+    Tavrin core;
+    SmoothCamera camera;
+    std::unique_ptr<ProteinRenderer> renderer;
+    std::unique_ptr<CurveGenerator> curves;
+    std::unique_ptr<RulesManager> manager;
+    SceneRuleElement* reference = nullptr;
+    SkeletalModel* model = nullptr;
+    ModelingRule* rule;
+};
+
+// Applies the rule and reverts it once per iteration, timing both.
+void runApplyAndRevert(benchmark::State& state, RuleScene& scene)
+{
+    double placeSeconds = 0.0;
+    double revertSeconds = 0.0;
+    double placed = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        scene.manager->reapplyRule(scene.rule);
+        placeSeconds += secondsSince(start);
+        placed += scene.placedCount();
+        const Clock::time_point revertStart = Clock::now();
+        scene.manager->revertRule(scene.rule, nullptr, false);
+        revertSeconds += secondsSince(revertStart);
+    }
+    const double runs = double(state.iterations());
+    state.counters["placed"] = placed / runs;
+    state.counters["instances/s"] = placeSeconds > 0.0 ? placed / placeSeconds : 0.0;
+    state.counters["revert_ms"] = revertSeconds * 1000.0 / runs;
+}
+
+void BM_FillBoxUntilJammed(benchmark::State& state)
+{
+    auto* box = new BoxSkeleton();
+    box->setParams(QVector4D(0.2f, 0.2f, 0.2f, 0.0f));
+    ModelingRule rule(QString(), QStringLiteral("P"), 5);
+    rule.setMaxErrors(50);
+    RuleScene scene(sceneScaling, box, &rule);
+    runApplyAndRevert(state, scene);
+}
+BENCHMARK(BM_FillBoxUntilJammed)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+IcosaSkeleton* makeIcosahedron()
+{
+    auto* icosahedron = new IcosaSkeleton();
+    // Circumradius 0.95 times the radius parameter, about 0.25: the shell stays inside the
+    // octree's cube.
+    icosahedron->setParams(QVector4D(0.26f, 0.0f, 0.0f, 0.0f));
+    icosahedron->update();
+    return icosahedron;
+}
+
+void BM_PlaceOnIcosahedron(benchmark::State& state)
+{
+    ModelingRule rule(QString(), QStringLiteral("P"), 0);
+    ModelingRuleRelation onSurface(QQuaternion(), 0.0f, -1);
+    rule.addRelation(&onSurface);
+    rule.setMaxCount(icosahedronInstances);
+    RuleScene scene(icosahedronScaling, makeIcosahedron(), &rule);
+    runApplyAndRevert(state, scene);
+}
+BENCHMARK(BM_PlaceOnIcosahedron)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The candidate of the engine posed at each probe and tested against the placed instances.
+void runCollisionQueries(benchmark::State& state, bool octree)
+{
+    ModelingRule rule(QString(), QStringLiteral("P"), 0);
+    ModelingRuleRelation onSurface(QQuaternion(), 0.0f, -1);
+    rule.addRelation(&onSurface);
+    rule.setMaxCount(icosahedronInstances);
+    RuleScene scene(icosahedronScaling, makeIcosahedron(), &rule);
+    scene.manager->reapplyRule(&rule);
+    const QSet<SceneRuleElement*> placed = scene.model->getElements(&rule);
+
+    std::unique_ptr<CollisionDetection> structure;
+    if (octree)
+        structure = std::make_unique<OctTreeCollisionDetection>(scene.renderer.get(), QVector3D(-0.3f, -0.3f, -0.3f),
+                                                                QVector3D(0.3f, 0.3f, 0.3f), 4);
+    else
+        structure = std::make_unique<CollisionDetection>(scene.renderer.get());
+    structure->addElements(placed);
+
+    // Each probe lies next to a placed instance, where the engine tests its candidates.
+    QList<SceneRuleElement*> placedList = placed.values();
+    std::sort(placedList.begin(), placedList.end(),
+              [](SceneRuleElement* a, SceneRuleElement* b) { return a->getId() < b->getId(); });
+    std::mt19937 engine;
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, placedList.size() - 1);
+    QVector<QVector3D> probes;
+    for (int i = 0; i < collisionProbes; ++i) {
+        const QVector3D offset = QVector3D(unit(engine), unit(engine), unit(engine)).normalized() * 0.004f;
+        probes.append(placedList[pick(engine)]->getPosition() + offset);
+    }
+
+    double queries = 0.0;
+    double collisions = 0.0;
+    for (auto _ : state) {
+        for (const QVector3D& probe : probes) {
+            scene.reference->setPosition(probe, false);
+            collisions += structure->isInCollision(scene.reference, 1.0f) ? 1.0 : 0.0;
+            queries += 1.0;
+        }
+    }
+    scene.reference->setPosition(QVector3D(100, 100, 100), false);
+    state.counters["elements"] = double(placed.size());
+    state.counters["queries/s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+    state.counters["hit_share"] = queries > 0.0 ? collisions / queries : 0.0;
+    scene.manager->revertRule(&rule, nullptr, false);
+}
+
+void BM_CollisionQueryNaive(benchmark::State& state)
+{
+    runCollisionQueries(state, false);
+}
+BENCHMARK(BM_CollisionQueryNaive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CollisionQueryOctree(benchmark::State& state)
+{
+    runCollisionQueries(state, true);
+}
+BENCHMARK(BM_CollisionQueryOctree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rule runs log a line per step; they would bury the figures.
+void messageFilter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    dropDebugMessages(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    qInstallMessageHandler(messageFilter);
+    BenchmarkGLContext gl;
+    if (!gl.isCurrent())
+        return 1;
+    benchmarkContext = gl.context();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,209 @@
+#include "library/ModelingLoader.h"
+
+// Sections:
+//   - loading from the cache or from the structures
+//   - cache check against the library
+//   - buffer check
+
+#include "library/ModelingIngredient.h"
+#include "plugins/loaders/IngredientCache.h"
+#include "scene/Ingredient.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString cacheFileName = QStringLiteral("ingredients-cache.bin");
+const QString namesFileName = QStringLiteral("ingredients-cache.names");
+const QString pdbEnding = QStringLiteral(".pdb");
+// The core loader refuses larger caches too.
+constexpr qint64 maxCacheBytes = 1LL << 30;
+
+bool leavesFolder(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
+}
+
+// The core reader takes these names as "read the binary atom file named after the ingredient".
+bool namesBinaryFile(const QString& pdbName)
+{
+    return pdbName.isEmpty() || pdbName == QLatin1String("null") || pdbName == QLatin1String("None");
+}
+
+QString pdbNameOf(const Ingredient& ingredient)
+{
+    return QString::fromStdString(ingredient.pdb).remove(pdbEnding);
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > maxCacheBytes)
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const QString& line : lines)
+        file.write((line + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+} // namespace
+
+ModelingLoader::ModelingLoader(Tavrin* core)
+    : MolecularLoader(core)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading from the cache or from the structures
+// ---------------------------------------------------------------------------------------------
+
+void ModelingLoader::loadModeling(QString dir, QList<ModelingIngredient*> ingredients)
+{
+    const QString cacheDir = QDir::currentPath() + "/" + dir + "/cache-files/";
+    const QString cacheFile = cacheDir + cacheFileName;
+    if (QFile::exists(cacheFile)) {
+        qDebug().noquote() << "HIVLoader:: found cache file. Loading ingredients from " + cacheFile;
+        const QString mismatch = cacheMismatch(cacheFile, cacheDir + namesFileName, ingredients);
+        if (mismatch.isEmpty() && readCacheFile(cacheFile))
+            return;
+        if (!mismatch.isEmpty())
+            qWarning().noquote() << "Ingredient cache " + cacheFile + " is rebuilt: " + mismatch;
+        else
+            qWarning().noquote() << "Ingredient cache " + cacheFile + " is rebuilt from the structures";
+    }
+    rebuildCache(cacheDir, ingredients);
+}
+
+void ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
+{
+    int counter = 0;
+    for (const ModelingIngredient* entry : ingredients) {
+        const QString idStr = QString::number(counter++);
+        if (!entry || !entry->ingredient) {
+            qWarning().noquote() << "Modeling loader: ingredient " + idStr + " has no ingredient record";
+            continue;
+        }
+        const Ingredient& ingredient = *entry->ingredient;
+        const QString name = QString::fromStdString(ingredient.name);
+        const QString pdbName = pdbNameOf(ingredient);
+        // A name from the library file must not make the reader leave the structure folder.
+        const QString fileName = namesBinaryFile(pdbName) ? name : pdbName;
+        if (leavesFolder(fileName)) {
+            qWarning().noquote() << QStringLiteral("Modeling loader: structure name \"%1\" of ingredient %2 leaves "
+                                                   "the structure folder and is not read")
+                                        .arg(fileName, idStr);
+            continue;
+        }
+        const QString directory = QFileInfo(QString::fromStdString(ingredient.pdbPath)).absolutePath() + "/";
+        loadNewProteinType(name, pdbName, idStr, directory, false);
+    }
+}
+
+// A cache that holds fewer types than the library would shift every later type onto the wrong
+// ingredient at each start, so it is only written when every structure was read.
+void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients)
+{
+    const size_t typesBefore = proteinAtomCount.size();
+    loadProteins(ingredients);
+    const int loadedTypes = int(proteinAtomCount.size() - typesBefore);
+    if (loadedTypes != ingredients.size()) {
+        qWarning().noquote() << QStringLiteral("Modeling loader: %1 of %2 ingredients were loaded; the ingredient "
+                                               "cache is not written")
+                                    .arg(loadedTypes)
+                                    .arg(ingredients.size());
+        return;
+    }
+    writeToCacheFile(cacheDir, cacheFileName);
+    if (!QFile::exists(cacheDir + cacheFileName))
+        return;
+    if (!writeLines(cacheDir + namesFileName, structureNames(ingredients))) {
+        qWarning().noquote() << "Modeling loader: cannot write " + cacheDir + namesFileName
+                + "; the ingredient cache is removed";
+        QFile::remove(cacheDir + cacheFileName);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache check against the library
+// ---------------------------------------------------------------------------------------------
+
+QStringList ModelingLoader::structureNames(const QList<ModelingIngredient*>& ingredients)
+{
+    QStringList names;
+    for (const ModelingIngredient* entry : ingredients) {
+        if (!entry || !entry->ingredient) {
+            names << QString();
+            continue;
+        }
+        const QString pdbName = pdbNameOf(*entry->ingredient);
+        names << (namesBinaryFile(pdbName) ? QString::fromStdString(entry->ingredient->name) + ".bin"
+                                           : pdbName + pdbEnding);
+    }
+    return names;
+}
+
+QString ModelingLoader::cacheMismatch(const QString& cacheFile, const QString& namesFile,
+                                      const QList<ModelingIngredient*>& ingredients)
+{
+    QFile file(cacheFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() > maxCacheBytes)
+        return QStringLiteral("%1 bytes, more than %2").arg(file.size()).arg(maxCacheBytes);
+    IngredientCache cache;
+    QString problem;
+    if (!cache.read(file.readAll(), problem))
+        return problem;
+    if (int(cache.loadedProteinIngredients.size()) != ingredients.size())
+        return QStringLiteral("it holds %1 types, the library %2 ingredients")
+            .arg(cache.loadedProteinIngredients.size())
+            .arg(ingredients.size());
+    for (int type = 0; type < ingredients.size(); ++type) {
+        if (cache.loadedProteinIngredients[size_t(type)] != QString::number(type))
+            return QStringLiteral("type %1 is named \"%2\"").arg(type).arg(cache.loadedProteinIngredients[size_t(type)]);
+    }
+    const QStringList madeFrom = readLines(namesFile);
+    if (madeFrom.isEmpty() && !ingredients.isEmpty())
+        return "no readable list of the structures it was made from (" + namesFile + ")";
+    const QStringList expected = structureNames(ingredients);
+    for (int type = 0; type < ingredients.size(); ++type) {
+        if (madeFrom.value(type) != expected[type])
+            return QStringLiteral("type %1 was made from \"%2\", the library names \"%3\"")
+                .arg(type)
+                .arg(madeFrom.value(type), expected[type]);
+    }
+    if (madeFrom.size() != expected.size())
+        return QStringLiteral("it was made from %1 structures").arg(madeFrom.size());
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffer check
+// ---------------------------------------------------------------------------------------------
+
+bool ModelingLoader::checkBuffers()
+{
+    if (proteinAtomCount.size() < proteinAtomStart.size())
+        return false;
+    const qint64 atoms = qint64(proteinAtomPositions.size());
+    for (size_t type = 0; type < proteinAtomStart.size(); ++type) {
+        const qint64 start = proteinAtomStart[type];
+        if (start < 0 || start + qint64(proteinAtomCount[type]) > atoms)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "plugins/loaders/MolecularLoader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ModelingIngredient;
+
+// Loads the protein types of the library's ingredients, type k for the k-th ingredient: from the
+// ingredient cache when it was made from the same structures, otherwise from the structure files
+// (then the cache is written for the next start). Beside the cache lies a list of the structures
+// it was made from, one per line, because the cache itself names its types only by number.
+class ModelingLoader : public MolecularLoader
+{
+public:
+    explicit ModelingLoader(Tavrin* core);
+
+    // dir is relative to the working directory ("data/modeling").
+    void loadModeling(QString dir, QList<ModelingIngredient*> ingredients);
+    void loadProteins(QList<ModelingIngredient*> ingredients);
+    // True when every type's atom range lies inside the atom array.
+    bool checkBuffers();
+
+private:
+    // The structure each ingredient's type is read from, in list order.
+    static QStringList structureNames(const QList<ModelingIngredient*>& ingredients);
+    // Empty when the cache holds one type per ingredient and was made from their structures;
+    // otherwise why it cannot be used.
+    static QString cacheMismatch(const QString& cacheFile, const QString& namesFile,
+                                 const QList<ModelingIngredient*>& ingredients);
+    void rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
+};

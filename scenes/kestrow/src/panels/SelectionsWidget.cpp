@@ -1,0 +1,253 @@
+// Sections:
+//   - construction and set-up
+//   - position and rotation display
+//   - commands received
+//   - controls wired by hand
+//   - the element tree
+
+#include "panels/SelectionsWidget.h"
+
+#include "ui_SelectionsWidget.h"
+
+#include "commands/GuiHelper.h"
+#include "modeling/DisplayUnits.h"
+#include "modeling/SceneRuleElement.h"
+#include "panels/SceneRuleElementItem.h"
+#include "panels/SceneRuleElementsModel.h"
+#include "selection/SelectionsManager.h"
+
+#include <QDebug>
+#include <QSet>
+
+namespace {
+
+const QString receiverName = QStringLiteral("selections");
+const QString allReceivers;
+const QString modelingReceiver = QStringLiteral("modeling");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and set-up
+
+SelectionsWidget::SelectionsWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::SelectionsWidget)
+    , guiHelper(new GuiHelper())
+{
+    ui->setupUi(this);
+    // The helper has no Qt parent of its own; this panel keeps it alive and ends it.
+    guiHelper->setParent(this);
+    // These controls send commands of another shape, receiver or condition: wired by hand below.
+    const QSet<QWidget*> ownControls{ui->posX,        ui->posY,     ui->posZ,
+                                     ui->rotX,        ui->rotY,     ui->rotZ,
+                                     ui->scaleX,      ui->scaleY,   ui->scaleZ,
+                                     ui->typeIdSpin,  ui->selectTypeIdAction, ui->removeSelectedAction,
+                                     ui->testSurface, ui->probeSize, ui->subdivision};
+    guiHelper->bindGui(this, this, ownControls, {});
+    connect(guiHelper, &GuiHelper::sendCommand, this, [this](const Command& command) { emit sendCommand(command); });
+    connectOwnControls();
+    ui->hierarchy->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->testsGroup->show();
+    ui->scaleX->setEnabled(false);
+    ui->scaleY->setEnabled(false);
+    ui->scaleZ->setEnabled(false);
+}
+
+SelectionsWidget::~SelectionsWidget()
+{
+    delete ui;
+}
+
+void SelectionsWidget::setSelectionsManager(SelectionsManager* manager)
+{
+    selectionsManager = manager;
+}
+
+void SelectionsWidget::setModel(SceneRuleElementsModel* model)
+{
+    elementModel = model;
+    ui->hierarchy->setModel(model);
+    if (!model)
+        return;
+    model->setView(ui->hierarchy);
+    connect(ui->hierarchy->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SelectionsWidget::treeSelectionChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Position and rotation display
+
+void SelectionsWidget::setPosition(QVector3D position)
+{
+    if (ui->posX->hasFocus() || ui->posY->hasFocus() || ui->posZ->hasFocus())
+        return;
+    const QVector3D shown = toDisplayUnits(position);
+    ui->posX->setValue(shown.x());
+    ui->posY->setValue(shown.y());
+    ui->posZ->setValue(shown.z());
+}
+
+void SelectionsWidget::setRotation(QVector3D rotation)
+{
+    if (ui->rotX->hasFocus() || ui->rotY->hasFocus() || ui->rotZ->hasFocus())
+        return;
+    ui->rotX->setValue(rotation.x());
+    ui->rotY->setValue(rotation.y());
+    ui->rotZ->setValue(rotation.z());
+}
+
+void SelectionsWidget::setScale(QVector3D scale)
+{
+    if (ui->scaleX->hasFocus() || ui->scaleY->hasFocus() || ui->scaleZ->hasFocus())
+        return;
+    ui->scaleX->setValue(scale.x());
+    ui->scaleY->setValue(scale.y());
+    ui->scaleZ->setValue(scale.z());
+}
+
+QString SelectionsWidget::vectorToText(QVector3D vector)
+{
+    return QStringLiteral("x=%1;y=%2;z=%3")
+        .arg(QString::number(vector.x(), 'g', 6))
+        .arg(QString::number(vector.y(), 'g', 6))
+        .arg(QString::number(vector.z(), 'g', 6));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands received
+
+QString SelectionsWidget::getName()
+{
+    return receiverName;
+}
+
+// The panel only mirrors: "set" writes into the form without sending, the selection manager acts.
+QVariant SelectionsWidget::processCommand(const Command& command)
+{
+    if (command.command == "list" && (command.receiver.isEmpty() || command.receiver == receiverName))
+        return QVariant(QStringList(guiHelper->listCommands(this, this)));
+    if (!command.receiver.isEmpty() && command.receiver != receiverName)
+        return QVariant();
+    if (command.command == "get")
+        return guiHelper->getValueFromGui(this, command.args);
+    if (command.command == "set")
+        guiHelper->syncGui(ui->widget, command.args);
+    return QVariant();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls wired by hand
+
+void SelectionsWidget::connectOwnControls()
+{
+    connectTransformFields();
+    connectSurfaceControls();
+    connect(ui->selectTypeIdAction, &QPushButton::pressed, this, &SelectionsWidget::selectTypeIdPressed);
+    connect(ui->removeSelectedAction, &QPushButton::pressed, this, &SelectionsWidget::removeSelectedPressed);
+    connect(ui->hierarchy, &QTreeView::expanded, this, &SelectionsWidget::treeExpanded);
+    connect(ui->hierarchy, &QTreeView::collapsed, this, &SelectionsWidget::treeCollapsed);
+}
+
+// A field sends only while it has focus itself, so values written by the program stay quiet.
+void SelectionsWidget::connectTransformFields()
+{
+    const auto whileFocused = [this](QDoubleSpinBox* field, void (SelectionsWidget::*sender)()) {
+        connect(field, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, field, sender] {
+            if (field->hasFocus())
+                (this->*sender)();
+        });
+    };
+    for (QDoubleSpinBox* field : {ui->posX, ui->posY, ui->posZ})
+        whileFocused(field, &SelectionsWidget::sendPosition);
+    for (QDoubleSpinBox* field : {ui->rotX, ui->rotY, ui->rotZ})
+        whileFocused(field, &SelectionsWidget::sendRotation);
+    for (QDoubleSpinBox* field : {ui->scaleX, ui->scaleY, ui->scaleZ})
+        whileFocused(field, &SelectionsWidget::sendScale);
+}
+
+// These send on every change, whatever its cause. The subdivision field sends when an edit is
+// finished rather than on every keystroke, so typing 300 does not send 3 and 30 first.
+void SelectionsWidget::connectSurfaceControls()
+{
+    connect(ui->subdivision, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int value) { send(modelingReceiver, "action", "subdivision", value); });
+    connect(ui->probeSize, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            [this](double value) { send(modelingReceiver, "action", "probeSize", value); });
+    connect(ui->testSurface, &QPushButton::pressed, this,
+            [this] { send(modelingReceiver, "action", "surface", QString("")); });
+}
+
+void SelectionsWidget::send(const QString& receiver, const QString& verb, const QString& key, const QVariant& value)
+{
+    emit sendCommand(Command(static_cast<ICommand*>(this), verb, receiver, key, value));
+}
+
+void SelectionsWidget::sendPosition()
+{
+    const QVector3D position(float(ui->posX->value()), float(ui->posY->value()), float(ui->posZ->value()));
+    send(receiverName, "set", "position", vectorToText(position));
+}
+
+void SelectionsWidget::sendRotation()
+{
+    const QVector3D rotation(float(ui->rotX->value()), float(ui->rotY->value()), float(ui->rotZ->value()));
+    send(receiverName, "set", "rotation", vectorToText(rotation));
+}
+
+void SelectionsWidget::sendScale()
+{
+    const QVector3D scale(float(ui->scaleX->value()), float(ui->scaleY->value()), float(ui->scaleZ->value()));
+    send(allReceivers, "set", "scale", QVariant::fromValue(scale));
+}
+
+void SelectionsWidget::removeSelectedPressed()
+{
+    if (guiHelper->confirmation(this, QString(), QString(), QString()))
+        send(allReceivers, "action", "removeSelected", QVariant());
+}
+
+void SelectionsWidget::selectTypeIdPressed()
+{
+    send(allReceivers, "action", "selectTypeId", ui->typeIdSpin->value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The element tree
+
+// Only a selection the user makes in the tree is sent; rows the element model selects on behalf
+// of the selection manager arrive while the tree has no focus. The whole current selection is
+// sent, so a Ctrl-click adds to the scene's selection instead of replacing it.
+void SelectionsWidget::treeSelectionChanged(const QItemSelection&, const QItemSelection&)
+{
+    if (!ui->hierarchy->hasFocus() || !elementModel)
+        return;
+    if (!selectionsManager) {
+        qWarning() << "Selections panel: no selection manager for the tree's selection";
+        return;
+    }
+    QList<SceneRuleElement*> elements;
+    for (const QModelIndex& index : ui->hierarchy->selectionModel()->selectedRows()) {
+        auto* item = dynamic_cast<SceneRuleElementItem*>(elementModel->itemFromIndex(index));
+        if (item && item->getElement())
+            elements.append(item->getElement());
+    }
+    send(receiverName, "action", "select", selectionsManager->getSelectionString(elements));
+}
+
+// The tree shows the rules engine's element model, so the panel asks that same model directly.
+void SelectionsWidget::treeExpanded(const QModelIndex& index)
+{
+    if (!elementModel)
+        return;
+    if (auto* item = dynamic_cast<SceneRuleElementItem*>(elementModel->itemFromIndex(index)))
+        elementModel->expandItem(item);
+}
+
+void SelectionsWidget::treeCollapsed(const QModelIndex& index)
+{
+    if (!elementModel)
+        return;
+    if (auto* item = dynamic_cast<SceneRuleElementItem*>(elementModel->itemFromIndex(index)))
+        elementModel->collapseItem(item);
+}

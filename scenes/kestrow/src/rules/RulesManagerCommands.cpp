@@ -1,0 +1,451 @@
+// The rules manager as the command receiver "modeling", and its files.
+//   - dispatch: verbs, the rule type, the action table
+//   - surface settings and the molecular surface of a selected protein
+//   - actions on the selection: upright, orientation and bounding sphere of an ingredient type
+//   - edited rules from the rules window
+//   - text model: save, load, default models, timestamped export
+//   - point exports and the model export
+#include "rules/RulesManager.h"
+
+#include "library/ElementsLibrary.h"
+#include "library/ModelingIngredient.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "modeling/SamplingHelpers.h"
+#include "modeling/SceneRuleElement.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelJsonWriter.h"
+#include "modeling/skeletons/Skeleton.h"
+#include "modeling/surface/MolecularGrid.h"
+#include "modeling/surface/MolecularSurface.h"
+#include "modeling/surface/SurfaceMesh.h"
+#include "panels/SceneRuleElementItem.h"
+#include "panels/SceneRuleElementsModel.h"
+#include "collisions/OctTreeCollisionDetection.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/PointFileWriter.h"
+#include "rules/TextModelReader.h"
+#include "rules/TextModelWriter.h"
+
+#include "AtomUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString receiverName = QStringLiteral("modeling");
+const QString exportDirectory = QStringLiteral("data/models/exports/");
+// Elements beyond this x are parked (reference elements wait at (100, 100, 100)).
+constexpr float parkedX = 50.0f;
+
+int ruleTypeCode(const QString& name)
+{
+    static const QHash<QString, int> codes = {
+        {QStringLiteral("parentChildDistance"), 0}, {QStringLiteral("siblings"), 1},
+        {QStringLiteral("siblingsParent"), 2},      {QStringLiteral("connection"), 3},
+        {QStringLiteral("parentChildRelative"), 4}, {QStringLiteral("fill"), 5},
+    };
+    return codes.value(name, -1);
+}
+
+// A bare file key gives an empty path, which would name the working directory.
+bool isNamed(const QString& path, const char* key)
+{
+    if (!path.isEmpty())
+        return true;
+    qWarning().noquote() << QStringLiteral("modeling: \"%1\" needs a path").arg(QLatin1String(key));
+    return false;
+}
+
+// Switches the manager's GPU uploads off for a batch of work and on again, also when the work
+// throws.
+class UploadPause
+{
+public:
+    explicit UploadPause(RulesManager* manager)
+        : manager(manager)
+    {
+        manager->disableGPUUpdates();
+    }
+    ~UploadPause() { manager->enableGPUUpdates(); }
+    UploadPause(const UploadPause&) = delete;
+    UploadPause& operator=(const UploadPause&) = delete;
+
+private:
+    RulesManager* manager;
+};
+
+// Runs work called from a slot or the dispatcher, where no exception may escape.
+template <typename Work>
+void runGuarded(const QString& what, Work work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        qCritical().noquote() << QStringLiteral("modeling: %1 failed: %2").arg(what, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        qCritical().noquote() << QStringLiteral("modeling: %1 failed").arg(what);
+    }
+}
+
+} // namespace
+
+// ---- dispatch ---------------------------------------------------------------------------------
+
+QString RulesManager::getName()
+{
+    return receiverName;
+}
+
+QVariant RulesManager::processCommand(const Command& command)
+{
+    if (command.command == QLatin1String("list"))
+        return QVariant();
+    if (!command.receiver.isEmpty() && command.receiver != receiverName)
+        return QVariant();
+    runGuarded(QStringLiteral("command \"%1\"").arg(command.command), [&] {
+        // QMap iterates its keys in ascending order, so "probeSize" and "subdivision" are stored
+        // before "surface" uses them.
+        for (auto argument = command.args.begin(); argument != command.args.end(); ++argument) {
+            if (command.command == QLatin1String("set"))
+                applySetting(argument.key(), argument.value());
+            else if (command.command == QLatin1String("action"))
+                runAction(argument.key(), argument.value());
+        }
+    });
+    return QVariant();
+}
+
+void RulesManager::applySetting(const QString& key, const QVariant& value)
+{
+    if (key != QLatin1String("ruleType"))
+        return;
+    const int code = ruleTypeCode(value.toString());
+    if (code < 0) {
+        qWarning().noquote() << QStringLiteral("modeling: unknown rule type \"%1\"; the rule type stays %2")
+                                    .arg(value.toString())
+                                    .arg(ruleType);
+        return;
+    }
+    setRuleType(code);
+}
+
+void RulesManager::runAction(const QString& key, const QVariant& value)
+{
+    using Action = void (*)(RulesManager*, const QVariant&);
+    static const QHash<QString, Action> actions = {
+        {QStringLiteral("createRule"), [](RulesManager* m, const QVariant&) { m->createRule(); }},
+        {QStringLiteral("applyRule"), [](RulesManager* m, const QVariant&) { m->applyRule(); }},
+        {QStringLiteral("editRule"), [](RulesManager* m, const QVariant&) { m->editSelectedRule(); }},
+        {QStringLiteral("removeRule"), [](RulesManager* m, const QVariant&) { m->removeRule(); }},
+        {QStringLiteral("reloadRule"), [](RulesManager* m, const QVariant&) { m->reloadRule(); }},
+        {QStringLiteral("revertRule"), [](RulesManager* m, const QVariant&) { m->revertSelectedRule(); }},
+        {QStringLiteral("exportModel"), [](RulesManager* m, const QVariant& v) { m->exportModel(v.toString()); }},
+        {QStringLiteral("exportBps"), [](RulesManager* m, const QVariant& v) { m->exportBps(v.toString()); }},
+        {QStringLiteral("exportRna"), [](RulesManager* m, const QVariant& v) { m->exportRna(v.toString()); }},
+        {QStringLiteral("saveModel"), [](RulesManager* m, const QVariant& v) { m->saveModel(v.toString()); }},
+        {QStringLiteral("loadModel"), [](RulesManager* m, const QVariant& v) { m->loadModel(v.toString()); }},
+        {QStringLiteral("selectedToUp"), [](RulesManager* m, const QVariant&) { m->selectedToUp(); }},
+        {QStringLiteral("setNormal"), [](RulesManager* m, const QVariant&) { m->setNormal(); }},
+        {QStringLiteral("setBoundingSphere"), [](RulesManager* m, const QVariant&) { m->setBoundingSphere(); }},
+        {QStringLiteral("surface"), [](RulesManager* m, const QVariant&) { m->buildSurface(); }},
+        {QStringLiteral("subdivision"), [](RulesManager* m, const QVariant& v) { m->setSubdivision(v.toInt()); }},
+        {QStringLiteral("probeSize"), [](RulesManager* m, const QVariant& v) { m->setProbeSize(v.toFloat()); }},
+    };
+    const Action action = actions.value(key, nullptr);
+    if (action)
+        action(this, value);
+    else
+        qDebug().noquote() << QStringLiteral("modeling: no action \"%1\"").arg(key);
+}
+
+// ---- surface settings and the molecular surface -----------------------------------------------
+
+void RulesManager::setSubdivision(int value)
+{
+    // Below the minimum the grid has no inside; above the maximum its volume outgrows memory.
+    const int accepted = std::clamp(value, MolecularGrid::minimumSubdivision, MolecularGrid::maximumSubdivision);
+    if (accepted != value)
+        qWarning().noquote() << QStringLiteral("modeling: subdivision %1 is outside %2..%3; using %4")
+                                    .arg(value)
+                                    .arg(MolecularGrid::minimumSubdivision)
+                                    .arg(MolecularGrid::maximumSubdivision)
+                                    .arg(accepted);
+    subdivision = accepted;
+}
+
+void RulesManager::setProbeSize(float value)
+{
+    if (std::isfinite(value) && value >= 0.0f) {
+        probeSize = value;
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("modeling: probe size %1 is not a length; using 0").arg(double(value));
+    probeSize = 0.0f;
+}
+
+void RulesManager::buildSurface()
+{
+    if (!selectedElements || selectedElements->isEmpty())
+        return;
+    SceneRuleElement* element = selectedElements->first();
+    if (element->getType() != SceneRuleElement::proteinInstanceType) {
+        qWarning() << "modeling: the surface is built for a protein instance; the first selected element is a model";
+        return;
+    }
+    const int typeId = element->getProteinTypeId();
+    const std::vector<int> starts = proteinRenderer->getProteinAtomStart();
+    const std::vector<int> counts = proteinRenderer->getProteinAtomCount();
+    const std::vector<QVector4D> atoms = proteinRenderer->getProteinAtomPositions();
+    const bool knownType = typeId >= 0 && size_t(typeId) < counts.size() && size_t(typeId) < starts.size();
+    const qint64 start = knownType ? starts[size_t(typeId)] : -1;
+    const qint64 count = knownType ? counts[size_t(typeId)] : 0;
+    if (!knownType || count <= 0 || start < 0 || start + count > qint64(atoms.size())) {
+        qWarning().noquote() << QStringLiteral("modeling: protein type %1 has no atoms; no surface is built").arg(typeId);
+        return;
+    }
+
+    const QQuaternion rotation = QQuaternion::fromAxisAndAngle(1.0f, 0.0f, 0.0f, 180.0f) * element->getRotation()
+                                 * element->getOrientation();
+    std::vector<QVector3D> points;
+    points.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i)
+        points.push_back(atoms[size_t(start + i)].toVector3D());
+    const QVector3D centre = AtomUtils::centerAtoms(points);
+    QList<QVector4D> spheres;
+    spheres.reserve(int(count));
+    for (qint64 i = 0; i < count; ++i)
+        spheres.append(QVector4D(rotation.rotatedVector(points[size_t(i)] - centre), atoms[size_t(start + i)].w()));
+
+    MolecularGrid grid(subdivision, probeSize, spheres);
+    MolecularSurface surface(grid.getVolume(), 0);
+    SurfaceMesh* mesh = surface.extract(grid.getVoxelSize(), grid.getMinimum());
+    delete surfaceMesh;
+    surfaceMesh = mesh;
+    updateBuffersRequest();
+}
+
+// ---- actions on the selection -------------------------------------------------------------------
+
+void RulesManager::selectedToUp()
+{
+    if (selectedElements) {
+        for (SceneRuleElement* element : *selectedElements)
+            element->setRotation(QQuaternion(), true);
+    }
+    updateBuffersRequest();
+}
+
+void RulesManager::setNormal()
+{
+    if (!selectedElements || selectedElements->isEmpty())
+        return;
+    ProteinInstanceSceneElement* selected = getSelectedProtein();
+    if (!selected)
+        return;
+    // The instance's rotation in the renderer becomes the frame of its whole type.
+    const QQuaternion typeRotation = selected->getRotation() * selected->getOrientation();
+    const int typeId = selected->getProteinTypeId();
+    selected->setOrientation(typeRotation, false);
+    selected->setRotation(QQuaternion(), true);
+    for (ProteinInstanceSceneElement* protein : getProteinsOfType(typeId)) {
+        protein->setOrientation(typeRotation, false);
+        protein->setRotation(QQuaternion(), false);
+    }
+    if (SceneRuleElement* reference = getReferenceByType(typeId)) {
+        reference->setOrientation(typeRotation, false);
+        reference->setRotation(QQuaternion(), true);
+    }
+    selectedToUp();
+
+    ModelingIngredient* ingredient = library ? library->getIngredient(typeId) : nullptr;
+    if (ingredient) {
+        ingredient->rotation = typeRotation;
+        library->saveLibrary(QString());
+    }
+}
+
+void RulesManager::setBoundingSphere()
+{
+    if (!selectedElements || selectedElements->isEmpty())
+        return;
+    ProteinInstanceSceneElement* selected = getSelectedProtein();
+    if (!selected)
+        return;
+    const int typeId = selected->getProteinTypeId();
+    const QVector4D sphere = selected->getCustomBoundingSphere();
+    for (ProteinInstanceSceneElement* protein : getProteinsOfType(typeId))
+        protein->setCustomBoundingSphere(sphere);
+    if (SceneRuleElement* reference = getReferenceByType(typeId))
+        reference->setCustomBoundingSphere(sphere);
+
+    ModelingIngredient* ingredient = library ? library->getIngredient(typeId) : nullptr;
+    if (ingredient) {
+        ingredient->boundingSphere = sphere;
+        library->saveLibrary(QString());
+    }
+}
+
+// ---- edited rules -------------------------------------------------------------------------------
+
+void RulesManager::ruleChangedHandler(ModelingRule* rule)
+{
+    // A rules window outlives the registration of its rule: once the rule left the manager there
+    // is nothing of it to take back or place again.
+    if (!rule || !rules.contains(rule)) {
+        qDebug() << "modeling: the edited rule is not registered; nothing is re-applied";
+        return;
+    }
+    runGuarded(QStringLiteral("re-applying the edited rule"), [&] {
+        {
+            UploadPause pause(this);
+            revertRule(rule, nullptr, false);
+            reapplyRule(rule);
+        }
+        copyDataToGPU(false);
+    });
+}
+
+// ---- text model ---------------------------------------------------------------------------------
+
+void RulesManager::saveModel(QString path)
+{
+    if (!isNamed(path, "saveModel"))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
+        return;
+    }
+    QList<SceneRuleElement*> elements = collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr)
+                                            .values();
+    // By type as the format asks, then by instance index so that equal scenes give equal files.
+    std::sort(elements.begin(), elements.end(), [](const SceneRuleElement* a, const SceneRuleElement* b) {
+        if (a->getProteinTypeId() != b->getProteinTypeId())
+            return a->getProteinTypeId() < b->getProteinTypeId();
+        return a->getId() < b->getId();
+    });
+    QList<TextModelLine> lines;
+    for (const SceneRuleElement* element : elements) {
+        const QVector3D position = element->getPosition();
+        if (position.x() > parkedX)
+            continue;
+        lines.append({element->getName(), position, proteinRenderer->getProteinInstanceRotation(element->getId()),
+                      element->getPlacementIndex()});
+    }
+    TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);
+    if (!file.commit())
+        qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
+}
+
+void RulesManager::loadModel(QString path)
+{
+    if (!isNamed(path, "loadModel"))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("modeling: cannot read the model %1: %2").arg(path, file.errorString());
+        return;
+    }
+    runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {
+        auto* model = new SkeletalModel(nullptr, QFileInfo(path).baseName());
+        model->setFilePath(path);
+        registerElement(model, true, nullptr);
+        if (hierarchyModel) {
+            if (SceneRuleElementItem* item = hierarchyModel->getItem(model))
+                item->createPlaceholder();
+        }
+        addTextModelLines(model, TextModelReader::read(file, path), path);
+        copyDataToGPU(true);
+    });
+}
+
+void RulesManager::addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path)
+{
+    const std::vector<int> atomCounts = proteinRenderer->getProteinAtomCount();
+    QMap<QString, int> countsByName;
+    qint64 atomTotal = 0;
+    int unknownNames = 0;
+    for (const TextModelLine& line : lines) {
+        SceneRuleElement* reference = getReferenceElement(line.name);
+        if (!reference || !library || !library->getIngredient(reference->getId())) {
+            ++unknownNames;
+            continue;
+        }
+        const int typeId = reference->getProteinTypeId();
+        if (typeId >= 0 && size_t(typeId) < atomCounts.size())
+            atomTotal += atomCounts[size_t(typeId)];
+        ++countsByName[line.name];
+
+        SceneRuleElement* element = reference->clone();
+        element->setPosition(line.position, false);
+        // The element keeps rotation x orientation in the renderer: the instance gets the written
+        // rotation back.
+        element->setRotation(line.rotation * reference->getOrientation().inverted(), false);
+        registerElement(element, false, model);
+        model->addSubelement(element);
+    }
+    if (unknownNames > 0)
+        qWarning().noquote() << QStringLiteral("%1: %2 lines name no ingredient of the library; they are skipped")
+                                    .arg(path)
+                                    .arg(unknownNames);
+    for (auto count = countsByName.begin(); count != countsByName.end(); ++count)
+        qDebug().noquote() << count.key() + QStringLiteral(": ") + QString::number(count.value());
+    qDebug().noquote() << QStringLiteral(" atoms in file: ") + QString::number(atomTotal);
+}
+
+void RulesManager::loadDefaultModels()
+{
+    for (const QString& path : {QStringLiteral("data/models/model.txt")})
+        loadModel(path);
+}
+
+void RulesManager::exportTimestampedModel()
+{
+    if (!QDir().mkpath(exportDirectory)) {
+        qWarning().noquote() << QStringLiteral("modeling: cannot create the export folder %1").arg(exportDirectory);
+        return;
+    }
+    const QDir directory(exportDirectory);
+    const QString stem = currentTimestamp();
+    saveModel(directory.filePath(stem + QStringLiteral("_model.txt")));
+    // One file per model, named by the model's id: ids are unique, names need not be.
+    for (SkeletalModel* model : models) {
+        if (Skeleton* skeleton = model->getSkeleton()) {
+            const QString name = QStringLiteral("%1_skeleton_%2.obj").arg(stem).arg(model->getId());
+            skeleton->exportObj(directory.filePath(name), proteinRenderer->getMolecularScaling());
+        }
+    }
+}
+
+// ---- point exports and the model export ---------------------------------------------------------
+
+void RulesManager::exportBps(QString path)
+{
+    if (!isNamed(path, "exportBps"))
+        return;
+    const QList<QVector3D> positions = getInstancePositions(QStringLiteral("BP"));
+    PointFileWriter::write(path, QVector<QVector3D>(positions.begin(), positions.end()));
+}
+
+void RulesManager::exportRna(QString path)
+{
+    if (!isNamed(path, "exportRna"))
+        return;
+    PointFileWriter::write(path, rnaPoints);
+}
+
+void RulesManager::exportModel(QString directory)
+{
+    if (!isNamed(directory, "exportModel"))
+        return;
+    exportModels(directory, models);
+}

@@ -1,0 +1,64 @@
+#include "selection/SelectionHelpers.h"
+
+#include <QMap>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+int mostFrequentPickId(const QVector4D* pixels, int count)
+{
+    QMap<int, int> counts;
+    for (int i = 0; i < count; ++i) {
+        const float red = pixels[i].x();
+        // A cleared or garbage pixel must not become an id: NaN and huge values are undefined as int.
+        if (!std::isfinite(red) || red < 0.0f || red >= float(std::numeric_limits<int>::max()))
+            continue;
+        ++counts[int(red)];
+    }
+    int bestId = -1;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() == 0)
+            continue;
+        if (it.value() > bestCount) {
+            bestId = it.key();
+            bestCount = it.value();
+        }
+    }
+    return bestId;
+}
+
+int quadrantBit(QVector3D position)
+{
+    if (position.x() >= 0.0f)
+        return position.z() >= 0.0f ? quadrantPosXPosZ : quadrantPosXNegZ;
+    return position.z() < 0.0f ? quadrantNegXNegZ : quadrantNegXPosZ;
+}
+
+bool isFlaggedBySideMask(int mask, QVector3D position)
+{
+    return (mask & quadrantBit(position)) == 0;
+}
+
+QString formatColorLine(const QString& name, QVector4D color)
+{
+    const auto number = [](float value) { return QString::number(double(value), 'g', 6); };
+    return QStringLiteral("%1:(%2, %3, %4, %5)\n")
+        .arg(name, number(color.x()), number(color.y()), number(color.z()), number(color.w()));
+}
+
+bool parseColorLine(const QString& line, QString* name, QVector4D* color)
+{
+    const int colon = line.lastIndexOf(QLatin1Char(':'));
+    if (line.isEmpty() || colon < 0)
+        return false;
+    QString numbers = line.mid(colon + 1);
+    numbers.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(' '));
+    const QStringList pieces = numbers.split(QLatin1Char(','));
+    if (pieces.size() < 3)
+        return false;
+    *name = line.left(colon);
+    *color = QVector4D(pieces[0].toFloat(), pieces[1].toFloat(), pieces[2].toFloat(),
+                       pieces.size() > 3 ? pieces[3].toFloat() : 1.0f);
+    return true;
+}

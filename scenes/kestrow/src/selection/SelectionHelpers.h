@@ -1,0 +1,32 @@
+#pragma once
+
+// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants and the lines
+// of the protein colour file.
+
+#include <QString>
+#include <QVector3D>
+#include <QVector4D>
+
+// The most frequent id of 1 or more among the red channels of `count` pixels; ties go to the smaller
+// id; -1 when no pixel holds one. Values that are not finite or do not fit an int hold no id.
+int mostFrequentPickId(const QVector4D* pixels, int count);
+
+// Side-mask bits by quadrant of the X-Z plane.
+constexpr int quadrantPosXPosZ = 1;
+constexpr int quadrantPosXNegZ = 2;
+constexpr int quadrantNegXNegZ = 4;
+constexpr int quadrantNegXPosZ = 8;
+
+// The mask bit of the quadrant the position lies in (x and z of 0 count as positive).
+int quadrantBit(QVector3D position);
+// True when the position's quadrant bit is clear in the mask.
+bool isFlaggedBySideMask(int mask, QVector3D position);
+
+// "name:(r, g, b, a)\n", numbers in general format with six significant digits.
+QString formatColorLine(const QString& name, QVector4D color);
+
+// One line of a colour file: the name before the last ":", then at least three numbers separated
+// by "," with "(", ")" and blanks ignored; a number that does not parse reads as 0, a missing
+// alpha as 1. False (and nothing written) for an empty line, a line without ":" or one with fewer
+// than three numbers.
+bool parseColorLine(const QString& line, QString* name, QVector4D* color);

@@ -1,0 +1,997 @@
+// Sections:
+//   - construction
+//   - commands
+//   - selection text
+//   - selection operations
+//   - picking and input
+//   - per-frame work and handles
+//   - measurements and layer hooks
+//   - colours and type visibility
+//   - panels
+//   - pruning of removed elements
+
+#include "selection/SelectionsManager.h"
+
+#include "core/MathHelper.h"
+#include "core/Tavrin.h"
+#include "gizmo/GizmoKit.h"
+#include "gizmo/TransformGizmo.h"
+#include "modeling/DisplayUnits.h"
+#include "modeling/LayerGeometry.h"
+#include "modeling/SceneRuleElement.h"
+#include "modeling/measurements/AngleMeasurement.h"
+#include "modeling/measurements/LengthMeasurement.h"
+#include "modeling/measurements/Measurement.h"
+#include "panels/SelectionsWidget.h"
+#include "panels/VisibilityWidget.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "selection/RulesManagerBackend.h"
+#include "selection/SelectionBackend.h"
+#include "selection/SelectionHelpers.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QTextStream>
+#include <algorithm>
+#include <cstring>
+
+#include "imgui.h"
+
+namespace {
+
+const QString receiverName = QStringLiteral("selections");
+const QString proteinsPrefix = QStringLiteral("proteins:");
+const QString modelsPrefix = QStringLiteral("models:");
+constexpr int proteinMask = SceneRuleElement::proteinInstanceType;
+constexpr int modelMask = SceneRuleElement::skeletalModelType;
+constexpr int pickBlockSize = 5;
+// The block's lower-left corner lies this many pixels left of and below the cursor.
+constexpr int pickBlockOffset = 3;
+
+bool isProtein(const SceneRuleElement* element)
+{
+    return element->getType() == SceneRuleElement::proteinInstanceType;
+}
+
+bool isModel(const SceneRuleElement* element)
+{
+    return element->getType() == SceneRuleElement::skeletalModelType;
+}
+
+QMatrix4x4 matrixFromColumnMajor(const float* values)
+{
+    QMatrix4x4 matrix;
+    std::memcpy(matrix.data(), values, 16 * sizeof(float));
+    return matrix;
+}
+
+// The rotation of the upper-left 3x3 block with any scale taken off its columns.
+QQuaternion rotationOf(const QMatrix4x4& matrix)
+{
+    QMatrix3x3 block;
+    for (int column = 0; column < 3; ++column) {
+        const QVector3D axis = matrix.column(column).toVector3D().normalized();
+        for (int row = 0; row < 3; ++row)
+            block(row, column) = axis[row];
+    }
+    return QQuaternion::fromRotationMatrix(block).normalized();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// construction
+
+SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer, RulesManager* rulesManager,
+                                     ElementsLibrary* elementsLibrary, SmoothCamera* camera, TextRenderer* textRenderer,
+                                     GizmoKit* gizmoKit)
+    : SelectionsManager(core, proteinRenderer, std::make_unique<RulesManagerBackend>(rulesManager, elementsLibrary),
+                        camera, textRenderer, gizmoKit)
+{
+    // The engine announces removals before it deletes, so no pointer held here outlives its element.
+    connect(rulesManager, &RulesManager::elementsRemoved, this, &SelectionsManager::forgetElements);
+    connect(rulesManager, &RulesManager::sceneCleared, this, &SelectionsManager::forgetAllElements);
+}
+
+SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer,
+                                     std::unique_ptr<SelectionBackend> backend, SmoothCamera* camera,
+                                     TextRenderer* textRenderer, GizmoKit* gizmoKit)
+    : MViewLayer(core, receiverName, textRenderer)
+    , proteinRenderer(proteinRenderer)
+    , backend(std::move(backend))
+    , camera(camera)
+    , gizmoKit(gizmoKit)
+    , clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    initialise();
+}
+
+SelectionsManager::~SelectionsManager()
+{
+    qDeleteAll(measurements);
+}
+
+void SelectionsManager::initialise()
+{
+    lineWidth = 4.0f;
+    drawTriangles = true;
+    if (!gizmoKit) {
+        ownGizmoKit = std::make_unique<TransformGizmo>();
+        gizmoKit = ownGizmoKit.get();
+    }
+    backend->setSelectedElements(&selectedElements);
+    for (int typeId : backend->getIngredientTypeIds())
+        typeVisibility.insert(typeId, 0);
+}
+
+QString SelectionsManager::getName()
+{
+    return receiverName;
+}
+
+RulesManager* SelectionsManager::getRulesManager() const
+{
+    return backend->rulesManager();
+}
+
+void SelectionsManager::setClock(Clock value)
+{
+    clock = std::move(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// commands
+
+QVariant SelectionsManager::processCommand(const Command& command)
+{
+    if (command.command == QLatin1String("list"))
+        return QVariant();
+    if (!command.receiver.isEmpty() && command.receiver != receiverName)
+        return QVariant();
+    const bool isSet = command.command == QLatin1String("set");
+    if (!isSet && command.command != QLatin1String("action"))
+        return QVariant();
+    // The argument map is ordered by key, so "position" is applied before "rotation".
+    for (auto it = command.args.cbegin(); it != command.args.cend(); ++it) {
+        if (isSet)
+            applySetKey(it.key(), it.value());
+        else
+            applyActionKey(it.key(), it.value());
+    }
+    return QVariant();
+}
+
+void SelectionsManager::applySetKey(const QString& key, const QVariant& value)
+{
+    if (key == QLatin1String("enable"))
+        setEnabled(value.toBool());
+    else if (key == QLatin1String("position"))
+        setPosition(fromDisplayUnits(parseCoordinates(value.toString())));
+    else if (key == QLatin1String("rotation"))
+        setRotation(parseCoordinates(value.toString()));
+    else if (key == QLatin1String("coordinates"))
+        gizmoMode = value.toString() == QLatin1String("local") ? 0 : 1;
+    else if (key == QLatin1String("transform")) {
+        const QString text = value.toString();
+        gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
+    } else if (key == QLatin1String("transparency"))
+        setTransparency(value.toFloat() / 100.0f);
+}
+
+void SelectionsManager::applyActionKey(const QString& key, const QVariant& value)
+{
+    static const QMap<QString, int> alignAxes{{QStringLiteral("alignX"), 0}, {QStringLiteral("alignY"), 1},
+                                              {QStringLiteral("alignZ"), 2}};
+    static const QMap<QString, QPair<int, int>> normals{
+        {QStringLiteral("normPosX"), {0, 1}},  {QStringLiteral("normNegX"), {0, -1}},
+        {QStringLiteral("normPosY"), {1, 1}},  {QStringLiteral("normNegY"), {1, -1}},
+        {QStringLiteral("normPosZ"), {2, 1}},  {QStringLiteral("normNegZ"), {2, -1}}};
+
+    if (key == QLatin1String("select"))
+        selectElements(parseSelectionString(value.toString()));
+    else if (key == QLatin1String("add"))
+        selectElements(selectedElements + parseSelectionString(value.toString()));
+    else if (key == QLatin1String("deselect"))
+        deselect(value);
+    else if (key == QLatin1String("clearScene")) {
+        backend->clearScene();
+        forgetAllElements();
+    } else if (key == QLatin1String("removeSelected"))
+        deleteSelected();
+    else if (key == QLatin1String("copySelected"))
+        copySelected();
+    else if (key == QLatin1String("resetPosition"))
+        resetPosition();
+    else if (key == QLatin1String("resetRotation"))
+        resetRotation();
+    else if (alignAxes.contains(key))
+        alignSelected(alignAxes.value(key));
+    else if (normals.contains(key))
+        rotateNormalTo(normals.value(key).first, normals.value(key).second);
+    else if (key == QLatin1String("measureDistance"))
+        measureDistance();
+    else if (key == QLatin1String("measureAngle"))
+        measureAngle();
+    else if (key == QLatin1String("clearMeasurements"))
+        clearMeasurements();
+    else if (key == QLatin1String("testLeastSquares"))
+        testLeastSquares();
+    else if (key == QLatin1String("selectTypeId"))
+        selectTypeId(value.toInt());
+    else if (key == QLatin1String("saveColors"))
+        saveColors(value.toString());
+    else if (key == QLatin1String("loadColors"))
+        loadColors(value.toString());
+}
+
+void SelectionsManager::deselect(const QVariant& value)
+{
+    const QString text = value.toString().trimmed();
+    // Only "*" (what a click on empty space sends) or no value clears everything; a text naming
+    // elements that do not exist removes nothing.
+    if (text.isEmpty() || text == QLatin1String("*")) {
+        selectElements({});
+        return;
+    }
+    const QList<SceneRuleElement*> named = parseSelectionString(text);
+    const QSet<SceneRuleElement*> removed(named.cbegin(), named.cend());
+    QList<SceneRuleElement*> remaining;
+    for (SceneRuleElement* element : selectedElements)
+        if (!removed.contains(element))
+            remaining.append(element);
+    selectElements(remaining);
+}
+
+void SelectionsManager::sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value)
+{
+    emit sendCommand(Command(static_cast<ICommand*>(this), verb, receiverName, key, value));
+}
+
+// ---------------------------------------------------------------------------------------------
+// selection text
+
+QString SelectionsManager::getSelectionString(const QList<SceneRuleElement*>& elements) const
+{
+    QStringList proteinIds;
+    QStringList modelIds;
+    for (SceneRuleElement* element : elements) {
+        if (isProtein(element))
+            proteinIds << QString::number(element->getId());
+        else if (isModel(element))
+            modelIds << QString::number(element->getId());
+    }
+    QString text;
+    if (!proteinIds.isEmpty())
+        text = proteinsPrefix + proteinIds.join(QLatin1Char(','));
+    if (!modelIds.isEmpty()) {
+        if (!text.isEmpty())
+            text += QLatin1Char(';');
+        text += modelsPrefix + modelIds.join(QLatin1Char(','));
+    }
+    return text;
+}
+
+QString SelectionsManager::getSelectionString(SceneRuleElement* element) const
+{
+    return getSelectionString(QList<SceneRuleElement*>{element});
+}
+
+QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& text) const
+{
+    QList<SceneRuleElement*> result;
+    // Membership is kept in a set: a selection text may name tens of thousands of instances.
+    QSet<SceneRuleElement*> found;
+    QStringList skippedPieces;
+    const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (QString part : parts) {
+        const bool proteins = part.startsWith(proteinsPrefix);
+        if (!proteins && !part.startsWith(modelsPrefix))
+            continue;
+        part.remove(proteins ? proteinsPrefix : modelsPrefix);
+        for (const QString& piece : part.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+            bool isNumber = false;
+            const int id = piece.isEmpty() ? 0 : piece.toInt(&isNumber);
+            if (!piece.isEmpty() && !isNumber) {
+                skippedPieces << piece;
+                continue;
+            }
+            SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
+            // A reference instance stands for its ingredient; selecting it by text would let a
+            // following remove delete the ingredient's template.
+            if (!element || found.contains(element) || isReferenceElement(element))
+                continue;
+            found.insert(element);
+            if (proteins) {
+                result.append(element);
+                continue;
+            }
+            const QSet<SceneRuleElement*> descendants = element->getChildren(proteinMask | modelMask);
+            result.append(descendants.values());
+            found.unite(descendants);
+        }
+    }
+    if (!skippedPieces.isEmpty())
+        qWarning().noquote() << QStringLiteral("Selection text: skipped %1 piece(s) that are not element ids, first '%2'")
+                                    .arg(skippedPieces.size())
+                                    .arg(skippedPieces.first().left(40));
+    return result;
+}
+
+QVector3D SelectionsManager::parseCoordinates(const QString& text)
+{
+    QVector3D result;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
+        const QStringList pieces = part.split(QLatin1Char('='), Qt::KeepEmptyParts);
+        if (pieces.size() < 2)
+            continue;
+        const QString axis = pieces[0].toLower();
+        const float value = pieces[1].toFloat();
+        if (axis == QLatin1String("x"))
+            result.setX(value);
+        else if (axis == QLatin1String("y"))
+            result.setY(value);
+        else if (axis == QLatin1String("z"))
+            result.setZ(value);
+    }
+    return result;
+}
+
+bool SelectionsManager::isReferenceElement(SceneRuleElement* element) const
+{
+    return isProtein(element) && backend->getReferenceByType(element->getProteinTypeId()) == element;
+}
+
+// ---------------------------------------------------------------------------------------------
+// selection operations
+
+void SelectionsManager::selectElements(QList<SceneRuleElement*> elements)
+{
+    selectedElements = elements;
+    if (selectedElements.isEmpty()) {
+        proteinRenderer->unhighlightAll(true);
+        highlightedIds.clear();
+    }
+    backend->updateSelection();
+}
+
+void SelectionsManager::setEnabled(bool on)
+{
+    enabled = on;
+    if (!on) {
+        selectedElements.clear();
+        hoveredElement = nullptr;
+    }
+}
+
+void SelectionsManager::setPosition(QVector3D position)
+{
+    for (int i = 0; i < selectedElements.size(); ++i)
+        selectedElements[i]->setPosition(position, i == selectedElements.size() - 1);
+}
+
+void SelectionsManager::setRotation(QVector3D eulerAnglesDegrees)
+{
+    const QQuaternion rotation = QQuaternion::fromEulerAngles(eulerAnglesDegrees).normalized();
+    for (int i = 0; i < selectedElements.size(); ++i)
+        selectedElements[i]->setRotation(rotation, i == selectedElements.size() - 1);
+}
+
+void SelectionsManager::resetPosition()
+{
+    setPosition(QVector3D());
+}
+
+void SelectionsManager::resetRotation()
+{
+    for (int i = 0; i < selectedElements.size(); ++i)
+        selectedElements[i]->setRotation(QQuaternion(), i == selectedElements.size() - 1);
+}
+
+std::vector<int> SelectionsManager::selectedProteinIds() const
+{
+    std::vector<int> ids;
+    for (SceneRuleElement* element : selectedElements)
+        if (isProtein(element))
+            ids.push_back(element->getId());
+    return ids;
+}
+
+void SelectionsManager::setTransparency(float transparency)
+{
+    // 1 and above is the culling's "hidden" value; transparency stops just short of it.
+    const float value = std::clamp(transparency, 0.0f, maxTransparency);
+    const std::vector<int> ids = selectedProteinIds();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        QVector4D info = proteinRenderer->getProteinInstanceInfo(ids[i]);
+        info.setZ(value);
+        proteinRenderer->setProteinInstanceInfos(ids[i], info, i + 1 == ids.size());
+    }
+}
+
+void SelectionsManager::alignSelected(int axis)
+{
+    if (selectedElements.size() < 2 || axis < 0 || axis > 2)
+        return;
+    const QVector3D reference = selectedElements.first()->getPosition();
+    QList<SceneRuleElement*> proteins;
+    for (int i = 1; i < selectedElements.size(); ++i)
+        if (isProtein(selectedElements[i]))
+            proteins << selectedElements[i];
+    for (int i = 0; i < proteins.size(); ++i) {
+        QVector3D position = proteins[i]->getPosition();
+        position[axis] = reference[axis];
+        proteinRenderer->setProteinInstancePosition(proteins[i]->getId(), position, i == proteins.size() - 1);
+    }
+}
+
+void SelectionsManager::rotateNormalTo(int axis, int sign)
+{
+    if (axis < 0 || axis > 2)
+        return;
+    QVector3D direction;
+    direction[axis] = sign < 0 ? -1.0f : 1.0f;
+    for (SceneRuleElement* element : selectedElements) {
+        const QQuaternion rotation = element->getRotation();
+        const QVector3D upAxis = rotation.rotatedVector(QVector3D(0.0f, 1.0f, 0.0f));
+        element->setRotation(QQuaternion::rotationTo(upAxis, direction) * rotation, true);
+    }
+    backend->copyDataToGPU(true);
+    backend->requestLayerUpdate();
+}
+
+void SelectionsManager::selectTypeId(int typeId)
+{
+    selectedElements.clear();
+    for (SceneRuleElement* element : backend->getProteins())
+        if (isProtein(element) && element->getProteinTypeId() == typeId && !isReferenceElement(element))
+            selectedElements.append(element);
+}
+
+void SelectionsManager::copySelected()
+{
+    for (SceneRuleElement* element : selectedElements) {
+        SceneRuleElement* copy = element->clone();
+        if (!copy) {
+            qWarning() << "Selections: element" << element->getId() << "cannot be copied";
+            continue;
+        }
+        backend->registerElement(copy, false, element->getParent());
+    }
+}
+
+void SelectionsManager::deleteSelected()
+{
+    if (selectedElements.isEmpty())
+        return;
+    const QSet<SceneRuleElement*> removed(selectedElements.cbegin(), selectedElements.cend());
+    selectedElements.clear();
+    forgetElements(removed);
+    backend->removeElements(removed);
+    proteinRenderer->unhighlightAll(true);
+    highlightedIds.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// picking and input
+
+void SelectionsManager::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Control:
+        ctrlPressed = true;
+        break;
+    case Qt::Key_T:
+        sendSelectionCommand(QStringLiteral("set"), QStringLiteral("transform"), QStringLiteral("translation"));
+        break;
+    case Qt::Key_R:
+        sendSelectionCommand(QStringLiteral("set"), QStringLiteral("transform"), QStringLiteral("rotation"));
+        break;
+    case Qt::Key_S:
+        sendSelectionCommand(QStringLiteral("set"), QStringLiteral("transform"), QStringLiteral("scale"));
+        break;
+    case Qt::Key_Plus:
+        updateBoundingSphereRadius(boundingSphereRadiusStep);
+        break;
+    case Qt::Key_Minus:
+        updateBoundingSphereRadius(-boundingSphereRadiusStep);
+        break;
+    default:
+        break;
+    }
+}
+
+void SelectionsManager::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        ctrlPressed = false;
+}
+
+void SelectionsManager::mousePressEvent(QMouseEvent* event)
+{
+    const int skeletonId = getHoveredSkeletonId();
+    setHoveredElement(proteinRenderer->getHoveredInstanceId(), skeletonId);
+    pressTime = clock();
+    backend->processMousePress(event);
+}
+
+void SelectionsManager::mouseMoveEvent(QMouseEvent* event)
+{
+    backend->processMouseMove(event);
+    updateBuffersRequest();
+}
+
+void SelectionsManager::mouseReleaseEvent(QMouseEvent* event)
+{
+    backend->processMouseRelease(event);
+    if (gizmoKit->isOver())
+        return;
+    if ((selectedElements.isEmpty() && !hoveredElement) || !enabled)
+        return;
+    if (clock() - pressTime > clickTimeLimitMs)
+        return;
+    if (!hoveredElement) {
+        sendSelectionCommand(QStringLiteral("action"), QStringLiteral("deselect"), QStringLiteral("*"));
+        return;
+    }
+    const QString text = getSelectionString(hoveredElement);
+    if (selectedElements.contains(hoveredElement)) {
+        if (ctrlPressed)
+            sendSelectionCommand(QStringLiteral("action"), QStringLiteral("deselect"), text);
+        return;
+    }
+    sendSelectionCommand(QStringLiteral("action"), ctrlPressed ? QStringLiteral("add") : QStringLiteral("select"),
+                         text);
+}
+
+void SelectionsManager::setMousePosition(QPoint position)
+{
+    mousePosition = position;
+}
+
+int SelectionsManager::getHoveredSkeletonId()
+{
+    QOpenGLFramebufferObject* frameBuffer = core->fbo(QStringLiteral("modeling"));
+    if (!frameBuffer)
+        return -1;
+    // The block is cut to the frame buffer: near an edge, or with the cursor outside the canvas
+    // during a drag, only the part inside is read and the rest holds no id.
+    const int left = mousePosition.x() - pickBlockOffset;
+    const int bottom = core->internalHeight() - mousePosition.y() - pickBlockOffset;
+    const int x0 = std::max(left, 0);
+    const int y0 = std::max(bottom, 0);
+    const int x1 = std::min(left + pickBlockSize, frameBuffer->width());
+    const int y1 = std::min(bottom + pickBlockSize, frameBuffer->height());
+    pickBuffer.fill(QVector4D());
+    if (x1 <= x0 || y1 <= y0)
+        return -1;
+
+    QOpenGLExtraFunctions* gl = core->gl();
+    frameBuffer->bind();
+    gl->glReadBuffer(GL_COLOR_ATTACHMENT1);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_FLOAT, pickBuffer.data());
+    gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    frameBuffer->release();
+    return mostFrequentPickId(pickBuffer.data(), int(pickBuffer.size()));
+}
+
+void SelectionsManager::setHoveredElement(int proteinInstanceId, int skeletonId)
+{
+    if (proteinInstanceId != -1)
+        hoveredElement = backend->getElement(proteinInstanceId, proteinMask);
+    else if (skeletonId == -1)
+        hoveredElement = nullptr;
+    else
+        hoveredElement = backend->getModelBySkeletonId(skeletonId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// per-frame work and handles
+
+void SelectionsManager::render()
+{
+    MViewLayer::render();
+    if (!enabled)
+        return;
+    feedSelectionsPanel();
+    if (selectedElements.isEmpty())
+        return;
+    highlightSelection();
+    showHandles();
+}
+
+void SelectionsManager::highlightSelection()
+{
+    const std::vector<int> ids = selectedProteinIds();
+    // The highlight lives in the renderer's info buffer; an unchanged selection needs no upload.
+    if (ids == highlightedIds)
+        return;
+    proteinRenderer->unhighlightAll(false);
+    proteinRenderer->highlightInstances(ids);
+    highlightedIds = ids;
+}
+
+void SelectionsManager::showHandles()
+{
+    const float* view = modelViewMatrix.constData();
+    const float* projection = projectionMatrix.constData();
+    if (backend->getShowInstanceBs())
+        manipulateBoundingSphere(selectedElements.first(), view, projection);
+    else
+        manipulateElements(QSet<SceneRuleElement*>(selectedElements.cbegin(), selectedElements.cend()), view,
+                           projection);
+}
+
+void SelectionsManager::manipulateMatrix(const float* view, const float* projection, float* matrix)
+{
+    float width = float(core->internalWidth());
+    float height = float(core->internalHeight());
+    if (ImGui::GetCurrentContext()) {
+        width = ImGui::GetIO().DisplaySize.x;
+        height = ImGui::GetIO().DisplaySize.y;
+    }
+    gizmoKit->setRect(0.0f, 0.0f, width, height);
+    gizmoKit->manipulate(view, projection, gizmoOperation, gizmoMode, matrix);
+}
+
+void SelectionsManager::manipulateElements(QSet<SceneRuleElement*> elements, const float* view,
+                                           const float* projection)
+{
+    if (elements.isEmpty())
+        return;
+    gizmoKit->beginFrame();
+    QQuaternion rotation;
+    QVector3D centre;
+    for (SceneRuleElement* element : elements) {
+        rotation = rotation * element->getRotation();
+        centre += element->getPosition();
+    }
+    rotation.normalize();
+    centre /= float(elements.size());
+
+    QMatrix4x4 handle;
+    handle.translate(centre);
+    handle.rotate(rotation);
+    float values[16];
+    std::memcpy(values, handle.constData(), sizeof(values));
+    manipulateMatrix(view, projection, values);
+    if (!gizmoKit->isUsing())
+        scaleDragActive = false;
+
+    const QMatrix4x4 manipulated = matrixFromColumnMajor(values);
+    const QVector3D newCentre = manipulated.column(3).toVector3D();
+    // The kit hands the matrix back untouched when nothing is dragged: then nothing is written
+    // and nothing uploaded.
+    if (std::memcmp(values, handle.constData(), sizeof(values)) != 0) {
+        if (elements.size() == 1) {
+            SceneRuleElement* element = *elements.cbegin();
+            element->setRotation(rotationOf(manipulated), true);
+            if (gizmoOperation == GizmoKit::Scale)
+                applyHandleScale(element, manipulated);
+        }
+        const QVector3D displacement = newCentre - centre;
+        if (displacement.length() > 0.0f) {
+            int remaining = elements.size();
+            for (SceneRuleElement* element : elements)
+                element->setPosition(element->getPosition() + displacement, --remaining == 0);
+        }
+    }
+    backend->setMousePosition(newCentre);
+}
+
+void SelectionsManager::applyHandleScale(SceneRuleElement* element, const QMatrix4x4& manipulated)
+{
+    // The handle starts every frame without scale, and the kit scales from the matrix at the press,
+    // so the column lengths are the factor of the whole drag so far.
+    if (!scaleDragActive) {
+        dragStartScale = element->getScale();
+        scaleDragActive = true;
+    }
+    const QVector3D factor(manipulated.column(0).toVector3D().length(), manipulated.column(1).toVector3D().length(),
+                           manipulated.column(2).toVector3D().length());
+    element->setScale(dragStartScale * factor);
+}
+
+void SelectionsManager::manipulateBoundingSphere(SceneRuleElement* element, const float* view,
+                                                 const float* projection)
+{
+    gizmoKit->beginFrame();
+    const QQuaternion rotation = element->getRotation();
+    const QVector3D position = element->getPosition();
+    const QVector4D sphere = element->getCustomBoundingSphere();
+    const QVector3D sphereCentre = position + rotation.rotatedVector(sphere.toVector3D());
+
+    QMatrix4x4 handle;
+    handle.translate(sphereCentre);
+    handle.rotate(rotation);
+    float values[16];
+    std::memcpy(values, handle.constData(), sizeof(values));
+    manipulateMatrix(view, projection, values);
+    if (std::memcmp(values, handle.constData(), sizeof(values)) == 0)
+        return;
+
+    const QVector3D offset = matrixFromColumnMajor(values).column(3).toVector3D() - position;
+    if (offset.length() == 0.0f)
+        return;
+    const QVector3D localOffset = rotation.inverted().rotatedVector(offset);
+    element->setCustomBoundingSphere(QVector4D(localOffset, element->getBoundingSphere().w()));
+    backend->requestLayerUpdate();
+}
+
+void SelectionsManager::updateBoundingSphereRadius(float step)
+{
+    if (selectedElements.isEmpty() || !isProtein(selectedElements.first()))
+        return;
+    SceneRuleElement* element = selectedElements.first();
+    QVector4D sphere = element->getCustomBoundingSphere();
+    sphere.setW(std::clamp(sphere.w() + step, minBoundingSphereRadius, maxBoundingSphereRadius));
+    element->setCustomBoundingSphere(sphere);
+    backend->requestLayerUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// measurements and layer hooks
+
+void SelectionsManager::addMeasurement(Measurement* measurement, const QList<SceneRuleElement*>& elements)
+{
+    measurements.insert(measurement);
+    measuredElements.insert(measurement, elements);
+    updateBuffersRequest();
+}
+
+void SelectionsManager::measureDistance()
+{
+    if (selectedElements.size() < 2)
+        return;
+    const QList<SceneRuleElement*> elements = selectedElements.mid(0, 2);
+    addMeasurement(new LengthMeasurement(elements[0], elements[1]), elements);
+}
+
+void SelectionsManager::measureAngle()
+{
+    if (selectedElements.size() < 3)
+        return;
+    const QList<SceneRuleElement*> elements = selectedElements.mid(0, 3);
+    addMeasurement(new AngleMeasurement(elements[0], elements[1], elements[2]), elements);
+}
+
+void SelectionsManager::clearMeasurements()
+{
+    qDeleteAll(measurements);
+    measurements.clear();
+    measuredElements.clear();
+    updateBuffersRequest();
+}
+
+void SelectionsManager::testLeastSquares()
+{
+    QVector<QVector3D> positions;
+    for (SceneRuleElement* element : selectedElements)
+        positions << element->getPosition();
+    MathHelper::leastSquares(positions, &leastSquaresCentre, &leastSquaresDirection);
+    updateBuffersRequest();
+}
+
+void SelectionsManager::renderLayerLinesBuffer(QVector<float>& data)
+{
+    for (Measurement* measurement : measurements)
+        measurement->renderLines(data);
+    if (leastSquaresCentre.length() > 0.0f)
+        addLine(data, leastSquaresCentre - leastSquaresDirection, leastSquaresCentre + leastSquaresDirection,
+                QVector4D(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+void SelectionsManager::renderLayerTrianglesBuffer(QVector<float>& data)
+{
+    for (Measurement* measurement : measurements)
+        measurement->renderTriangles(data);
+}
+
+void SelectionsManager::renderText(QVector<QVector3D>& positions, QVector<QString>& texts)
+{
+    for (Measurement* measurement : measurements) {
+        positions << measurement->getTextPosition();
+        if (auto* length = dynamic_cast<LengthMeasurement*>(measurement))
+            texts << lengthToString(proteinRenderer->getMolecularScaling(), length->getLength(), camera);
+        else
+            texts << measurement->getText();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// colours and type visibility
+
+void SelectionsManager::saveColors(const QString& path)
+{
+    const std::vector<QVector4D> colors = proteinRenderer->getProteinTypeColors();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "Protein colours: cannot write" << path << ":" << file.errorString();
+        return;
+    }
+    const QMap<int, QString> names = backend->getTypeNames();
+    QByteArray text;
+    for (int typeId = 0; typeId < int(colors.size()); ++typeId)
+        if (names.contains(typeId))
+            text += formatColorLine(names.value(typeId), colors[size_t(typeId)]).toUtf8();
+    file.write(text);
+}
+
+void SelectionsManager::loadColors(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Protein colours: cannot read" << path << ":" << file.errorString();
+        return;
+    }
+    const QMap<int, QString> names = backend->getTypeNames();
+    QMap<int, QVector4D> loaded;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        QString line = QString::fromUtf8(file.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || !line.contains(QLatin1Char(':')))
+            continue;
+        QString name;
+        QVector4D color;
+        if (!parseColorLine(line, &name, &color)) {
+            qWarning() << "Protein colours:" << path << "line" << lineNumber << "has fewer than three colour numbers";
+            continue;
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (it.value().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            proteinRenderer->setProteinTypeColor(it.key(), color, true);
+            loaded.insert(it.key(), color);
+        }
+    }
+    if (visibilityWidget)
+        visibilityWidget->setCustomColors(loaded);
+}
+
+void SelectionsManager::setCustomColor(int typeId, QVector4D color)
+{
+    proteinRenderer->setProteinTypeColor(typeId, color, true);
+}
+
+void SelectionsManager::setTypeVisibility(int typeId, int mask, bool invert)
+{
+    typeVisibility.insert(typeId, mask);
+    updateTypeVisibility(typeId, invert);
+}
+
+void SelectionsManager::updateTypeVisibility(int typeId, bool invert)
+{
+    applyTypeVisibility({{typeId, invert}});
+}
+
+void SelectionsManager::setTypesVisibility(const QMap<int, int>& masks, const QMap<int, bool>& inverts)
+{
+    QMap<int, bool> types;
+    for (auto it = masks.cbegin(); it != masks.cend(); ++it) {
+        typeVisibility.insert(it.key(), it.value());
+        types.insert(it.key(), inverts.value(it.key(), false));
+    }
+    applyTypeVisibility(types);
+}
+
+int SelectionsManager::ingredientCount() const
+{
+    return backend->getIngredientTypeIds().size();
+}
+
+void SelectionsManager::applyTypeVisibility(const QMap<int, bool>& inverts)
+{
+    const std::vector<QVector4D> infos = proteinRenderer->getProteinInstanceInfos();
+    const std::vector<QVector4D> positions = proteinRenderer->getProteinInstancePositions();
+    const size_t count = std::min(infos.size(), positions.size());
+    // The reference instances come first, one per ingredient, and are never touched.
+    for (size_t i = size_t(ingredientCount()); i < count; ++i) {
+        const int typeId = int(infos[i].x());
+        const auto invert = inverts.constFind(typeId);
+        if (invert == inverts.cend())
+            continue;
+        bool flagged = isFlaggedBySideMask(typeVisibility.value(typeId, 0), positions[i].toVector3D());
+        if (invert.value())
+            flagged = !flagged;
+        QVector4D info = infos[i];
+        info.setZ(flagged ? 1.0f : 0.0f);
+        proteinRenderer->setProteinInstanceInfos(int(i), info, false);
+    }
+    // Writing instance 0 back unchanged uploads the whole info buffer once.
+    if (!infos.empty())
+        proteinRenderer->setProteinInstanceInfos(0, infos[0], true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// panels
+
+void SelectionsManager::createWidget()
+{
+    if (selectionsWidget)
+        return;
+    selectionsWidget = new SelectionsWidget();
+    selectionsWidget->setSelectionsManager(this);
+    selectionsWidget->setModel(backend->getHierarchyModel());
+}
+
+void SelectionsManager::createVisibilityWidget()
+{
+    if (visibilityWidget)
+        return;
+    visibilityWidget = new VisibilityWidget();
+    visibilityWidget->setSelectionsManager(this);
+    QList<SceneRuleElement*> types;
+    QMap<int, QVector4D> colors;
+    for (int typeId : backend->getIngredientTypeIds()) {
+        SceneRuleElement* reference = backend->getReferenceByType(typeId);
+        if (!reference || !isProtein(reference)) {
+            qWarning() << "Visibility panel: protein type" << typeId << "has no reference instance and gets no row";
+            continue;
+        }
+        types << reference;
+        colors.insert(reference->getId(), proteinRenderer->getProteinTypeColor(reference->getId()));
+    }
+    visibilityWidget->setProteinTypes(types);
+    visibilityWidget->setCustomColors(colors);
+}
+
+void SelectionsManager::feedSelectionsPanel()
+{
+    if (!selectionsWidget || !selectionsWidget->isVisible() || selectedElements.isEmpty())
+        return;
+    QVector3D positionSum;
+    QVector4D rotationSum;
+    for (SceneRuleElement* element : selectedElements) {
+        positionSum += element->getPosition();
+        rotationSum += element->getRotation().toVector4D();
+    }
+    selectionsWidget->setPosition(positionSum / float(selectedElements.size()));
+    selectionsWidget->setRotation(QQuaternion(rotationSum).normalized().toEulerAngles());
+}
+
+// ---------------------------------------------------------------------------------------------
+// pruning of removed elements
+
+void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
+{
+    const int before = selectedElements.size();
+    const auto isRemoved = [&removed](SceneRuleElement* element) { return removed.contains(element); };
+    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(), isRemoved),
+                           selectedElements.end());
+    if (selectedElements.size() != before)
+        highlightedIds.clear();
+    if (removed.contains(hoveredElement))
+        hoveredElement = nullptr;
+    bool measurementDropped = false;
+    for (auto it = measuredElements.begin(); it != measuredElements.end();) {
+        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(), isRemoved);
+        if (!refersToRemoved) {
+            ++it;
+            continue;
+        }
+        measurements.remove(it.key());
+        delete it.key();
+        it = measuredElements.erase(it);
+        measurementDropped = true;
+    }
+    if (measurementDropped)
+        updateBuffersRequest();
+}
+
+void SelectionsManager::forgetAllElements()
+{
+    selectedElements.clear();
+    hoveredElement = nullptr;
+    highlightedIds.clear();
+    if (!measurements.isEmpty())
+        clearMeasurements();
+}

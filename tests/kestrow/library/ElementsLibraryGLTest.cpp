@@ -1,0 +1,433 @@
+// The element library over a real protein renderer and rules engine: the library file and its
+// reference elements, saving without losing a file that was not read, adding and removing
+// ingredients, the model and mesh folders, models that bring the models their rules name, and the
+// "library" commands.
+#include "kestrow/library/LibraryGLFixture.h"
+#include "modeling/ModelingRule.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/skeletons/Skeleton.h"
+#include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
+#include "panels/ElementsLibraryWidget.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ElementsLibraryGLTest = LibraryGLFixture;
+
+bool sameRotation(const QQuaternion& a, const QQuaternion& b)
+{
+    return std::abs(QQuaternion::dotProduct(a.normalized(), b.normalized())) > 1.0f - 1e-5f;
+}
+
+int warningCount(const MessageCapture& log)
+{
+    int count = 0;
+    for (const MessageCapture::Message& message : log.messages())
+        count += message.type == QtWarningMsg ? 1 : 0;
+    return count;
+}
+
+QJsonArray threeEntries()
+{
+    QJsonObject first = libraryEntry("Alpha", "1abc.pdb");
+    first.insert("color", jsonVector(0.2f, 0.4f, 0.6f));
+    QJsonObject second = libraryEntry("Beta", "2def");
+    second.insert("rotation", QJsonObject{{"X", 0.0}, {"Y", 0.0}, {"Z", std::sin(0.5)}, {"S", std::cos(0.5)}});
+    second.insert("boundingSphere", QJsonObject{{"X", 1.0}, {"Y", 2.0}, {"Z", 3.0}, {"W", 4.0}});
+    second.insert("type", "Lipid");
+    QJsonObject third = libraryEntry("Gamma", "3ghi");
+    third.insert("color", jsonVector(1.0f, 0.5f, 0.0f));
+    third.insert("type", "Sugar");
+    return {first, second, third};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Library file and reference elements
+
+TEST_F(ElementsLibraryGLTest, ThreeEntriesBecomeThreeParkedReferenceInstancesWithTheirTypesAndColours)
+{
+    writeLibrary(threeEntries());
+    MessageCapture log;
+    library->loadLibrary("modeling-elements-library.json");
+    EXPECT_TRUE(log.contains("added: 3 ingredients into the library"));
+
+    const QList<ModelingIngredient*> entries = library->getIngredients();
+    ASSERT_EQ(3, entries.size());
+    const char* const upperNames[] = {"1ABC", "2DEF", "3GHI"};
+    ASSERT_EQ(3, renderer->getInstancesCount());
+    for (int id = 0; id < 3; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id, entries[id]->id);
+        EXPECT_EQ(id, entries[id]->ingredient->id);
+        EXPECT_EQ(QVector4D(100, 100, 100, 0), renderer->getProteinInstancePosition(id));
+        EXPECT_EQ(float(id), renderer->getProteinInstanceInfo(id).x());
+        SceneRuleElement* reference = rules->getReferenceElement(upperNames[id]);
+        ASSERT_NE(nullptr, reference);
+        EXPECT_EQ(id, reference->getId());
+    }
+    EXPECT_EQ((QMap<int, QString>{{0, "1ABC"}, {1, "2DEF"}, {2, "3GHI"}}), rules->getTypeNames());
+
+    const std::vector<QVector4D> colors = renderer->getProteinTypeColors();
+    ASSERT_GE(colors.size(), 3u);
+    EXPECT_EQ(QVector4D(0.2f, 0.4f, 0.6f, 0.0f), colors[0]);
+    EXPECT_EQ(QVector4D(0.0f, 0.0f, 0.0f, 0.0f), colors[1]);
+    EXPECT_EQ(QVector4D(1.0f, 0.5f, 0.0f, 0.0f), colors[2]);
+
+    EXPECT_EQ("1abc", QString::fromStdString(entries[0]->ingredient->pdb));
+    EXPECT_TRUE(QString::fromStdString(entries[0]->ingredient->pdbPath).endsWith("/data/modeling/pdb/1abc.pdb"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(entries[0]->ingredient->pdbPath)).isAbsolute());
+
+    EXPECT_TRUE(sameRotation(QQuaternion(), rules->getReferenceElement("1ABC")->getOrientation()));
+    EXPECT_TRUE(sameRotation(QQuaternion(float(std::cos(0.5)), 0, 0, float(std::sin(0.5))),
+                             rules->getReferenceElement("2DEF")->getOrientation()));
+    EXPECT_EQ(QVector4D(1, 2, 3, 4), rules->getReferenceElement("2DEF")->getCustomBoundingSphere());
+    EXPECT_EQ(ModelingIngredient::Lipid, entries[1]->type);
+    EXPECT_EQ(-1, int(entries[2]->type));
+    EXPECT_EQ(ModelingIngredient::Protein, entries[0]->type);
+}
+
+TEST_F(ElementsLibraryGLTest, NamesAreFoundIgnoringCase)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    EXPECT_EQ(library->getIngredient(1), library->getIngredientByName("BETA"));
+    EXPECT_EQ(2, library->getIngredientId("gamma"));
+    EXPECT_EQ(-1, library->getIngredientId("delta"));
+    EXPECT_EQ(nullptr, library->getIngredient(7));
+}
+
+TEST_F(ElementsLibraryGLTest, SavedLibraryReadsBackWithEveryField)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    library->getIngredient(0)->type = ModelingIngredient::RNA;
+    library->saveLibrary("data/modeling/copy.json");
+
+    const QJsonArray saved = QJsonDocument::fromJson(read("data/modeling/copy.json")).array();
+    ASSERT_EQ(3, saved.size());
+    EXPECT_EQ("", saved[0].toObject().value("path").toString());
+    EXPECT_TRUE(saved[0].toObject().value("source").toObject().value("transform").toObject().value("center").toBool());
+
+    auto again = makeLibrary();
+    again->loadLibrary("copy.json");
+    const QList<ModelingIngredient*> before = library->getIngredients();
+    const QList<ModelingIngredient*> after = again->getIngredients();
+    ASSERT_EQ(before.size(), after.size());
+    for (int id = 0; id < before.size(); ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(before[id]->ingredient->name, after[id]->ingredient->name);
+        EXPECT_EQ(before[id]->ingredient->pdb, after[id]->ingredient->pdb);
+        EXPECT_EQ(before[id]->color, after[id]->color);
+        EXPECT_EQ(before[id]->boundingSphere, after[id]->boundingSphere);
+        EXPECT_TRUE(sameRotation(before[id]->rotation, after[id]->rotation));
+        EXPECT_EQ(before[id]->type, after[id]->type);
+    }
+}
+
+// A library that was not read must never be replaced by the empty table left behind.
+TEST_F(ElementsLibraryGLTest, LibraryFileThatWasNotReadIsNeverOverwritten)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"truncated", QByteArray("[{\"name\": \"Alpha\", \"source\": {\"pdb\": \"1a")},
+        {"object at the top", QByteArray("{\"name\": \"Alpha\"}")},
+        {"not JSON", QByteArray("name=Alpha\n")},
+    };
+    for (const auto& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        write(libraryFile, broken.content);
+        write(cacheFile, "cache");
+        write("incoming/4new.pdb", structure(3, 1.0f));
+        library = makeLibrary();
+        MessageCapture log;
+        library->loadLibrary("modeling-elements-library.json");
+        EXPECT_TRUE(library->getIngredients().isEmpty());
+        EXPECT_EQ(1, warningCount(log));
+
+        library->processCommand(Command(nullptr, "action", "library", "remove", "Alpha"));
+        library->processCommand(Command(nullptr, "action", "library", "add", workingDirectory->path("incoming/4new.pdb")));
+        library->processCommand(Command(nullptr, "action", "library", "saveLibrary", QVariant()));
+        library->saveLibrary(QString());
+        EXPECT_EQ(broken.content, read(libraryFile));
+        EXPECT_EQ(QByteArray("cache"), read(cacheFile));
+        EXPECT_FALSE(exists("data/modeling/pdb/4new.pdb"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and removing ingredients
+
+TEST_F(ElementsLibraryGLTest, AddedIngredientTakesTheNextIdIsSavedCopiedAndDropsTheCache)
+{
+    QJsonArray entries;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        entries.append(libraryEntry(name, name));
+    writeLibrary(entries);
+    write(cacheFile, "cache");
+    library->loadLibrary("modeling-elements-library.json");
+    const QString source = write("incoming/2xyz.pdb", structure(4, 1.0f));
+
+    library->processCommand(Command(nullptr, "action", "library", "add", source));
+    ModelingIngredient* added = library->getIngredient(5);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ("2xyz", QString::fromStdString(added->ingredient->name));
+    EXPECT_EQ("2xyz", QString::fromStdString(added->ingredient->pdb));
+    EXPECT_EQ(QVector3D(1, 0, 0), added->color);
+    EXPECT_EQ(read("incoming/2xyz.pdb"), read("data/modeling/pdb/2xyz.pdb"));
+    EXPECT_FALSE(exists(cacheFile));
+    const QJsonArray saved = QJsonDocument::fromJson(read(libraryFile)).array();
+    ASSERT_EQ(6, saved.size());
+    EXPECT_EQ("2xyz", saved[5].toObject().value("name").toString());
+    // Protein types change only at the next start.
+    EXPECT_EQ(5, renderer->getInstancesCount());
+
+    MessageCapture log;
+    library->addIngredientIntoLibrary(source);
+    EXPECT_TRUE(log.contains("The ingredient '2xyz' already in the library!"));
+    EXPECT_EQ(6, library->getIngredients().size());
+}
+
+TEST_F(ElementsLibraryGLTest, FirstIngredientOfAnEmptyLibraryGetsIdOne)
+{
+    QDir().mkpath("data/modeling");
+    library->loadLibrary("modeling-elements-library.json");
+    library->addIngredientIntoLibrary(write("incoming/9abc.pdb", structure(4, 1.0f)));
+    ASSERT_EQ(1, library->getIngredients().size());
+    EXPECT_NE(nullptr, library->getIngredient(1));
+    EXPECT_EQ(1, QJsonDocument::fromJson(read(libraryFile)).array().size());
+
+    library->addIngredientIntoLibrary(workingDirectory->path("incoming/missing.pdb"));
+    EXPECT_EQ(1, library->getIngredients().size());
+}
+
+TEST_F(ElementsLibraryGLTest, RemovalSavesAndDropsTheCacheEvenForAnUnknownName)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+
+    const struct
+    {
+        const char* name;
+        int left;
+    } cases[] = {{"beta", 2}, {"nobody", 2}};
+    for (const auto& removal : cases) {
+        SCOPED_TRACE(removal.name);
+        write(cacheFile, "cache");
+        write(libraryFile, "[]");
+        library->processCommand(Command(nullptr, "action", "library", "remove", removal.name));
+        EXPECT_EQ(removal.left, library->getIngredients().size());
+        EXPECT_EQ(removal.left, QJsonDocument::fromJson(read(libraryFile)).array().size());
+        EXPECT_FALSE(exists(cacheFile));
+    }
+    EXPECT_EQ(nullptr, library->getIngredientByName("Beta"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+TEST_F(ElementsLibraryGLTest, SaveLibraryCommandWritesTheFileItWasReadFrom)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    write(libraryFile, "[]");
+    EXPECT_FALSE(library->processCommand(Command(nullptr, "action", "library", "saveLibrary", QVariant())).isValid());
+    EXPECT_EQ(3, QJsonDocument::fromJson(read(libraryFile)).array().size());
+}
+
+TEST_F(ElementsLibraryGLTest, NotFoundStopsTheRemainingKeys)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    write(libraryFile, "[]");
+
+    QMap<QString, QVariant> args{{"addModel", QString()}, {"saveLibrary", QVariant()}};
+    EXPECT_EQ(QVariant("Not found!"), library->processCommand(Command(nullptr, "action", "library", args)));
+    EXPECT_EQ(QByteArray("[]"), read(libraryFile));
+
+    EXPECT_EQ(QVariant("Not found!"),
+              library->processCommand(Command(nullptr, "action", "library", "addIngredient", "delta")));
+    EXPECT_EQ(3, renderer->getInstancesCount());
+}
+
+TEST_F(ElementsLibraryGLTest, AddIngredientPlacesACloneOfTheReferenceAtTheOrigin)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    EXPECT_FALSE(library->processCommand(Command(nullptr, "action", "", "addIngredient", "GAMMA")).isValid());
+    ASSERT_EQ(4, renderer->getInstancesCount());
+    EXPECT_EQ(QVector3D(0, 0, 0), renderer->getProteinInstancePosition(3).toVector3D());
+    EXPECT_EQ(2.0f, renderer->getProteinInstanceInfo(3).x());
+    EXPECT_EQ(1, rules->getElements("3GHI").size());
+}
+
+TEST_F(ElementsLibraryGLTest, OtherReceiversAndVerbsAreLeftAlone)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    const Command ignored[] = {
+        Command(nullptr, "action", "modeling", "addIngredient", "Alpha"),
+        Command(nullptr, "get", "library", "addIngredient", "Alpha"),
+        Command(nullptr, "list", "library", QMap<QString, QVariant>()),
+        Command(nullptr, "render", "library", "addIngredient", "Alpha"),
+        Command(nullptr, "set", "library", "addIngredient", "Alpha"),
+    };
+    for (const Command& command : ignored) {
+        SCOPED_TRACE(command.command.toStdString() + " " + command.receiver.toStdString());
+        EXPECT_FALSE(library->processCommand(command).isValid());
+    }
+    EXPECT_EQ(3, renderer->getInstancesCount());
+}
+
+TEST_F(ElementsLibraryGLTest, PdbNamesAreMatchedIgnoringCase)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    EXPECT_EQ(3, library->addPdbToScene("2DeF"));
+    EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(3).x());
+    EXPECT_EQ(-1, library->addPdbToScene("9zzz"));
+    EXPECT_EQ(4, renderer->getInstancesCount());
+    // The rules engine reaches the same operation through its request.
+    EXPECT_EQ(4, emit rules->addReferencePDBToSceneRequest("1abc"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models, meshes and skeletons
+
+TEST_F(ElementsLibraryGLTest, FolderScansKeyFilesByNameWithoutTheirEnding)
+{
+    writeModel("virus.json", {});
+    writeModel("scene-big.json", {});
+    write("data/modeling/models/notes.txt", "x");
+    write("data/modeling/meshes/cube.obj", "v 0 0 0\n");
+    write("data/modeling/meshes/ball.obj", "v 0 0 0\n");
+    library->loadModels("models/");
+    library->loadMeshes("meshes/");
+    library->loadModels("absent/");
+    EXPECT_EQ(0, library->getModelIndex("scene-big"));
+    EXPECT_EQ(1, library->getModelIndex("virus"));
+    EXPECT_EQ(-1, library->getModelIndex("notes"));
+
+    library->createWidget(false);
+    ElementsLibraryWidget* panel = library->getWidget();
+    ASSERT_NE(nullptr, panel);
+    auto texts = [panel](const char* name) {
+        QStringList items;
+        auto* combo = panel->findChild<QComboBox*>(name);
+        for (int i = 0; combo && i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    };
+    EXPECT_EQ(QStringList({"scene-big", "virus"}), texts("modelsCombo"));
+    EXPECT_EQ(QStringList({"ball", "cube"}), texts("mesh"));
+    EXPECT_EQ(ElementsLibrary::getSkeletonNames(), texts("skeletonsCombo"));
+    library->createWidget(true);
+    EXPECT_EQ(panel, library->getWidget());
+    delete panel;
+}
+
+TEST_F(ElementsLibraryGLTest, MeshChoiceGoesIntoTheNextMeshSkeleton)
+{
+    write("data/modeling/meshes/cube.obj", "v 0 0 0\n");
+    library->loadMeshes("meshes/");
+    renderer->setMolecularScaling(0.0003f);
+
+    library->processCommand(Command(nullptr, "set", "library", "mesh", "cube"));
+    std::unique_ptr<Skeleton> skeleton(library->makeSkeleton("CustomTriangleSkeleton"));
+    auto* meshSkeleton = dynamic_cast<CustomTriangleSkeleton*>(skeleton.get());
+    ASSERT_NE(nullptr, meshSkeleton);
+    EXPECT_EQ("data/modeling/meshes/cube.obj", meshSkeleton->getMeshPath());
+    EXPECT_FLOAT_EQ(0.0003f, skeleton->getScaling());
+
+    library->processCommand(Command(nullptr, "set", "library", "mesh", "unknown"));
+    std::unique_ptr<Skeleton> fallback(library->makeSkeleton("CustomTriangle"));
+    EXPECT_NE("data/modeling/meshes/cube.obj", dynamic_cast<CustomTriangleSkeleton*>(fallback.get())->getMeshPath());
+    EXPECT_EQ(nullptr, library->makeSkeleton("Spiral"));
+}
+
+TEST_F(ElementsLibraryGLTest, ModelBringsTheModelsItsRulesNameAndSharesRulesByName)
+{
+    writeModel("cell.json", {{"cell.json", "membrane.json"}});
+    writeModel("membrane.json", {});
+    writeModel("other.json", {{"cell.json", "membrane.json"}});
+    library->loadModels("models/");
+
+    SkeletalModel* cell = library->addSkeletonModelToScene("cell");
+    ASSERT_NE(nullptr, cell);
+    EXPECT_NE(nullptr, registeredModel("membrane.json"));
+    EXPECT_EQ(cell, registeredModel("cell.json"));
+    ASSERT_EQ(1, cell->getRules().size());
+    ModelingRule* shared = *cell->getRules().begin();
+
+    SkeletalModel* other = library->addSkeletonModelToScene(workingDirectory->path("data/modeling/models/other.json"));
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(1, other->getRules().size());
+    EXPECT_EQ(shared, *other->getRules().begin());
+
+    EXPECT_EQ(nullptr, library->addSkeletonModelToScene("data/modeling/models/absent.json"));
+}
+
+TEST_F(ElementsLibraryGLTest, AddModelLoadsAModelOrEveryModelOfAScene)
+{
+    writeModel("virus.json", {});
+    writeModel("capsid.json", {});
+    writeModel("core.json", {});
+    const QJsonObject scene{{"SubModels", QJsonArray{QJsonObject{{"Name", "capsid.json"}, {"Position", jsonVector(0.1f, 0, 0)}},
+                                                     QJsonObject{{"Name", "core.json"}}}}};
+    write("data/modeling/models/scene-cell.json", QJsonDocument(scene).toJson());
+    library->loadModels("models/");
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "virus"));
+    EXPECT_NE(nullptr, registeredModel("virus.json"));
+    EXPECT_EQ(1, rules->getModels().size());
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "scene-cell"));
+    EXPECT_EQ(3, rules->getModels().size());
+    ASSERT_NE(nullptr, registeredModel("capsid.json"));
+    EXPECT_EQ(QVector3D(0.1f, 0, 0), registeredModel("capsid.json")->getPosition());
+    EXPECT_NE(nullptr, registeredModel("core.json"));
+
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted"));
+    EXPECT_EQ(3, rules->getModels().size());
+}
+
+TEST_F(ElementsLibraryGLTest, ModelsThatNameEachOtherLoadOnceEachAndStop)
+{
+    writeModel("left.json", {{"left.json", "right.json"}});
+    writeModel("right.json", {{"right.json", "left.json"}});
+    library->loadModels("models/");
+    MessageCapture log;
+    SkeletalModel* left = library->addSkeletonModelToScene("left");
+    ASSERT_NE(nullptr, left);
+    EXPECT_NE(nullptr, registeredModel("right.json"));
+    EXPECT_EQ(2, rules->getModels().size());
+    EXPECT_EQ(1, warningCount(log)) << log.texts().join('\n').toStdString();
+}
+
+TEST_F(ElementsLibraryGLTest, SkeletonRequestsWithAnUnknownTypeChangeNothing)
+{
+    library->addSkeleton("PointSkeleton");
+    ASSERT_EQ(1, rules->getModels().size());
+    SkeletalModel* model = rules->getModels().first();
+    Skeleton* original = model->getSkeleton();
+    QList<SceneRuleElement*> selection{model};
+    rules->setSelectedElements(&selection);
+
+    MessageCapture log;
+    library->processCommand(Command(nullptr, "action", "library", "addSkeleton", "Spiral"));
+    library->processCommand(Command(nullptr, "action", "library", "replaceSkeleton", "Spiral"));
+    EXPECT_EQ(1, rules->getModels().size());
+    EXPECT_EQ(original, model->getSkeleton());
+    EXPECT_EQ(2, warningCount(log)) << log.texts().join('\n').toStdString();
+
+    library->processCommand(Command(nullptr, "action", "library", "replaceSkeleton", "LineSkeleton"));
+    ASSERT_NE(nullptr, model->getSkeleton());
+    EXPECT_EQ("LineSkeleton", model->getSkeleton()->getName());
+    rules->setSelectedElements(nullptr);
+}
+
+} // namespace

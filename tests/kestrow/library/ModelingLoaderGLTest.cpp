@@ -1,0 +1,191 @@
+// The modeling loader at start-up: protein types from the structure files in library order, the
+// ingredient cache written beside them and read instead of them at the next start, and a cache
+// that no longer matches the library rebuilt from the structures.
+#include "kestrow/library/LibraryGLFixture.h"
+#include "library/ModelingLoader.h"
+
+#include <QDataStream>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ModelingLoaderGLTest : public LibraryGLFixture
+{
+protected:
+    // Three structures of 5, 7 and 9 atoms, listed in that order.
+    void writeThreeIngredients()
+    {
+        writeLibrary({libraryEntry("Alpha", "1abc.pdb"), libraryEntry("Beta", "2def"), libraryEntry("Gamma", "3ghi")});
+        write("data/modeling/pdb/1abc.pdb", structure(5, 1.0f));
+        write("data/modeling/pdb/2def.pdb", structure(7, 1.5f));
+        write("data/modeling/pdb/3ghi.pdb", structure(9, 2.0f));
+    }
+
+    // A fresh start: the library reads its file, then a new loader loads its ingredients.
+    std::unique_ptr<ModelingLoader> start()
+    {
+        library = makeLibrary();
+        library->loadLibrary("modeling-elements-library.json");
+        auto loader = std::make_unique<ModelingLoader>(core.get());
+        loader->loadModeling("data/modeling", library->getIngredients());
+        return loader;
+    }
+
+    const QString namesFile = QStringLiteral("data/modeling/cache-files/ingredients-cache.names");
+};
+
+TEST_F(ModelingLoaderGLTest, FirstStartReadsTheStructuresInLibraryOrderAndWritesTheCache)
+{
+    writeThreeIngredients();
+    std::unique_ptr<ModelingLoader> loader = start();
+
+    EXPECT_EQ((std::vector<QString>{"0", "1", "2"}), loader->loadedProteinIngredients);
+    EXPECT_EQ((std::vector<int>{5, 7, 9}), loader->proteinAtomCount);
+    EXPECT_TRUE(loader->checkBuffers());
+    EXPECT_TRUE(exists(cacheFile));
+    EXPECT_EQ(QByteArray("1abc.pdb\n2def.pdb\n3ghi.pdb\n"), read(namesFile));
+
+    // The library made the matching reference instances and type names.
+    EXPECT_EQ(3, renderer->getInstancesCount());
+    EXPECT_EQ((QMap<int, QString>{{0, "1ABC"}, {1, "2DEF"}, {2, "3GHI"}}), rules->getTypeNames());
+}
+
+TEST_F(ModelingLoaderGLTest, SecondStartLoadsFromTheCacheWithoutTheStructures)
+{
+    writeThreeIngredients();
+    const std::unique_ptr<ModelingLoader> first = start();
+    ASSERT_TRUE(QDir(workingDirectory->path("data/modeling/pdb")).removeRecursively());
+
+    MessageCapture log;
+    const std::unique_ptr<ModelingLoader> second = start();
+    EXPECT_TRUE(log.contains("HIVLoader:: found cache file. Loading ingredients from "
+                             + QDir::currentPath() + "/data/modeling/cache-files/ingredients-cache.bin"));
+    EXPECT_EQ(first->loadedProteinIngredients, second->loadedProteinIngredients);
+    EXPECT_EQ(first->proteinAtomCount, second->proteinAtomCount);
+    EXPECT_EQ(first->proteinAtomPositions, second->proteinAtomPositions);
+    EXPECT_EQ(first->lodProxyPositions, second->lodProxyPositions);
+}
+
+// The cache names its types only by number: without the check, an edited library would give its
+// ingredients the atoms of other structures.
+TEST_F(ModelingLoaderGLTest, CacheThatNoLongerMatchesTheLibraryIsRebuilt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::vector<int> atomCounts;
+    } cases[] = {
+        {"entry added",
+         [this] {
+             write("data/modeling/pdb/4jkl.pdb", structure(4, 1.0f));
+             writeLibrary({libraryEntry("Alpha", "1abc"), libraryEntry("Beta", "2def"),
+                                libraryEntry("Gamma", "3ghi"), libraryEntry("Delta", "4jkl")});
+         },
+         {5, 7, 9, 4}},
+        {"entries swapped",
+         [this] {
+             writeLibrary({libraryEntry("Gamma", "3ghi"), libraryEntry("Beta", "2def"),
+                                libraryEntry("Alpha", "1abc")});
+         },
+         {9, 7, 5}},
+        {"structure renamed",
+         [this] {
+             write("data/modeling/pdb/5mno.pdb", structure(3, 1.0f));
+             writeLibrary({libraryEntry("Alpha", "1abc"), libraryEntry("Beta", "5mno"),
+                                libraryEntry("Gamma", "3ghi")});
+         },
+         {5, 3, 9}},
+        {"cache damaged", [this] { write(cacheFile, "not a cache"); }, {5, 7, 9}},
+        {"structure list lost", [this] { QFile::remove(namesFile); }, {5, 7, 9}},
+    };
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.name);
+        writeThreeIngredients();
+        start();
+        change.edit();
+
+        MessageCapture log;
+        const std::unique_ptr<ModelingLoader> rebuilt = start();
+        EXPECT_EQ(change.atomCounts, rebuilt->proteinAtomCount);
+        const QString rebuiltPrefix =
+            "Ingredient cache " + QDir::currentPath() + "/data/modeling/cache-files/ingredients-cache.bin is rebuilt";
+        EXPECT_EQ(1, log.texts().filter(QRegularExpression("^" + QRegularExpression::escape(rebuiltPrefix))).size())
+            << log.texts().join('\n').toStdString();
+
+        // The rebuilt cache now serves the edited library.
+        ASSERT_TRUE(QDir(workingDirectory->path("data/modeling/pdb")).removeRecursively());
+        const std::unique_ptr<ModelingLoader> cached = start();
+        EXPECT_EQ(change.atomCounts, cached->proteinAtomCount);
+        QFile::remove(cacheFile);
+    }
+}
+
+TEST_F(ModelingLoaderGLTest, StructuresThatCannotBeReadLeaveNoCache)
+{
+    const struct
+    {
+        const char* name;
+        const char* pdb;
+    } cases[] = {{"missing structure", "9zzz"}, {"name leaving the structure folder", "../outside"}};
+    for (const auto& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        write("data/modeling/outside.pdb", structure(6, 1.0f));
+        write("data/modeling/pdb/1abc.pdb", structure(5, 1.0f));
+        writeLibrary({libraryEntry("Alpha", "1abc"), libraryEntry("Broken", broken.pdb)});
+
+        MessageCapture log;
+        const std::unique_ptr<ModelingLoader> loader = start();
+        EXPECT_EQ((std::vector<int>{5}), loader->proteinAtomCount);
+        EXPECT_TRUE(log.contains("Modeling loader: 1 of 2 ingredients were loaded; the ingredient cache is not written"));
+        EXPECT_FALSE(exists(cacheFile));
+    }
+}
+
+TEST_F(ModelingLoaderGLTest, IngredientWithoutStructureNameReadsItsBinaryAtomFile)
+{
+    QByteArray atoms;
+    QDataStream stream(&atoms, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (int atom = 0; atom < 6; ++atom)
+        stream << float(atom) << float(-atom) << 1.0f << 1.5f;
+    write("data/modeling/pdb/blob.bin", atoms);
+    writeLibrary({libraryEntry("blob", "")});
+
+    const std::unique_ptr<ModelingLoader> loader = start();
+    EXPECT_EQ((std::vector<int>{6}), loader->proteinAtomCount);
+    EXPECT_EQ(QByteArray("blob.bin\n"), read(namesFile));
+}
+
+TEST_F(ModelingLoaderGLTest, BufferCheckFindsTypesOutsideTheAtomArray)
+{
+    writeThreeIngredients();
+    std::unique_ptr<ModelingLoader> loader = start();
+    ASSERT_TRUE(loader->checkBuffers());
+
+    const struct
+    {
+        const char* name;
+        int type;
+        int start;
+        int count;
+    } cases[] = {{"negative start", 1, -1, 7}, {"past the end", 2, 12, 10}, {"count too large", 0, 0, 22}};
+    for (const auto& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        const std::vector<int> starts = loader->proteinAtomStart;
+        const std::vector<int> counts = loader->proteinAtomCount;
+        loader->proteinAtomStart[size_t(fault.type)] = fault.start;
+        loader->proteinAtomCount[size_t(fault.type)] = fault.count;
+        EXPECT_FALSE(loader->checkBuffers());
+        loader->proteinAtomStart = starts;
+        loader->proteinAtomCount = counts;
+    }
+    loader->proteinAtomStart[2] = 12;
+    loader->proteinAtomCount[2] = 9;
+    EXPECT_TRUE(loader->checkBuffers()) << "the last type may end exactly at the end";
+}
+
+} // namespace

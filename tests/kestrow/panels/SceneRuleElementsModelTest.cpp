@@ -1,0 +1,377 @@
+// The scene element tree: labels and placeholders, insertion under collapsed and expanded
+// parents, expansion sorted as text, entries dropped at every depth on collapse and removal,
+// removal guards, selection mirroring and the view's focus, clearing, model renames and rows
+// whose element or item has gone.
+#include "SceneTreeFixture.h"
+
+#include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString placeholder = QStringLiteral("...");
+
+class SceneRuleElementsModelTest : public ::testing::Test, public SceneTreeFixture
+{
+protected:
+    SceneRuleElementItem* item(SceneRuleElement* element) { return tree.getItem(element); }
+
+    SceneRuleElementsModel tree;
+};
+
+TEST_F(SceneRuleElementsModelTest, TopLevelModelShowsLabelCountAndPlaceholder)
+{
+    TreeModel* empty = addModel();
+    TreeModel* filled = addModel(QStringLiteral("capsid.json"));
+    addProtein(filled, 4);
+    addProtein(filled, 5);
+
+    tree.insertElement(empty, nullptr);
+    tree.insertElement(filled, nullptr);
+
+    ASSERT_EQ(tree.rowCount(), 2);
+    EXPECT_EQ(tree.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Object"));
+    EXPECT_EQ(item(empty)->text(), QStringLiteral("#1 0001.model.json"));
+    EXPECT_FALSE(item(empty)->hasChildren());
+    EXPECT_EQ(item(filled)->text(), QStringLiteral("#2 capsid.json [2]"));
+    EXPECT_EQ(childTexts(item(filled)), QStringList{placeholder});
+    // The placeholder is a plain row, not an element row.
+    EXPECT_EQ(dynamic_cast<SceneRuleElementItem*>(item(filled)->child(0)), nullptr);
+    EXPECT_EQ(item(filled)->getElement(), filled);
+}
+
+TEST_F(SceneRuleElementsModelTest, InsertionUnderCollapsedParentWaitsForExpansion)
+{
+    TreeModel* parent = addModel();
+    tree.insertElement(parent, nullptr);
+    TreeModel* child = addModel();
+    parent->addSubelement(child);
+    // The row reacted to the new sub-element only through its label: a model without
+    // sub-elements of its own brings no placeholder.
+    ASSERT_TRUE(tree.isCollapsed(item(parent)));
+
+    tree.insertElement(child, parent);
+
+    EXPECT_FALSE(tree.contains(child));
+    EXPECT_EQ(childTexts(item(parent)), QStringList{placeholder});
+
+    // The placeholder alone makes the parent count as expanded: the next child gets a row.
+    TreeModel* second = addModel();
+    parent->addSubelement(second);
+    tree.insertElement(second, parent);
+    EXPECT_EQ(childTexts(item(parent)), (QStringList{placeholder, QStringLiteral("#3 0003.model.json")}));
+    EXPECT_EQ(parentRow(tree.getItem(second)), item(parent));
+
+    // An element that has a row already is not inserted twice; an unknown parent means top level.
+    tree.insertElement(second, parent);
+    EXPECT_EQ(item(parent)->rowCount(), 2);
+    TreeModel* orphan = addModel();
+    tree.insertElement(orphan, addModel());
+    EXPECT_EQ(parentRow(tree.getItem(orphan)), nullptr);
+    EXPECT_EQ(tree.rowCount(), 2);
+}
+
+TEST_F(SceneRuleElementsModelTest, ExpansionBuildsSortedRowsWithoutTheModelItself)
+{
+    TreeModel* model = addModel();
+    for (int id : {2, 10, 1, 33})
+        addProtein(model, id);
+    model->addSubelement(model);
+    tree.insertElement(model, nullptr);
+
+    tree.expandItem(item(model));
+
+    EXPECT_EQ(childTexts(item(model)), (QStringList{"#1 protein", "#10 protein", "#2 protein", "#33 protein"}));
+    for (const auto& protein : proteins) {
+        SCOPED_TRACE(protein->getId());
+        ASSERT_TRUE(tree.contains(protein.get()));
+        EXPECT_EQ(parentRow(item(protein.get())), item(model));
+        EXPECT_EQ(item(protein.get())->getElement(), protein.get());
+    }
+}
+
+TEST_F(SceneRuleElementsModelTest, CollapseDropsEntriesAtEveryDepthAndReexpansionRebuilds)
+{
+    TreeModel* top = addModel();
+    TreeModel* middle = addModel();
+    top->addSubelement(middle);
+    TreeProtein* deep = addProtein(middle, 7);
+    TreeProtein* shallow = addProtein(top, 8);
+    tree.insertElement(top, nullptr);
+    tree.expandItem(item(top));
+    tree.expandItem(item(middle));
+    ASSERT_TRUE(tree.contains(deep));
+
+    tree.collapseItem(item(top));
+
+    EXPECT_EQ(childTexts(item(top)), QStringList{placeholder});
+    for (SceneRuleElement* gone : std::initializer_list<SceneRuleElement*>{middle, deep, shallow}) {
+        EXPECT_FALSE(tree.contains(gone));
+        EXPECT_EQ(tree.getItem(gone), nullptr);
+    }
+    tree.updateTexts();
+
+    tree.expandItem(item(top));
+    ASSERT_NE(tree.getItem(middle), nullptr);
+    EXPECT_EQ(parentRow(tree.getItem(middle)), item(top));
+    EXPECT_EQ(childTexts(tree.getItem(middle)), QStringList{placeholder});
+
+    TreeModel* empty = addModel();
+    tree.insertElement(empty, nullptr);
+    tree.collapseItem(item(empty));
+    EXPECT_FALSE(item(empty)->hasChildren());
+}
+
+TEST_F(SceneRuleElementsModelTest, RemovalTakesRowsAndEntriesBelowThem)
+{
+    TreeModel* top = addModel();
+    TreeModel* middle = addModel();
+    top->addSubelement(middle);
+    TreeProtein* deep = addProtein(middle, 7);
+    TreeProtein* kept = addProtein(top, 8);
+    TreeProtein* removed = addProtein(top, 9);
+    TreeProtein* withoutRow = addProtein(nullptr, 10);
+    tree.insertElement(top, nullptr);
+    tree.expandItem(item(top));
+    tree.expandItem(item(middle));
+
+    tree.removeElements({removed, middle, withoutRow});
+
+    EXPECT_EQ(childTexts(item(top)), QStringList{"#8 protein"});
+    EXPECT_FALSE(tree.contains(removed));
+    EXPECT_FALSE(tree.contains(middle));
+    EXPECT_FALSE(tree.contains(deep));
+    EXPECT_TRUE(tree.contains(kept));
+
+    tree.removeElements({top});
+    EXPECT_EQ(tree.rowCount(), 0);
+    EXPECT_FALSE(tree.contains(kept));
+}
+
+// Rows removed past the tree's own operations take their entries with them, so a later removal
+// never reaches for an item that is gone.
+TEST_F(SceneRuleElementsModelTest, RowsRemovedFromOutsideTakeTheirEntries)
+{
+    TreeModel* first = addModel();
+    TreeModel* second = addModel();
+    tree.insertElement(first, nullptr);
+    tree.insertElement(second, nullptr);
+    // A second row for the same element replaces its entry; the first row stays unlisted.
+    tree.insertItem(tree.invisibleRootItem(), first);
+    ASSERT_EQ(tree.rowCount(), 3);
+    tree.invisibleRootItem()->removeRow(2);
+
+    tree.removeElements({first});
+
+    EXPECT_EQ(tree.rowCount(), 2);
+    EXPECT_FALSE(tree.contains(first));
+    EXPECT_TRUE(tree.contains(second));
+}
+
+TEST_F(SceneRuleElementsModelTest, SelectionIsMirroredOnlyWhileTheViewHasNoFocus)
+{
+    TreeModel* first = addModel();
+    TreeModel* second = addModel();
+    TreeModel* third = addModel();
+    for (TreeModel* model : {first, second, third})
+        tree.insertElement(model, nullptr);
+    tree.selectElements({first});
+
+    QTreeView view;
+    view.setModel(&tree);
+    tree.setView(&view);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.clearFocus();
+    ASSERT_FALSE(view.hasFocus());
+
+    TreeProtein* unlisted = addProtein(nullptr, 3);
+    tree.selectElements({first, unlisted, third});
+    QModelIndexList rows = view.selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], item(first)->index());
+    EXPECT_EQ(rows[1], item(third)->index());
+
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    tree.selectElements({second});
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 2);
+
+    view.clearFocus();
+    tree.selectElements({});
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+
+    tree.setView(nullptr);
+    tree.selectElements({second});
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+TEST_F(SceneRuleElementsModelTest, ClearEmptiesRowsHeaderSelectionAndEntries)
+{
+    TreeModel* model = addModel();
+    tree.insertElement(model, nullptr);
+    QTreeView view;
+    view.setModel(&tree);
+    tree.setView(&view);
+    tree.selectElements({model});
+    ASSERT_TRUE(view.selectionModel()->hasSelection());
+
+    tree.clear();
+
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+    EXPECT_EQ(tree.rowCount(), 0);
+    EXPECT_EQ(tree.columnCount(), 0);
+    EXPECT_NE(tree.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Object"));
+    EXPECT_FALSE(tree.contains(model));
+
+    tree.insertElement(model, nullptr);
+    EXPECT_EQ(tree.rowCount(), 1);
+}
+
+struct RenameCase
+{
+    const char* name;
+    const char* editText;
+    const char* expectedName;
+};
+
+class ModelRenameTest : public ::testing::TestWithParam<RenameCase>, public SceneTreeFixture
+{
+protected:
+    SceneRuleElementsModel tree;
+};
+
+// The view offers the whole label as edit text; the id prefix and the count are not the name.
+TEST_P(ModelRenameTest, EditTextBecomesJsonFileName)
+{
+    TreeModel* model = addModel();
+    addProtein(model, 3);
+    tree.insertElement(model, nullptr);
+    SceneRuleElementItem* row = tree.getItem(model);
+
+    ASSERT_TRUE(tree.setData(row->index(), QString::fromUtf8(GetParam().editText), Qt::EditRole));
+
+    EXPECT_EQ(model->getName(), QString::fromUtf8(GetParam().expectedName));
+    EXPECT_EQ(row->text(), QStringLiteral("#1 %1 [1]").arg(GetParam().expectedName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ModelRenameTest,
+                         ::testing::Values(RenameCase{"plain", "capsid", "capsid.json"},
+                                           RenameCase{"withEnding", "capsid.json", "capsid.json"},
+                                           RenameCase{"upperCaseEnding", "capsid.JSON", "capsid.JSON.json"},
+                                           RenameCase{"fullLabelEdited", "#1 shell [1]", "shell.json"},
+                                           RenameCase{"labelLeftAsIs", "#1 0001.model.json [1]", "0001.model.json"},
+                                           RenameCase{"otherIdKept", "#12 shell", "#12 shell.json"},
+                                           RenameCase{"blanksTrimmed", "  core  ", "core.json"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase
+{
+    const char* name;
+    const char* editText;
+};
+
+class RefusedRenameTest : public ::testing::TestWithParam<RefusedCase>, public SceneTreeFixture
+{
+protected:
+    SceneRuleElementsModel tree;
+};
+
+// A model's name becomes a file name at export: names that could leave the folder are refused.
+TEST_P(RefusedRenameTest, NameAndLabelStayAndTheRefusalIsLogged)
+{
+    TreeModel* model = addModel(QStringLiteral("kept.json"));
+    tree.insertElement(model, nullptr);
+    SceneRuleElementItem* row = tree.getItem(model);
+    MessageCapture log;
+
+    tree.setData(row->index(), QString::fromUtf8(GetParam().editText), Qt::EditRole);
+
+    EXPECT_EQ(model->getName(), QStringLiteral("kept.json"));
+    EXPECT_EQ(row->text(), QStringLiteral("#1 kept.json"));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages().first().type, QtWarningMsg);
+    EXPECT_TRUE(log.texts().first().contains(QStringLiteral("refused")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedRenameTest,
+                         ::testing::Values(RefusedCase{"parentFolder", "../../escape"},
+                                           RefusedCase{"slash", "models/inner"},
+                                           RefusedCase{"backslash", "models\\inner"},
+                                           RefusedCase{"dotsInside", "a..json"},
+                                           RefusedCase{"empty", ""},
+                                           RefusedCase{"blanks", "   "},
+                                           RefusedCase{"labelOnly", "#1 [0]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneRuleElementsModelTest, ProteinRowEditChangesOnlyTheTextUntilTheNextRefresh)
+{
+    TreeModel* model = addModel();
+    TreeProtein* protein = addProtein(model, 4, QStringLiteral("gag"));
+    tree.insertElement(model, nullptr);
+    tree.expandItem(item(model));
+
+    tree.setData(item(protein)->index(), QStringLiteral("renamed"), Qt::EditRole);
+    EXPECT_EQ(item(protein)->text(), QStringLiteral("renamed"));
+    EXPECT_EQ(protein->getName(), QStringLiteral("gag"));
+
+    tree.updateTexts();
+    EXPECT_EQ(item(protein)->text(), QStringLiteral("#4 gag"));
+}
+
+TEST_F(SceneRuleElementsModelTest, RowFollowsItsModelsNewSubelements)
+{
+    TreeModel* model = addModel();
+    tree.insertElement(model, nullptr);
+
+    addProtein(model, 1);
+    EXPECT_EQ(item(model)->text(), QStringLiteral("#1 0001.model.json [1]"));
+    EXPECT_FALSE(item(model)->hasChildren());
+
+    TreeModel* filledSubmodel = addModel();
+    addProtein(filledSubmodel, 2);
+    model->addSubelement(filledSubmodel);
+    EXPECT_EQ(item(model)->text(), QStringLiteral("#1 0001.model.json [2]"));
+    EXPECT_EQ(childTexts(item(model)), QStringList{placeholder});
+    model->addSubelement(addModel());
+    EXPECT_EQ(childTexts(item(model)), QStringList{placeholder});
+}
+
+TEST_F(SceneRuleElementsModelTest, DestroyedRowStopsListeningToItsModel)
+{
+    TreeModel* model = addModel();
+    tree.insertElement(model, nullptr);
+    ASSERT_EQ(model->subelementAddedListeners(), 1);
+
+    tree.removeElements({model});
+
+    EXPECT_EQ(model->subelementAddedListeners(), 0);
+    addProtein(model, 1);
+    EXPECT_EQ(tree.rowCount(), 0);
+}
+
+// The rules engine deletes elements it removes; a row still showing one must not read it.
+TEST_F(SceneRuleElementsModelTest, RowOfADestroyedElementIsLeftAlone)
+{
+    TreeModel* model = addModel();
+    TreeProtein* protein = addProtein(model, 4);
+    tree.insertElement(model, nullptr);
+    tree.expandItem(item(model));
+    SceneRuleElementItem* row = item(protein);
+    model->removeChild(protein);
+    proteins.clear();
+
+    EXPECT_EQ(row->getElement(), nullptr);
+    tree.updateTexts();
+    EXPECT_EQ(row->text(), QStringLiteral("#4 protein"));
+    tree.collapseItem(item(model));
+    EXPECT_FALSE(item(model)->hasChildren());
+    EXPECT_EQ(tree.getItem(protein), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Rules built from the selection: the rule type decides the parent, the host model and the
+// relation recorded from the child's pose.
+#include "RulesEngineGLFixture.h"
+
+#include "modeling/skeletons/PointSkeleton.h"
+#include "modeling/skeletons/PolyLineSkeleton.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+constexpr float tolerance = 1e-5f;
+const QString sceneModelName = QStringLiteral("0001.model.json");
+
+// A scene model on a point at the origin, a B instance at (0.03, 0, 0) and an A instance at
+// (0.05, 0, 0), both under the model.
+class RulesEngineCreateRuleGLTest : public RulesEngineGLTest
+{
+protected:
+    void SetUp() override
+    {
+        RulesEngineGLTest::SetUp();
+        manager->setSelectedElements(&selection);
+        scene = addModel(new PointSkeleton(), {});
+        childB = placeProtein(referenceB, QVector3D(0.03f, 0, 0), scene);
+        parentA = placeProtein(referenceA, QVector3D(0.05f, 0, 0), scene);
+    }
+
+    ModelingRule* createRule(int ruleType, QList<SceneRuleElement*> selected)
+    {
+        manager->setRuleType(ruleType);
+        selection = selected;
+        const QSet<ModelingRule*> before = manager->getRules();
+        manager->createRule();
+        const QSet<ModelingRule*> added = manager->getRules() - before;
+        for (ModelingRule* rule : added)
+            ownedRules.push_back(rule);
+        return added.size() == 1 ? *added.begin() : nullptr;
+    }
+
+    QList<SceneRuleElement*> selection;
+    SkeletalModel* scene = nullptr;
+    SceneRuleElement* childB = nullptr;
+    SceneRuleElement* parentA = nullptr;
+};
+
+struct CreateRuleCase {
+    const char* name;
+    int ruleType;
+    bool parentSelected;
+    QString parentName;
+    QString childName;
+    int relations;
+    int maxErrors;
+    int maxCount;
+    int rotationType;
+    // Empty: the rule has no host model.
+    QString hostName;
+    // Of the recorded relation, when there is one; a negative distance is not checked.
+    float distance;
+    QVector3D translation;
+};
+
+class RulesEngineCreateRuleTableGLTest : public RulesEngineCreateRuleGLTest,
+                                         public ::testing::WithParamInterface<CreateRuleCase>
+{
+};
+
+} // namespace
+
+TEST_P(RulesEngineCreateRuleTableGLTest, FindsParentHostAndRelation)
+{
+    const CreateRuleCase& c = GetParam();
+    QList<SceneRuleElement*> selected{childB};
+    if (c.parentSelected)
+        selected.append(parentA);
+    ModelingRule* rule = createRule(c.ruleType, selected);
+
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->getType(), c.ruleType);
+    EXPECT_EQ(rule->getParentName(), c.parentName);
+    EXPECT_EQ(rule->getChildName(), c.childName);
+    EXPECT_EQ(rule->getMaxErrors(), c.maxErrors);
+    EXPECT_EQ(rule->getMaxCount(), c.maxCount);
+    EXPECT_EQ(rule->getElementRotationType(), c.rotationType);
+    const QList<SkeletalModel*> hosts = manager->getModelsWithRule(rule);
+    if (c.hostName.isEmpty()) {
+        EXPECT_TRUE(hosts.isEmpty());
+    } else {
+        ASSERT_EQ(hosts.size(), 1);
+        EXPECT_EQ(hosts.first()->getName(), c.hostName);
+    }
+    ASSERT_EQ(rule->getRelations().size(), c.relations);
+    if (c.relations == 0)
+        return;
+    ModelingRuleRelation* relation = rule->getRelations().first();
+    if (c.distance >= 0.0f) {
+        EXPECT_NEAR(relation->getDistance(), c.distance, tolerance);
+    }
+    EXPECT_LT((relation->getTranslation().toVector3D() - c.translation).length(), tolerance)
+        << ::testing::PrintToString(relation->getTranslation());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuleTypes, RulesEngineCreateRuleTableGLTest,
+    ::testing::Values(
+        // The nearest skeleton's model is the parent; the relation is to the skeleton.
+        CreateRuleCase{"DistanceToNearestSkeleton", 0, false, sceneModelName, "B", 1, 50, 0, 0, sceneModelName,
+                       0.03f, QVector3D()},
+        // A protein parent and a protein child leave the rule without host, so nothing is recorded.
+        CreateRuleCase{"DistanceToSelectedProtein", 0, true, "A", "B", 0, 50, 0, 0, "", 0, QVector3D()},
+        CreateRuleCase{"RelativeToNearestSkeleton", 4, false, sceneModelName, "B", 1, 50, 0, 3, sceneModelName,
+                       0.03f, QVector3D()},
+        // A fill keeps no relation but gets its own limits and random rotations.
+        CreateRuleCase{"Fill", 5, false, sceneModelName, "B", 0, 5, 30, 1, sceneModelName, 0, QVector3D()},
+        CreateRuleCase{"SiblingsOfSelectedPair", 1, true, "B", "A", 1, 5, 30, 0, "0002.model.json", 0,
+                       QVector3D(0.02f, 0, 0)},
+        CreateRuleCase{"SiblingsParentNearestElement", 2, false, "A", "B", 1, 5, 30, 0, sceneModelName, 0.03f,
+                       QVector3D(-0.02f, 0, 0)},
+        CreateRuleCase{"Connection", 3, false, "B", "B", 1, 5, 30, 0, "model.B.connections.json", -1.0f,
+                       QVector3D()}),
+    [](const ::testing::TestParamInfo<CreateRuleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RulesEngineCreateRuleGLTest, RepeatedCreationAddsARelationToTheSameRule)
+{
+    ModelingRule* rule = createRule(0, {childB});
+    ASSERT_NE(rule, nullptr);
+    childB->setPosition(QVector3D(0, 0.04f, 0), false);
+    manager->createRule();
+    EXPECT_EQ(manager->getRules().size(), 1);
+    ASSERT_EQ(rule->getRelations().size(), 2);
+    EXPECT_NEAR(rule->getRelations()[1]->getDistance(), 0.04f, tolerance);
+    EXPECT_EQ(manager->getModelsWithRule(rule).size(), 1);
+}
+
+TEST_F(RulesEngineCreateRuleGLTest, SiblingsRuleForALoneProteinHasNoParent)
+{
+    SceneRuleElement* lone = placeProtein(referenceB, QVector3D(0.25f, 0.25f, 0.25f), scene);
+    const int modelsBefore = manager->getModels().size();
+    EXPECT_EQ(createRule(1, {lone}), nullptr);
+    EXPECT_TRUE(manager->getRules().isEmpty());
+    EXPECT_EQ(manager->getModels().size(), modelsBefore);
+}
+
+TEST_F(RulesEngineCreateRuleGLTest, EmptySelectionCreatesNothing)
+{
+    EXPECT_EQ(createRule(0, {}), nullptr);
+    EXPECT_TRUE(manager->getRules().isEmpty());
+}

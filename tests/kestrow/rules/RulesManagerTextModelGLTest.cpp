@@ -1,0 +1,237 @@
+// The text model, the point exports and the model exports of the rules manager, over a real
+// protein renderer and an element library.
+#include "RulesCommandsGLFixture.h"
+
+#include "modeling/skeletons/spatial/IcosaSkeleton.h"
+#include "panels/SceneRuleElementItem.h"
+#include "panels/SceneRuleElementsModel.h"
+#include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+bool sameRotation(const QQuaternion& a, const QQuaternion& b)
+{
+    // q and -q are the same rotation; six printed digits leave about 1e-6 of error.
+    return std::abs(QQuaternion::dotProduct(a.normalized(), b.normalized())) > 1.0f - 1e-5f;
+}
+
+Command action(const QString& key, const QVariant& value)
+{
+    return Command(nullptr, QStringLiteral("action"), QStringLiteral("modeling"), key, value);
+}
+
+class RulesManagerTextModelGLTest : public RulesLibraryGLTest
+{
+protected:
+    // A placed instance: its name, position and rotation in the renderer.
+    struct Placed
+    {
+        QString name;
+        QVector3D position;
+        QQuaternion rotation;
+    };
+
+    // The instances under the model, ordered by x.
+    QList<Placed> placedUnder(SkeletalModel* model) const
+    {
+        QList<Placed> placed;
+        for (SceneRuleElement* element : model->getSubelements())
+            placed.append({element->getName(), element->getPosition(),
+                           renderer->getProteinInstanceRotation(element->getId())});
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.position.x() < b.position.x();
+        });
+        return placed;
+    }
+
+    SkeletalModel* modelNamed(const QString& name) const { return manager->getModelByName(name); }
+};
+
+} // namespace
+
+TEST_F(RulesManagerTextModelGLTest, SavedModelLoadsBackAsANewModelNamedAfterTheFile)
+{
+    ASSERT_NE(manager->getReferenceElement("1ABC"), nullptr);
+    ASSERT_NE(manager->getReferenceElement("2DEF"), nullptr);
+    const QList<Placed> written = {
+        {"2DEF", QVector3D(-0.02f, 0.001f, 0.5f), QQuaternion::fromAxisAndAngle(1, 0, 0, 33)},
+        {"1ABC", QVector3D(0.01f, 0.02f, 0.03f), QQuaternion::fromAxisAndAngle(0, 1, 1, 120)},
+        {"1ABC", QVector3D(0.04f, -1e-5f, 0.0f), QQuaternion()},
+    };
+    QList<SceneRuleElement*> originals;
+    for (const Placed& placed : written) {
+        SceneRuleElement* element = manager->getReferenceElement(placed.name)->clone();
+        element->setPosition(placed.position, false);
+        manager->registerElement(element, false, nullptr);
+        renderer->setProteinInstanceRotation(element->getId(), placed.rotation, false);
+        originals.append(element);
+    }
+
+    manager->processCommand(action("saveModel", files->path("run.1.txt")));
+    const QList<QByteArray> lines = read("run.1.txt").split('\n');
+    ASSERT_EQ(lines.size(), 5) << read("run.1.txt").toStdString();
+    EXPECT_EQ(lines[0], QByteArray("#scale: 0.001"));
+    EXPECT_TRUE(lines[1].startsWith("1ABC ") && lines[2].startsWith("1ABC ") && lines[3].startsWith("2DEF "))
+        << "sorted by protein type";
+    EXPECT_EQ(lines[4], QByteArray());
+
+    SceneRuleElementsModel* tree = manager->getHierarchyModel();
+    MessageCapture capture;
+    manager->processCommand(action("loadModel", files->path("run.1.txt")));
+
+    SkeletalModel* model = modelNamed("run");
+    ASSERT_NE(model, nullptr);
+    SceneRuleElementItem* row = tree->getItem(model);
+    ASSERT_NE(row, nullptr);
+    bool hasPlaceholder = false;
+    for (int i = 0; i < row->rowCount(); ++i)
+        hasPlaceholder = hasPlaceholder || row->child(i)->text() == SceneRuleElementItem::placeholderText;
+    EXPECT_TRUE(hasPlaceholder) << "the model's row offers to expand";
+    EXPECT_EQ(model->getFilePath(), files->path("run.1.txt"));
+    const QList<Placed> loaded = placedUnder(model);
+    ASSERT_EQ(loaded.size(), written.size());
+    QList<Placed> expected = written;
+    std::sort(expected.begin(), expected.end(), [](const Placed& a, const Placed& b) {
+        return a.position.x() < b.position.x();
+    });
+    for (int i = 0; i < loaded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded[i].name, expected[i].name);
+        EXPECT_LT((loaded[i].position - expected[i].position).length(), 1e-6f);
+        EXPECT_TRUE(sameRotation(loaded[i].rotation, expected[i].rotation));
+    }
+    for (SceneRuleElement* original : originals)
+        EXPECT_TRUE(isRegistered(original));
+    for (SceneRuleElement* element : model->getSubelements()) {
+        EXPECT_TRUE(isRegistered(element));
+        EXPECT_EQ(element->getPlacementIndex(), -1);
+    }
+    EXPECT_TRUE(capture.contains("1ABC: 2"));
+    EXPECT_TRUE(capture.contains("2DEF: 1"));
+    EXPECT_TRUE(capture.contains(" atoms in file: 11"));
+}
+
+TEST_F(RulesManagerTextModelGLTest, SceneOfReferencesOnlyWritesTheHeaderAlone)
+{
+    manager->processCommand(action("saveModel", "empty.txt"));
+    EXPECT_EQ(read("empty.txt"), QByteArray("#scale: 0.001\n"));
+}
+
+TEST_F(RulesManagerTextModelGLTest, LinesWithoutAnIngredientOrFieldsAreSkipped)
+{
+    files->write("odd.txt", "#scale: 0.001\n"
+                            "# a comment\n"
+                            "\n"
+                            "1ABC 0.01 0 0 1 0 0 0 -1\n"
+                            " #indented 1 2 3 4 5 6 7 8\n"
+                            "XXXX 0.02 0 0 1 0 0 0 -1\n"
+                            "1abc 0.03 0 0 1 0 0 0 -1\n"
+                            "2DEF 0.04 0\n"
+                            "2DEF 0.05 0 0 1 0 0 0 7\n");
+    MessageCapture capture;
+    manager->processCommand(action("loadModel", "odd.txt"));
+
+    SkeletalModel* model = modelNamed("odd");
+    ASSERT_NE(model, nullptr);
+    const QList<Placed> loaded = placedUnder(model);
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[0].position, QVector3D(0.01f, 0, 0));
+    EXPECT_EQ(loaded[1].position, QVector3D(0.05f, 0, 0));
+    EXPECT_TRUE(capture.contains("odd.txt:8: expected 9 fields, found 3; line skipped"));
+    EXPECT_TRUE(capture.contains("odd.txt: 3 lines name no ingredient of the library; they are skipped"));
+}
+
+TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
+{
+    const int instances = renderer->getInstancesCount();
+    const int models = manager->getRegisteredModels().size();
+    MessageCapture capture;
+
+    manager->processCommand(action("loadModel", "missing.txt"));
+    manager->processCommand(action("saveModel", "missing-folder/model.txt"));
+    for (const char* key : {"loadModel", "saveModel", "exportBps", "exportRna", "exportModel"})
+        manager->processCommand(action(key, QVariant()));
+
+    EXPECT_EQ(renderer->getInstancesCount(), instances);
+    EXPECT_EQ(manager->getRegisteredModels().size(), models);
+    EXPECT_FALSE(QFileInfo::exists("missing-folder"));
+    EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty()) << "bare keys write nothing into the working directory";
+    EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
+}
+
+TEST_F(RulesManagerTextModelGLTest, BasePairExportWritesTheUnparkedInstancesOfTheFirstTypeNamedBP)
+{
+    manager->setTypeNames({{0, "1ABC"}, {1, "2DEF"}, {4, "BP"}, {5, "BP"}, {6, "bp"}});
+    registerProtein("BP", QVector3D(100, 100, 100), 4);
+    registerProtein("BP", QVector3D(89.9f, 1, 2), 4);
+    registerProtein("BP", QVector3D(0.5f, -1e-05f, 3), 4);
+    registerProtein("BP", QVector3D(90, 0, 0), 4);
+    registerProtein("BP", QVector3D(7, 7, 7), 5);
+    registerProtein("bp", QVector3D(8, 8, 8), 6);
+
+    manager->processCommand(action("exportBps", "bps.txt"));
+
+    const QList<QByteArray> lines = read("bps.txt").split('\n');
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()), QSet<QByteArray>({"89.9 1 2", "0.5 -1e-05 3", ""}));
+    EXPECT_EQ(lines.size(), 3);
+}
+
+TEST_F(RulesManagerTextModelGLTest, PointExportsWithoutPointsLeaveAnEmptyFile)
+{
+    files->write("bps.txt", "older content\n");
+    registerProtein("bp", QVector3D(8, 8, 8), 0);
+    manager->setTypeNames({{0, "bp"}});
+
+    manager->processCommand(action("exportBps", "bps.txt"));
+    manager->processCommand(action("exportRna", "rna.txt"));
+
+    EXPECT_TRUE(QFileInfo::exists("bps.txt") && QFileInfo::exists("rna.txt"));
+    EXPECT_EQ(read("bps.txt"), QByteArray());
+    EXPECT_EQ(read("rna.txt"), QByteArray());
+
+    manager->setRnaPoints({QVector3D(1, 2, 3), QVector3D(-0.25f, 0, 1e6f)});
+    manager->processCommand(action("exportRna", "rna.txt"));
+    EXPECT_EQ(read("rna.txt"), QByteArray("1 2 3\n-0.25 0 1e+06\n"));
+}
+
+TEST_F(RulesManagerTextModelGLTest, TimestampedExportWritesOneSkeletonFilePerModel)
+{
+    for (float x : {0.0f, 0.2f}) {
+        auto* skeleton = new IcosaSkeleton();
+        skeleton->setPosition(QVector3D(x, 0, 0));
+        skeleton->update();
+        // Both models have one name: the files are told apart by the model.
+        manager->registerElement(new SkeletalModel(skeleton, "cell"), false, nullptr);
+    }
+    manager->registerElement(new SkeletalModel(nullptr, "without skeleton"), false, nullptr);
+    registerPlacedProtein("1ABC", QVector3D(0.01f, 0, 0), 0);
+
+    manager->exportTimestampedModel();
+
+    const QDir exports("data/models/exports");
+    const QStringList skeletons = exports.entryList({"*_skeleton_*.obj"}, QDir::Files);
+    const QStringList textModels = exports.entryList({"*_model.txt"}, QDir::Files);
+    ASSERT_EQ(skeletons.size(), 2);
+    ASSERT_EQ(textModels.size(), 1);
+    EXPECT_NE(read(exports.filePath(skeletons[0])), read(exports.filePath(skeletons[1])));
+    EXPECT_EQ(read(exports.filePath(textModels[0])).count('\n'), 2);
+}
+
+TEST_F(RulesManagerTextModelGLTest, ModelExportJoinsTheFolderAsAPath)
+{
+    registerLineModel(QVector3D(0, 0, 0), QVector3D(0.1f, 0, 0), "cell");
+
+    manager->processCommand(action("exportModel", "out"));
+
+    EXPECT_TRUE(QFileInfo::exists("out/scene.json"));
+    EXPECT_TRUE(QFileInfo::exists("out/cell.json"));
+    EXPECT_FALSE(QFileInfo::exists("outscene.json"));
+}

@@ -1,0 +1,138 @@
+// The text model's lines as written and read back, its number format, and the lines a reader must
+// skip without reading past the end of a line.
+#include "rules/PointFileWriter.h"
+#include "rules/TextModelReader.h"
+#include "rules/TextModelWriter.h"
+
+#include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+QList<TextModelLine> readText(const QByteArray& text)
+{
+    QByteArray data = text;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return TextModelReader::read(buffer, QStringLiteral("model.txt"));
+}
+
+QByteArray writeText(float scaling, const QList<TextModelLine>& lines)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    TextModelWriter::write(buffer, scaling, lines);
+    buffer.close();
+    return data;
+}
+
+} // namespace
+
+TEST(TextModelFormatTest, NumbersAreWrittenAsPrintfGeneralFormat)
+{
+    const struct {
+        TextModelLine line;
+        const char* expected;
+    } cases[] = {
+        {{"BP", QVector3D(0.5f, 1e-05f, -0.0123456789f), QQuaternion(1, 0, 0, 0), -1},
+         "BP 0.5 1e-05 -0.0123457 1 0 0 0 -1"},
+        {{"2ABC", QVector3D(123456789.0f, -2.5e-7f, 100.0f), QQuaternion(0.7071068f, 0, 0.7071068f, 0), 12},
+         "2ABC 1.23457e+08 -2.5e-07 100 0.707107 0 0.707107 0 12"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.expected);
+        EXPECT_EQ(TextModelWriter::formatLine(testCase.line), QString(testCase.expected));
+    }
+    EXPECT_EQ(writeText(0.0003f, {}), QByteArray("#scale: 0.0003\n"));
+}
+
+TEST(TextModelFormatTest, WrittenLinesReadBackToTheSameValues)
+{
+    const QList<TextModelLine> written = {
+        {"alpha", QVector3D(0.012345f, -0.25f, 3.0f), QQuaternion(0.5f, 0.5f, -0.5f, 0.5f), 3},
+        {"beta.x", QVector3D(1e-6f, 0, -7.5f), QQuaternion(1, 0, 0, 0), -1},
+    };
+    const QList<TextModelLine> read = readText(writeText(5e-05f, written));
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].name, written[i].name);
+        EXPECT_EQ(read[i].position, written[i].position);
+        EXPECT_EQ(read[i].rotation, written[i].rotation);
+        EXPECT_EQ(read[i].placementIndex, written[i].placementIndex);
+    }
+}
+
+TEST(TextModelFormatTest, LinesThatAreNoInstancesAreSkipped)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        int expectedLines;
+        QString expectedLog;
+    } cases[] = {
+        {"header and comment", "#scale: 0.0003\n# a comment\nA 1 2 3 1 0 0 0 -1\n", 1, QString()},
+        {"empty lines", "\n\nA 1 2 3 1 0 0 0 -1\n\n", 1, QString()},
+        {"windows line ends", "#scale: 1\r\nA 1 2 3 1 0 0 0 -1\r\n", 1, QString()},
+        {"one field", "A\n", 0, "model.txt:1: expected 9 fields, found 1; line skipped"},
+        {"eight fields", "A 1 2 3 1 0 0 0\n", 0, "model.txt:1: expected 9 fields, found 8; line skipped"},
+        {"indented comment is no comment", "# x\n #x 1 2\n", 0, "model.txt:2: expected 9 fields, found 4; line skipped"},
+        {"not finite", "A 1 nan 3 1 0 0 0 -1\n", 0, "model.txt:1: field 3 \"nan\" is not a finite number; line skipped"},
+        {"infinite", "A 1 2 3 inf 0 0 0 -1\n", 0, "model.txt:1: field 5 \"inf\" is not a finite number; line skipped"},
+        {"empty file", "", 0, QString()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        MessageCapture capture;
+        EXPECT_EQ(readText(testCase.text).size(), testCase.expectedLines);
+        if (testCase.expectedLog.isEmpty())
+            EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join("|").toStdString();
+        else
+            EXPECT_TRUE(capture.contains(testCase.expectedLog)) << capture.texts().join("|").toStdString();
+    }
+}
+
+TEST(TextModelFormatTest, DoubledBlanksAndNonNumbersReadAsZero)
+{
+    // Doubled blanks make an empty field, which shifts the later fields: the writer never makes them.
+    const QList<TextModelLine> lines = readText("A 1  3 x 0 0 0 -1 9\nB 1 2 3 1 0 0 0 seven\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].position, QVector3D(1, 0, 3));
+    EXPECT_EQ(lines[0].rotation, QQuaternion(0, 0, 0, 0));
+    EXPECT_EQ(lines[0].placementIndex, -1);
+    EXPECT_EQ(lines[1].position, QVector3D(1, 2, 3));
+    EXPECT_EQ(lines[1].placementIndex, -1);
+}
+
+TEST(PointFileWriterTest, WritesOnePointPerLineAndTruncates)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath("points.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older and much longer content than the new one\n");
+    }
+    EXPECT_TRUE(PointFileWriter::write(path, {QVector3D(0.5f, -1e-05f, 3), QVector3D(0.0123456789f, 100, -1234567.0f)}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("0.5 -1e-05 3\n0.0123457 100 -1.23457e+06\n"));
+    file.close();
+
+    EXPECT_TRUE(PointFileWriter::write(path, {}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), 0);
+
+    MessageCapture capture;
+    EXPECT_FALSE(PointFileWriter::write(QDir(directory.path()).filePath("missing/points.txt"), {QVector3D()}));
+    EXPECT_EQ(capture.texts().size(), 1);
+}

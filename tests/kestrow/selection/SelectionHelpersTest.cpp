@@ -1,0 +1,108 @@
+// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants and the lines
+// of the protein colour file.
+#include "selection/SelectionHelpers.h"
+
+#include "support/QtPrinters.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A 5x5 block whose red channels hold the given ids, in order, padded with id 0.
+std::array<QVector4D, 25> block(std::vector<std::pair<float, int>> runs)
+{
+    std::array<QVector4D, 25> pixels{};
+    size_t next = 0;
+    for (const auto& [id, count] : runs)
+        for (int i = 0; i < count && next < pixels.size(); ++i)
+            pixels[next++] = QVector4D(id, 0.5f, 0.25f, 1.0f);
+    return pixels;
+}
+
+TEST(SelectionHelpersTest, PickTakesTheMostFrequentIdWithTiesToTheSmaller)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<float, int>> runs;
+        int expected;
+    } cases[] = {
+        {"13 of 4 and 12 of 7", {{4, 13}, {7, 12}}, 4},
+        {"12 of 7 first, 13 of 4", {{7, 12}, {4, 13}}, 4},
+        {"tie goes to the smaller id", {{7, 12}, {4, 12}, {0, 1}}, 4},
+        {"zero is no id even when most frequent", {{0, 20}, {9, 5}}, 9},
+        {"fractions are cut", {{3.9f, 3}, {3.1f, 3}, {5, 5}}, 3},
+        {"only zero and negatives", {{0, 10}, {-1, 10}, {-7, 5}}, -1},
+        {"not finite or too large", {{nan, 10}, {inf, 5}, {3e9f, 5}, {2, 1}}, 2},
+        {"nothing", {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pixels = block(c.runs);
+        EXPECT_EQ(c.expected, mostFrequentPickId(pixels.data(), int(pixels.size())));
+    }
+}
+
+TEST(SelectionHelpersTest, QuadrantsFollowTheSignsOfXAndZ)
+{
+    const struct
+    {
+        QVector3D position;
+        int bit;
+    } cases[] = {
+        {{0.5f, 9, 0.5f}, 1}, {{0, 0, 0}, 1}, {{0.5f, 0, -0.5f}, 2}, {{-0.5f, 0, -0.5f}, 4}, {{-0.5f, -9, 0.5f}, 8},
+        {{-0.5f, 0, 0}, 8},   {{0, 0, -0.1f}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bit);
+        EXPECT_EQ(c.bit, quadrantBit(c.position));
+        EXPECT_TRUE(isFlaggedBySideMask(15 & ~c.bit, c.position));
+        EXPECT_FALSE(isFlaggedBySideMask(c.bit | 48, c.position));
+    }
+}
+
+TEST(SelectionHelpersTest, ColourLineFormatsNumbersInGeneralForm)
+{
+    EXPECT_EQ(QStringLiteral("insulin:(0.2, 0.5, 1, 0)\n"), formatColorLine("insulin", QVector4D(0.2f, 0.5f, 1, 0)));
+    EXPECT_EQ(QStringLiteral("a b:(1e-07, 0.333333, 123457, 0.75)\n"),
+              formatColorLine("a b", QVector4D(1e-7f, 1.0f / 3.0f, 123456.7f, 0.75f)));
+    // A name holding "%2" is not taken for a placeholder.
+    EXPECT_EQ(QStringLiteral("x%2:(0, 0, 0, 1)\n"), formatColorLine("x%2", QVector4D(0, 0, 0, 1)));
+}
+
+TEST(SelectionHelpersTest, ColourLineParsesLeniently)
+{
+    const struct
+    {
+        QString line;
+        bool parsed;
+        QString name;
+        QVector4D color;
+    } cases[] = {
+        {"insulin:(0.2, 0.5, 1, 0.0)", true, "insulin", {0.2f, 0.5f, 1, 0}},
+        {"INSULIN:( 1,0 ,0, 1)", true, "INSULIN", {1, 0, 0, 1}},
+        {" lead:(1,0,0,1)", true, " lead", {1, 0, 0, 1}},
+        {"a:b:(1,1,1,1)", true, "a:b", {1, 1, 1, 1}},
+        {"rgb:(0.5,0.5,0.5)", true, "rgb", {0.5f, 0.5f, 0.5f, 1}},
+        {"bad:(x,1,y,z)", true, "bad", {0, 1, 0, 0}},
+        {"two:(1,1)", false, "", {}},
+        {"insulin 1 0 0", false, "", {}},
+        {"", false, "", {}},
+        {"name:", false, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QString name;
+        QVector4D color;
+        ASSERT_EQ(c.parsed, parseColorLine(c.line, &name, &color));
+        EXPECT_EQ(c.name, name);
+        EXPECT_EQ(c.color, color);
+    }
+}
+
+} // namespace
