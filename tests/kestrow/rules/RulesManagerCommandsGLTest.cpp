@@ -5,6 +5,8 @@
 #include "RulesCommandsGLFixture.h"
 
 #include "modeling/ModelingRule.h"
+#include "modeling/ModelingRuleRelation.h"
+#include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/gui/RulesWindow.h"
 #include "modeling/gui/RulesWindowForm.h"
 
@@ -163,6 +165,36 @@ TEST_F(RulesWindowLinkGLTest, ApplyTakesBackWhatTheRulePlaced)
 
     EXPECT_FALSE(isRegistered(placed));
     EXPECT_TRUE(manager->areGPUUpdatesEnabled());
+}
+
+TEST_F(RulesManagerCommandsGLTest, ApplyPlacesTheRulesElementsAgain)
+{
+    registerProtein("1ABC", QVector3D(), 0);
+    ModelingRule rule("", "1ABC", 0);
+    ModelingRuleRelation relation(QQuaternion(), 0.03f, -1);
+    rule.addRelation(&relation);
+    rule.setMaxCount(6);
+    auto* model = new SkeletalModel(new PointSkeleton(), "cell");
+    model->getSkeleton()->setScaling(scaling);
+    model->addRule(&rule);
+    manager->registerElement(model, true, nullptr);
+    const QSet<SceneRuleElement*> first = model->getElements(&rule);
+    ASSERT_EQ(first.size(), 6);
+    manager->editRule(&rule);
+    RulesWindow* window = windowOf(&rule);
+    ASSERT_NE(window, nullptr);
+
+    window->getForm()->applyButton->click();
+
+    const QSet<SceneRuleElement*> second = model->getElements(&rule);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_FALSE(second.intersects(first)) << "the first elements were taken back";
+    for (SceneRuleElement* element : first)
+        EXPECT_FALSE(isRegistered(element));
+    for (SceneRuleElement* element : second)
+        EXPECT_TRUE(isRegistered(element));
+    delete window;
+    manager->deleteSkeletalModel(model);
 }
 
 TEST_F(RulesWindowLinkGLTest, RenamingInTheWindowRenamesTheModelsHoldingTheRule)

@@ -9,9 +9,21 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QOpenGLFunctions_4_3_Core>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The position of an instance as the renderer's storage buffer holds it.
+QVector4D uploadedPosition(ProteinRenderer* renderer, QOpenGLFunctions_4_3_Core* gl, int index)
+{
+    QVector4D position;
+    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, renderer->getProteinInstancePositionsGPUBuffer());
+    gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, GLintptr(index) * GLintptr(sizeof(QVector4D)),
+                           sizeof(QVector4D), &position);
+    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    return position;
+}
 
 const QVector3D parked(100.0f, 100.0f, 100.0f);
 
@@ -70,19 +82,27 @@ TEST_F(RulesManagerGLTest, AddSkeletonWrapsEachSkeletonInOneModel)
 
 TEST_F(RulesManagerGLTest, UploadsOnlyWhenSwitchedOnOrForced)
 {
+    ProteinInstanceSceneElement* placed = registerPlacedProtein("A", QVector3D(0.01f, 0, 0));
+    manager->copyDataToGPU(true);
     const struct {
         bool updatesOn;
         bool force;
         bool uploads;
-    } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}};
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    float x = 0.01f;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "updates " << c.updatesOn << " force " << c.force);
+        x += 0.01f;
+        placed->setPosition(QVector3D(x, 0, 0), false);
         c.updatesOn ? manager->enableGPUUpdates() : manager->disableGPUUpdates();
         manager->setBufferUpdateRequested(false);
         manager->copyDataToGPU(c.force);
-        // An upload marks the layer for redrawing; a skipped one leaves it alone.
-        EXPECT_EQ(manager->bufferUpdateRequested(), c.uploads);
         EXPECT_NO_GL_ERROR("copyDataToGPU");
+        EXPECT_FLOAT_EQ(uploadedPosition(renderer.get(), core->gl43(), placed->getId()).x(), c.uploads ? x : x - 0.01f);
+        // An upload also marks the layer for redrawing.
+        EXPECT_EQ(manager->bufferUpdateRequested(), c.uploads);
+        if (!c.uploads)
+            manager->copyDataToGPU(true);
     }
 }
 

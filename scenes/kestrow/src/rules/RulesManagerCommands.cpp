@@ -7,6 +7,7 @@
 //   - point exports and the model export
 #include "rules/RulesManager.h"
 
+#include "collisions/OctTreeCollisionDetection.h"
 #include "library/ElementsLibrary.h"
 #include "library/ModelingIngredient.h"
 #include "modeling/ProteinInstanceSceneElement.h"
@@ -20,7 +21,6 @@
 #include "modeling/surface/SurfaceMesh.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
-#include "collisions/OctTreeCollisionDetection.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/PointFileWriter.h"
 #include "rules/TextModelReader.h"
