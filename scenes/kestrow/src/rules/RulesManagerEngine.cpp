@@ -42,7 +42,14 @@ constexpr float seedLimitX = 50.0f;
 const QSet<int> connectionObstacleTypes{16, 17};
 constexpr int distanceHistogramBins = 100;
 
-enum RuleType { parentChildDistance = 0, siblings = 1, siblingsParent = 2, connection = 3, parentChildRelative = 4, fill = 5 };
+enum RuleType {
+    parentChildDistance = 0,
+    siblings = 1,
+    siblingsParent = 2,
+    connection = 3,
+    parentChildRelative = 4,
+    fill = 5
+};
 
 enum RotationType { userDefined = 0, randomRotation = 1, relativeToSkeleton = 2, alignToNormals = 3 };
 
@@ -249,6 +256,11 @@ void RulesManager::runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel
             ModelingRule* rule = chooseRule(candidates);
             if (!rule)
                 break;
+            // The lookup keeps every rule of a group that still acts, also one at its MaxCount.
+            if (reachedMaxCount(rule, 0)) {
+                candidates.remove(rule);
+                continue;
+            }
             SceneRuleElement* candidate = findCandidate(rule, element);
             if (!candidate) {
                 qCritical().noquote().nospace() << "Candidate '" << rule->getChildName() << "' not found!";
