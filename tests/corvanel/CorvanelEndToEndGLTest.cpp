@@ -97,12 +97,19 @@ protected:
                 return !window.isEmpty() || program.state() == QProcess::NotRunning;
             },
             90000));
-        ASSERT_FALSE(window.isEmpty()) << "no main window; log:\n" << log().toStdString();
+        ASSERT_FALSE(window.isEmpty()) << "no main window on display " << environment.value("DISPLAY").toStdString()
+                                       << "; standard error:\n"
+                                       << program.readAllStandardError().toStdString();
         // The console takes typed lines once the scene is set up and the docks have settled.
         ASSERT_TRUE(waitUntil([&] { return log().contains(" [Debug] ") || program.state() == QProcess::NotRunning; },
                               60000))
             << "the scene was not set up; log:\n" << log().toStdString();
         pumpEvents(3000);
+        readGeometry();
+    }
+
+    void readGeometry()
+    {
         const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
         width = QRegularExpression("WIDTH=(\\d+)").match(geometry).captured(1).toInt();
         height = QRegularExpression("HEIGHT=(\\d+)").match(geometry).captured(1).toInt();
@@ -114,13 +121,37 @@ protected:
         xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
     }
 
-    // The console's text field spans the window's width just above the status bar.
+    // The console's text field spans the window's width just above the status bar; the click may
+    // land on a line of the view, so the cursor goes to the end before typing.
     void typeLine(const QString& line)
     {
         click(width / 2, height - 45);
+        xdotool({"key", "ctrl+End"});
         xdotool({"type", "--delay", "1", line});
         xdotool({"key", "Return"});
-        pumpEvents(2500);
+        pumpEvents(300);
+    }
+
+    // Types a harmless line until the modeling receivers answer it in the log, as a user retypes
+    // a line the still busy program missed; returns whether they did.
+    bool consoleAnswers()
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const QString marker = QString("ready%1").arg(++readyMarkers);
+            typeLine("action modeling " + marker);
+            if (waitUntil([&] { return log().contains(QString(" [Debug] modeling: no action \"%1\"").arg(marker)); },
+                          5000))
+                return true;
+        }
+        return false;
+    }
+
+    // Saves the model under `name` and waits for the file.
+    QStringList savedModel(const QString& name)
+    {
+        typeLine("action modeling saveModel=" + name);
+        waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, 30000);
+        return readFile(name).split('\n', Qt::SkipEmptyParts);
     }
 
     QString readFile(const QString& name) const
@@ -138,39 +169,32 @@ protected:
     QString window;
     int width = 0;
     int height = 0;
+    int readyMarkers = 0;
 };
 
 TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
 {
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool types into the program; scripts/setup.sh installs it";
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     // Until the scene is set up every message is stamped "Info"; afterwards with its own level.
     EXPECT_TRUE(log().contains(" [Info] init 0")) << log().toStdString();
     EXPECT_TRUE(log().contains(QRegularExpression(" \\[Info\\] OpenGL version: 4 [3-9]"))) << log().toStdString();
-    typeLine("action modeling noSuchAction");
-    EXPECT_TRUE(log().contains(" [Debug] modeling: no action \"noSuchAction\"")) << log().toStdString();
+    ASSERT_TRUE(consoleAnswers()) << log().toStdString();
 
     typeLine("action library addModel=shell.model");
-    typeLine("action modeling saveModel=placed.model.txt");
+    const QStringList placed = savedModel("placed.model.txt");
     typeLine("action selections select=proteins:10,11");
     typeLine("action selections measureDistance");
     typeLine("action selections select=proteins:10");
     typeLine("action selections resetPosition");
-    typeLine("action modeling saveModel=moved.model.txt");
+    const QStringList moved = savedModel("moved.model.txt");
 
-    const QStringList placed = readFile("placed.model.txt").split('\n', Qt::SkipEmptyParts);
-    const QStringList moved = readFile("moved.model.txt").split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(placed.size(), 3) << "the sample model placed no instances:\n" << log().toStdString();
     ASSERT_EQ(placed.size(), moved.size());
     const QRegularExpression atOrigin("^\\S+ 0 0 0 ");
     EXPECT_EQ(0, placed.filter(atOrigin).size()) << placed.join('\n').toStdString();
-    QStringList changed;
-    for (int line = 0; line < moved.size(); ++line)
-        if (moved[line] != placed[line])
-            changed << placed[line] + " -> " + moved[line];
-    EXPECT_EQ(1, moved.filter(atOrigin).size()) << "instance 10 is the one moved to the origin; changed:\n"
-                                                << changed.join('\n').toStdString();
+    EXPECT_EQ(1, moved.filter(atOrigin).size()) << "instance 10 is the one moved to the origin";
 
     // Rebuilt as a linker writes it: a new file renamed over the old one.
     const QString staging = layout.pluginDirectory() + "/staging.tmp";
@@ -180,10 +204,11 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
                           90000))
         << log().toStdString();
     EXPECT_TRUE(log().contains("] UNLOADING MODELLING SCENE"));
+    pumpEvents(2000);
+    ASSERT_NO_FATAL_FAILURE(readGeometry());
+    ASSERT_TRUE(consoleAnswers()) << "the new scene's receivers do not answer";
     typeLine("action library addModel=shell.model");
-    typeLine("action modeling saveModel=reloaded.model.txt");
-    EXPECT_GT(readFile("reloaded.model.txt").split('\n', Qt::SkipEmptyParts).size(), 3)
-        << log().mid(log().lastIndexOf("UNLOADING")).toStdString();
+    EXPECT_GT(savedModel("reloaded.model.txt").size(), 3) << log().mid(log().lastIndexOf("UNLOADING")).toStdString();
 
     click(width / 2, height / 3);
     xdotool({"key", "Escape"});
