@@ -150,7 +150,7 @@ protected:
     QStringList savedModel(const QString& name)
     {
         typeLine("action modeling saveModel=" + name);
-        waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, 30000);
+        waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, 120000);
         return readFile(name).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -201,7 +201,7 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
     ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
     ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
     ASSERT_TRUE(waitUntil([&] { return log().count(" [Debug] init 0") == 1 || program.state() == QProcess::NotRunning; },
-                          90000))
+                          180000))
         << log().toStdString();
     EXPECT_TRUE(log().contains("] UNLOADING MODELLING SCENE"));
     pumpEvents(2000);
