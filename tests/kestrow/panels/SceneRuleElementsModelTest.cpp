@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,21 @@ TEST_F(SceneRuleElementsModelTest, TopLevelModelShowsLabelCountAndPlaceholder)
     // The placeholder is a plain row, not an element row.
     EXPECT_EQ(dynamic_cast<SceneRuleElementItem*>(item(filled)->child(0)), nullptr);
     EXPECT_EQ(item(filled)->getElement(), filled);
+}
+
+TEST_F(SceneRuleElementsModelTest, RowsShowTheIconOfTheirKind)
+{
+    TreeModel* model = addModel();
+    TreeProtein* protein = addProtein(model, 4);
+    tree.insertElement(model, nullptr);
+    tree.expandItem(item(model));
+
+    const QImage modelIcon = item(model)->icon().pixmap(16).toImage();
+    const QImage proteinIcon = item(protein)->icon().pixmap(16).toImage();
+    ASSERT_FALSE(modelIcon.isNull());
+    ASSERT_FALSE(proteinIcon.isNull());
+    EXPECT_NE(modelIcon, proteinIcon);
+    EXPECT_EQ(modelIcon, QImage(QStringLiteral(":/images/icon_model")).convertToFormat(modelIcon.format()));
 }
 
 TEST_F(SceneRuleElementsModelTest, InsertionUnderCollapsedParentWaitsForExpansion)
@@ -209,6 +225,29 @@ TEST_F(SceneRuleElementsModelTest, SelectionIsMirroredOnlyWhileTheViewHasNoFocus
     tree.setView(nullptr);
     tree.selectElements({second});
     EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+// Rows are selected in runs per parent; runs must not swallow rows between them or across parents.
+TEST_F(SceneRuleElementsModelTest, MirroredSelectionCoversExactlyTheListedRows)
+{
+    TreeModel* model = addModel();
+    std::vector<TreeProtein*> placed;
+    for (int id = 1; id <= 5; ++id)
+        placed.push_back(addProtein(model, id));
+    TreeModel* other = addModel();
+    tree.insertElement(model, nullptr);
+    tree.insertElement(other, nullptr);
+    tree.expandItem(item(model));
+    QTreeView view;
+    view.setModel(&tree);
+    tree.setView(&view);
+
+    tree.selectElements({placed[3], placed[0], other, placed[1], placed[0]});
+
+    QSet<QStandardItem*> selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        selected.insert(tree.itemFromIndex(index));
+    EXPECT_EQ(selected, (QSet<QStandardItem*>{item(placed[0]), item(placed[1]), item(placed[3]), item(other)}));
 }
 
 TEST_F(SceneRuleElementsModelTest, ClearEmptiesRowsHeaderSelectionAndEntries)

@@ -29,7 +29,8 @@ inline QVector4D gpuVec4(Tavrin& core, unsigned int buffer, int index)
     GLint size = 0;
     gl->glGetBufferParameteriv(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &size);
     if (size >= GLint((index + 1) * sizeof(QVector4D)))
-        gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, index * GLintptr(sizeof(QVector4D)), sizeof(QVector4D), &value);
+        gl->glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, index * GLintptr(sizeof(QVector4D)), sizeof(QVector4D),
+                               &value);
     gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     return value;
 }
@@ -85,6 +86,7 @@ public:
     void processMouseMove(QMouseEvent*) override { ++moves; }
     void processMouseRelease(QMouseEvent*) override { ++releases; }
     void setMousePosition(QVector3D position) override { mousePositions.append(position); }
+    SceneRuleElementsModel* getHierarchyModel() override { return hierarchyModel; }
     bool getShowInstanceBs() const override { return showInstanceBs; }
     QMap<int, QString> getTypeNames() const override { return typeNames; }
     QList<int> getIngredientTypeIds() const override { return ingredientTypeIds; }
@@ -96,6 +98,7 @@ public:
     QMap<int, QString> typeNames;
     QList<int> ingredientTypeIds;
     bool showInstanceBs = false;
+    SceneRuleElementsModel* hierarchyModel = nullptr;
     int selectionUpdates = 0;
     int sceneClears = 0;
     int forcedUploads = 0;

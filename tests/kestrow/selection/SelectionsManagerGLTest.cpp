@@ -3,7 +3,7 @@
 // scripted kit, measurements, protein colour files and per-type side masks.
 #include "SelectionSceneGLFixture.h"
 
-#include "commands/CommandLine.h"
+#include "gizmo/TransformGizmo.h"
 #include "modeling/DisplayUnits.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QtMath>
+#include <cmath>
+#include "imgui.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +83,13 @@ TEST_F(SelectionsManagerGLTest, SelectionTextIsParsedLeniently)
         MessageCapture messages;
         EXPECT_EQ(c.expected, idsOf(manager->parseSelectionString(c.text)));
     }
+}
+
+TEST_F(SelectionsManagerGLTest, SkippedPiecesAreLoggedOncePerText)
+{
+    MessageCapture messages;
+    EXPECT_EQ((QList<int>{3}), idsOf(manager->parseSelectionString(QStringLiteral("proteins:x,3,y,z"))));
+    EXPECT_EQ((QStringList{"Selection text: skipped 3 piece(s) that are not element ids, first 'x'"}), messages.texts());
 }
 
 TEST_F(SelectionsManagerGLTest, ModelTextPullsInTheModelAndItsElements)
@@ -468,6 +477,23 @@ TEST_F(SelectionsManagerGLTest, HighlightIsUploadedOnlyWhenTheSelectionChanges)
     EXPECT_EQ(0.0f, gpuInstanceInfo(4).w());
 }
 
+TEST_F(SelectionsManagerGLTest, DisabledLayerForgetsItsSelectionAndShowsNoHandles)
+{
+    send("action", "select", "proteins:3");
+    manager->setHoveredElement(6, -1);
+    send("set", "enable", false);
+    EXPECT_TRUE(manager->getSelectedElements().isEmpty());
+    EXPECT_EQ(nullptr, manager->getHoveredElement());
+    manager->selectTypeId(0);
+    manager->render();
+    EXPECT_EQ(0, gizmo.frames);
+    EXPECT_EQ(0.0f, renderer->getProteinInstanceInfo(2).w());
+    send("set", "enable", true);
+    manager->render();
+    EXPECT_EQ(1, gizmo.frames);
+    EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(2).w());
+}
+
 TEST_F(SelectionsManagerGLTest, TwoDraggedProteinsMoveByTheSameDeltaAndKeepTheirRotations)
 {
     const QQuaternion turned = QQuaternion::fromEulerAngles(0, 45, 0);
@@ -536,6 +562,100 @@ TEST_F(SelectionsManagerGLTest, BoundingSphereHandleStoresTheOffsetInTheElementF
     EXPECT_EQ(1, engine->layerUpdates);
 }
 
+// The layer with its own transform handles, driven by a simulated mouse in Dear ImGui frames.
+class RealHandlesGLTest : public SelectionSceneGLFixture
+{
+protected:
+    static constexpr float displayWidth = 320.0f;
+    static constexpr float displayHeight = 180.0f;
+    static constexpr float eyeDistance = 2.0f;
+
+    void SetUp() override
+    {
+        SelectionSceneGLFixture::SetUp();
+        previousContext = ImGui::GetCurrentContext();
+        context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(displayWidth, displayHeight);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        layer = std::make_unique<SelectionsManager>(core.get(), renderer.get(),
+                                                    std::make_unique<ScriptedRulesEngine>(*engine), nullptr, nullptr);
+        QMatrix4x4 view;
+        view.lookAt(QVector3D(0, 0, eyeDistance), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
+        QMatrix4x4 projection;
+        projection.perspective(60.0f, displayWidth / displayHeight, 0.1f, 100.0f);
+        layer->setModelViewMatrix(view);
+        layer->setProjectionMatrix(projection);
+    }
+
+    void TearDown() override
+    {
+        layer.reset();
+        ImGui::DestroyContext(context);
+        ImGui::SetCurrentContext(previousContext);
+        SelectionSceneGLFixture::TearDown();
+    }
+
+    void frame(QVector2D mouse, bool down)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(mouse.x(), mouse.y());
+        io.MouseDown[ImGuiMouseButton_Left] = down;
+        ImGui::NewFrame();
+        layer->render();
+        ImGui::Render();
+    }
+
+    ImGuiContext* previousContext = nullptr;
+    ImGuiContext* context = nullptr;
+    std::unique_ptr<SelectionsManager> layer;
+};
+
+TEST_F(RealHandlesGLTest, DraggingTheXArrowMovesEverySelectedElementOnceByTheDragDistance)
+{
+    // Instances 6 (origin) and 2 (0.5, 0, 0.5): the handle stands at their centre.
+    layer->selectElements({protein(6), protein(2)});
+    const QVector3D centre(0.25f, 0, 0.25f);
+    QMatrix4x4 view;
+    view.lookAt(QVector3D(0, 0, eyeDistance), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
+    QMatrix4x4 projection;
+    projection.perspective(60.0f, displayWidth / displayHeight, 0.1f, 100.0f);
+    const QVector3D ndc = (projection * view).map(centre);
+    const QVector2D screenCentre((ndc.x() + 1) / 2 * displayWidth, (1 - ndc.y()) / 2 * displayHeight);
+    const float length = static_cast<TransformGizmo*>(layer->getGizmoKit())->handleLengthPixels();
+    const QVector2D onArrow = screenCentre + QVector2D(0.6f * length, 0);
+    const float pixels = 40.0f;
+
+    MessageCapture messages;
+    frame(onArrow, false);
+    EXPECT_TRUE(layer->getGizmoKit()->isOver());
+    frame(onArrow, true);
+    for (int step = 1; step <= 4; ++step)
+        frame(onArrow + QVector2D(pixels * float(step) / 4, 0), true);
+    frame(onArrow + QVector2D(pixels, 0), false);
+
+    // One pixel at the handle's depth spans the visible height over the display height.
+    const float depth = eyeDistance - centre.z();
+    const float expected = pixels * 2 * depth * std::tan(qDegreesToRadians(30.0f)) / displayHeight;
+    const QVector3D moved = protein(6)->getPosition();
+    EXPECT_NEAR(expected, moved.x(), expected * 0.05f);
+    EXPECT_NEAR(0.0f, moved.y(), 1e-5f);
+    EXPECT_NEAR(0.0f, moved.z(), 1e-5f);
+    EXPECT_NEAR(0.0f, (protein(2)->getPosition() - QVector3D(0.5f, 0, 0.5f) - moved).length(), 1e-5f);
+    EXPECT_TRUE(messages.texts().filter("Transform handles").isEmpty()) << messages.texts().join("|").toStdString();
+
+    // Frames without a drag leave everything where it is.
+    frame(QVector2D(5, 5), false);
+    frame(QVector2D(5, 5), false);
+    EXPECT_EQ(moved, protein(6)->getPosition());
+}
+
 // ---------------------------------------------------------------------------------------------
 // measurements
 
@@ -554,7 +674,7 @@ TEST_F(SelectionsManagerGLTest, MeasurementsNeedEnoughSelectedElements)
     QVector<QString> texts;
     manager->renderText(positions, texts);
     ASSERT_EQ(2, texts.size());
-    EXPECT_TRUE(texts.contains(lengthToString(0.001f, (QVector3D(-0.5f, 0, 0.5f) - QVector3D(0, 0, 0)).length(), nullptr)));
+    EXPECT_TRUE(texts.contains(lengthToString(0.001f, QVector3D(-0.5f, 0, 0.5f).length(), nullptr)));
     // Angle at instance 6 (the origin) between instance 3 and instance 7.
     const float expected = qRadiansToDegrees(std::acos(QVector3D::dotProduct(QVector3D(-0.5f, 0, 0.5f).normalized(),
                                                                              QVector3D(1, 2, 3).normalized())));

@@ -41,6 +41,9 @@ public:
     Tavrin(const Tavrin&) = delete;
     Tavrin& operator=(const Tavrin&) = delete;
 
+    // The point the camera orbits around, written by the scene every frame; (0, 0, 0) at start.
+    QVector3D orbitingAnchor;
+
     // Context and function tables
     void initializeGL();
     QOpenGLExtraFunctions* gl() const;

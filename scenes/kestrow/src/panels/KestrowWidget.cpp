@@ -1,15 +1,46 @@
+// Scene settings panel.
+//   - construction and binding
+//   - frame buffer viewer
+//   - commands and the setting of each key
+//   - background colour
 #include "panels/KestrowWidget.h"
 
 #include "ui_KestrowWidget.h"
 
 #include "commands/GuiHelper.h"
+#include "gui/FbosWidget.h"
+#include "rules/RulesManager.h"
+
+#include <QColorDialog>
+#include <QDebug>
+
+namespace {
+// The range of the form's size boxes; the console reaches the setters directly, and sizes outside
+// it make the layer's point and line drawing fail.
+constexpr float minimumPixelSize = 1.0f;
+constexpr float maximumPixelSize = 30.0f;
+
+float clampedPixelSize(const QVariant& value)
+{
+    return qBound(minimumPixelSize, value.toFloat(), maximumPixelSize);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and binding
 
 KestrowWidget::KestrowWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::KestrowWidget)
     , guiHelper(new GuiHelper())
+    , colorPicker([](const QColor& initial, QWidget* dialogParent) {
+        return QColorDialog::getColor(initial, dialogParent, QString(), QColorDialog::ColorDialogOptions());
+    })
 {
     ui->setupUi(this);
+    guiHelper->bindGui(this, this, QSet<QWidget*>(), QSet<QString>());
+    connect(guiHelper, &GuiHelper::sendCommand, this, [this](const Command& command) { sendCommand(command); });
+    connect(ui->backgroundColor, &QPushButton::clicked, this, &KestrowWidget::chooseBackgroundColor);
 }
 
 KestrowWidget::~KestrowWidget()
@@ -18,22 +49,105 @@ KestrowWidget::~KestrowWidget()
     delete guiHelper;
 }
 
-void KestrowWidget::createFbosWidget(Tavrin*, QMap<QString, QString>) {}
 void KestrowWidget::setColorPicker(ColorPicker picker)
 {
     colorPicker = std::move(picker);
 }
-QVariant KestrowWidget::processCommand(const Command&)
+
+// ---------------------------------------------------------------------------------------------
+// Frame buffer viewer
+
+void KestrowWidget::createFbosWidget(Tavrin* core, QMap<QString, QString> fbos)
 {
-    return QVariant();
+    if (fbosWidget)
+        return;
+    fbosWidget = new FbosWidget(core, fbos, this);
+    const int belowSettings = ui->verticalLayout->indexOf(ui->settingsGroup) + 1;
+    ui->verticalLayout->insertWidget(belowSettings, fbosWidget);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
 QString KestrowWidget::getName()
 {
     return "kestrow";
 }
-void KestrowWidget::applySetting(const QString&, const QVariant&) {}
-void KestrowWidget::chooseBackgroundColor() {}
-QVector4D KestrowWidget::colorToVector(const QColor&)
+
+QVariant KestrowWidget::processCommand(const Command& command)
 {
-    return QVector4D();
+    QVariant answer;
+    // "list", "get" and commands for other receivers are answered there; "set" is first written
+    // into the form there, without sending again.
+    if (!guiHelper->answerFormCommand(this, this, command, answer))
+        return QVariant();
+    const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();
+    if (!addressedHere || command.command != "set")
+        return answer;
+    for (auto argument = command.args.constBegin(); argument != command.args.constEnd(); ++argument)
+        applySetting(argument.key(), argument.value());
+    return QVariant();
+}
+
+void KestrowWidget::applySetting(const QString& key, const QVariant& value)
+{
+    using Setter = void (*)(RulesManager*, const QVariant&);
+    static const QMap<QString, Setter> setters{
+        {"pointsSize", [](RulesManager* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }},
+        {"linesWidth", [](RulesManager* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }},
+        {"repplyOnMouse", [](RulesManager* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }},
+        // No drawing reads a gizmo setting of this name, and it must not switch on re-applying
+        // rules while a model is dragged: the layer is only rebuilt.
+        {"showAllGizmos", [](RulesManager* rules, const QVariant&) { rules->updateBuffersRequest(); }},
+        {"collisionDetection", [](RulesManager* rules, const QVariant& v) { rules->setCollisionDetection(v.toBool()); }},
+        {"showInstanceBs",
+         [](RulesManager* rules, const QVariant& v) { rules->setShowInstanceBoundingSpheres(v.toBool()); }},
+        {"showTriangleBb",
+         [](RulesManager* rules, const QVariant& v) { rules->setShowTriangleBoundingBoxes(v.toBool()); }},
+        {"showNormals", [](RulesManager* rules, const QVariant& v) { rules->setShowNormals(v.toBool()); }},
+        {"showSkeletons", [](RulesManager* rules, const QVariant& v) { rules->setShowSkeletons(v.toBool()); }},
+        {"showCollisionStructure",
+         [](RulesManager* rules, const QVariant& v) { rules->setShowCollisionStructure(v.toBool()); }},
+        {"showClosestPointOnSkeleton",
+         [](RulesManager* rules, const QVariant& v) { rules->setShowClosestPointOnSkeleton(v.toBool()); }},
+        {"renderPoints", [](RulesManager* rules, const QVariant& v) { rules->setRenderPoints(v.toBool()); }},
+        {"renderLines", [](RulesManager* rules, const QVariant& v) { rules->setRenderLines(v.toBool()); }},
+        {"renderTriangle", [](RulesManager* rules, const QVariant& v) { rules->setRenderTriangles(v.toBool()); }},
+        // The box says what to leave out; the layer's flag says what to use.
+        {"ignoreDepth", [](RulesManager* rules, const QVariant& v) { rules->setRenderDepth(!v.toBool()); }},
+        {"showGrid", [](RulesManager* rules, const QVariant& v) { rules->setShowGrid(v.toBool()); }},
+    };
+
+    if (key == "backgroundColor") {
+        emit backgroundColorChanged(colorToVector(GuiHelper::parseColor(value.toString())));
+        return;
+    }
+    const Setter setter = setters.value(key, nullptr);
+    if (!setter)
+        return;
+    if (!rulesManager) {
+        qWarning() << "Scene setting" << key << "ignored: the panel has no rules manager";
+        return;
+    }
+    setter(rulesManager, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background colour
+
+// Runs after the binding has sent its "action" for the button, which processCommand ignores.
+void KestrowWidget::chooseBackgroundColor()
+{
+    const QColor initial = GuiHelper::parseBackgroundColor(ui->backgroundColor->styleSheet());
+    const QColor chosen = colorPicker(initial, this);
+    if (!chosen.isValid())
+        return;
+    const QString name = chosen.name();
+    GuiHelper::setBackgroundColor(ui->backgroundColor, name);
+    sendCommand(Command(this, "set", getName(), "backgroundColor", name));
+}
+
+QVector4D KestrowWidget::colorToVector(const QColor& color)
+{
+    return QVector4D(float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF()));
 }

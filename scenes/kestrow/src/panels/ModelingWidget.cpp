@@ -1,8 +1,27 @@
+// Modeling panel.
+//   - construction and binding
+//   - rule list
+//   - roles (A), (B), (C) of the selection
+//   - skeleton parameters
+//   - commands
 #include "panels/ModelingWidget.h"
 
 #include "ui_ModelingWidget.h"
 
 #include "commands/GuiHelper.h"
+#include "modeling/ModelingRule.h"
+#include "modeling/SceneRuleElement.h"
+#include "modeling/SkeletalModel.h"
+#include "modeling/skeletons/Skeleton.h"
+#include "rules/RulesManager.h"
+
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVector4D>
+
+// ---------------------------------------------------------------------------------------------
+// Construction and binding
 
 ModelingWidget::ModelingWidget(QWidget* parent)
     : QWidget(parent)
@@ -10,6 +29,20 @@ ModelingWidget::ModelingWidget(QWidget* parent)
     , guiHelper(new GuiHelper())
 {
     ui->setupUi(this);
+    // The skeleton boxes write the data themselves.
+    const QSet<QWidget*> excluded{ui->skeletonParamX, ui->skeletonParamY, ui->skeletonParamZ, ui->skeletonParamW};
+    guiHelper->bindGui(this, this, excluded, QSet<QString>());
+
+    connect(guiHelper, &GuiHelper::sendCommand, this, [this](const Command& command) { sendCommand(command); });
+    connect(ui->removeRuleAction, &QPushButton::clicked, this, [this] {
+        if (rulesManager)
+            removeRule(rulesManager->getSelectedRule());
+    });
+    bindSkeletonBox(ui->skeletonParamX, 0);
+    bindSkeletonBox(ui->skeletonParamY, 1);
+    bindSkeletonBox(ui->skeletonParamZ, 2);
+    bindSkeletonBox(ui->skeletonParamW, 3);
+
     ui->skeletonSettings->setEnabled(false);
 }
 
@@ -24,30 +57,230 @@ void ModelingWidget::setLimitedMode(bool limited)
     ui->ruleTypeGroup->setVisible(!limited);
 }
 
-void ModelingWidget::addRule(ModelingRule*) {}
-void ModelingWidget::removeRule(ModelingRule*) {}
-void ModelingWidget::clearRules() {}
-void ModelingWidget::updateRuleElements() {}
+// ---------------------------------------------------------------------------------------------
+// Rule list
+
+void ModelingWidget::addRule(ModelingRule* rule)
+{
+    if (!rule)
+        return;
+    const QString name = rule->getName();
+    if (ruleButtons.contains(name))
+        return;
+
+    auto* button = new QRadioButton(this);
+    button->setText(rule->getDescription());
+    ruleButtons.insert(name, button);
+
+    connect(button, &QRadioButton::toggled, this, [this, name](bool checked) {
+        if (checked)
+            sendCommand(Command(this, "set", getName(), "rules", name));
+    });
+    connect(rule, &ModelingRule::relationsChanged, button, [button, rule] { button->setText(rule->getDescription()); });
+
+    ui->rulesLayout->addWidget(button);
+
+    if (ruleButtons.size() == 1) {
+        button->setChecked(true);
+        if (rulesManager)
+            rulesManager->setSelectedRule(rule);
+    }
+}
+
+void ModelingWidget::removeRule(ModelingRule* rule)
+{
+    if (!rule)
+        return;
+    takeOutButton(rule->getName());
+}
+
+void ModelingWidget::clearRules()
+{
+    const QStringList names = ruleButtons.keys();
+    for (const QString& name : names)
+        takeOutButton(name);
+}
+
+// Deleting the button also ends its connections, the one to its rule's relationsChanged included.
+void ModelingWidget::takeOutButton(const QString& name)
+{
+    QRadioButton* button = ruleButtons.take(name);
+    if (!button)
+        return;
+    ui->rulesLayout->removeWidget(button);
+    delete button;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Roles of the selection
+
+int ModelingWidget::getRuleType()
+{
+    if (ui->parentChildDistance->isChecked())
+        return ModelingRule::parentChildDistance;
+    if (ui->parentChildRelative->isChecked())
+        return ModelingRule::parentChildRelative;
+    if (ui->siblings->isChecked())
+        return ModelingRule::siblings;
+    if (ui->siblingsParent->isChecked())
+        return ModelingRule::siblingsParent;
+    if (ui->connection->isChecked())
+        return ModelingRule::connection;
+    if (ui->fill->isChecked())
+        return ModelingRule::fill;
+    return ModelingRule::parentChildRelative;
+}
+
+void ModelingWidget::updateRuleElements()
+{
+    const int type = getRuleType();
+    ui->primaryElementLabel->setEnabled(true);
+    ui->secondaryElementLabel->setEnabled(true);
+    ui->skeletonLabel->setEnabled(true);
+    ui->primaryElement->setText(QString());
+    ui->secondaryElement->setText(QString());
+    ui->skeleton->setText(QString());
+    if (!rulesManager)
+        return;
+
+    const QList<SceneRuleElement*>* selectionList = rulesManager->getSelectedElements();
+    const QList<SceneRuleElement*> selection = selectionList ? *selectionList : QList<SceneRuleElement*>();
+    rulesManager->clearLabels();
+
+    switch (type) {
+    case ModelingRule::parentChildDistance:
+    case ModelingRule::parentChildRelative:
+    case ModelingRule::fill:
+        ui->secondaryElementLabel->setEnabled(false);
+        if (!selection.isEmpty()) {
+            SceneRuleElement* primary = selection.first();
+            ui->primaryElement->setText(primary->getName());
+            rulesManager->setLabel(primary, "(A)");
+            markClosestSkeleton(primary, true);
+        }
+        break;
+    case ModelingRule::siblings:
+    case ModelingRule::siblingsParent:
+        ui->skeletonLabel->setEnabled(false);
+        if (!selection.isEmpty()) {
+            SceneRuleElement* primary = selection.first();
+            ui->primaryElement->setText(primary->getName());
+            rulesManager->setLabel(primary, "(A)");
+            if (type == ModelingRule::siblingsParent) {
+                ui->skeletonLabel->setEnabled(true);
+                markClosestSkeleton(primary, false);
+            }
+            if (selection.size() >= 2) {
+                SceneRuleElement* secondary = selection.at(1);
+                ui->secondaryElement->setText(secondary->getName());
+                rulesManager->setLabel(secondary, "(B)");
+            }
+        }
+        break;
+    case ModelingRule::connection:
+        ui->secondaryElementLabel->setEnabled(false);
+        ui->skeletonLabel->setEnabled(false);
+        if (!selection.isEmpty()) {
+            SceneRuleElement* primary = selection.first();
+            ui->primaryElement->setText(primary->getName());
+            const QSet<SceneRuleElement*> sameNamed = rulesManager->getElements(primary->getName());
+            for (SceneRuleElement* element : sameNamed)
+                rulesManager->setLabel(element, "(A)");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Shows the type of the skeleton closest to the element and marks its model "(C)". For the
+// parent-child kinds an element's own skeleton is not a skeleton for it to sit on.
+void ModelingWidget::markClosestSkeleton(SceneRuleElement* element, bool skipWhenOwnModel)
+{
+    Skeleton* closest = rulesManager->getClosestSkeleton(element->getPosition());
+    if (!closest)
+        return;
+    SkeletalModel* model = rulesManager->getModelForSkeleton(closest);
+    if (skipWhenOwnModel && model == element)
+        return;
+    ui->skeleton->setText(closest->getName());
+    if (model)
+        rulesManager->setLabel(model, "(C)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skeleton parameters
+
+// The boxes are filled with their signals blocked: a box that keeps the keyboard focus while the
+// selection changes would otherwise write the value it shows (clamped to its range) into the
+// newly shown skeleton.
 void ModelingWidget::updateSkeleton(Skeleton* shownSkeleton)
 {
     skeleton = shownSkeleton;
+    QLabel* labels[] = {ui->skeletonParamXLabel, ui->skeletonParamYLabel, ui->skeletonParamZLabel,
+                        ui->skeletonParamWLabel};
+    QDoubleSpinBox* boxes[] = {ui->skeletonParamX, ui->skeletonParamY, ui->skeletonParamZ, ui->skeletonParamW};
+    const QStringList names = skeleton ? skeleton->getParamsNames() : QStringList();
+    const QVector4D params = skeleton ? skeleton->getParams() : QVector4D();
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker blocker(boxes[i]);
+        labels[i]->setText(names.value(i));
+        boxes[i]->setValue(double(params[i]));
+    }
+    ui->skeletonSettings->setEnabled(skeleton != nullptr);
 }
-int ModelingWidget::getRuleType()
-{
-    return 4;
-}
-void ModelingWidget::updateSkeletonParams(int) {}
-void ModelingWidget::bindSkeletonBox(QDoubleSpinBox*, int) {}
-void ModelingWidget::sendEditRule() {}
-void ModelingWidget::takeOutButton(const QString&) {}
-void ModelingWidget::markClosestSkeleton(SceneRuleElement*, bool) {}
 
-QVariant ModelingWidget::processCommand(const Command&)
+// Only the box being edited by the user (it has keyboard focus) writes, and only its own
+// component, so values the other boxes show clamped or rounded never reach the skeleton.
+void ModelingWidget::bindSkeletonBox(QDoubleSpinBox* box, int component)
 {
-    return QVariant();
+    connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, box, component] {
+        if (box->hasFocus())
+            updateSkeletonParams(component);
+    });
 }
+
+void ModelingWidget::updateSkeletonParams(int component)
+{
+    if (!skeleton || component < 0 || component > 3)
+        return;
+    const QDoubleSpinBox* boxes[] = {ui->skeletonParamX, ui->skeletonParamY, ui->skeletonParamZ, ui->skeletonParamW};
+    QVector4D params = skeleton->getParams();
+    params[component] = float(boxes[component]->value());
+    skeleton->setParams(params);
+    if (rulesManager)
+        rulesManager->updateBuffersRequest();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
 
 QString ModelingWidget::getName()
 {
     return "modeling";
+}
+
+QVariant ModelingWidget::processCommand(const Command& command)
+{
+    const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();
+    if (!addressedHere)
+        return QVariant();
+    if (command.command == "list")
+        return QVariant(QStringList(guiHelper->listCommands(this, this)));
+    if (command.command == "get")
+        return guiHelper->getValueFromGui(this, command.args);
+    if (command.command != "set")
+        return QVariant();
+
+    guiHelper->syncGui(this, command.args);
+    for (auto argument = command.args.constBegin(); argument != command.args.constEnd(); ++argument) {
+        if (argument.key() == "rules") {
+            const QString ruleName = argument.value().toString();
+            if (rulesManager && ruleButtons.contains(ruleName))
+                rulesManager->setSelectedRule(ruleName);
+        } else if (argument.key() == "ruleType") {
+            updateRuleElements();
+        }
+    }
+    return QVariant();
 }

@@ -56,7 +56,6 @@ signals:
 
 private:
     void bindSkeletonBox(QDoubleSpinBox* box, int component);
-    void sendEditRule();
     void takeOutButton(const QString& name);
     void markClosestSkeleton(SceneRuleElement* element, bool skipWhenOwnModel);
 

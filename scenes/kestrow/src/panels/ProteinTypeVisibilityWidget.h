@@ -16,7 +16,10 @@ class ProteinTypeVisibilityWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Side mask bits shared with the panel and the selection manager.
+    // Side mask bits shared with the panel and the selection manager. The switches keep their
+    // half-plane names, but the selection manager reads each bit as a quadrant of the X-Z plane:
+    // zNeg x >= 0, z >= 0; zPos x >= 0, z < 0; xNeg x < 0, z < 0; xPos x < 0, z >= 0. The tool tips
+    // name the quadrant each switch shows.
     static constexpr int zNegBit = 1;
     static constexpr int zPosBit = 2;
     static constexpr int xNegBit = 4;

@@ -10,20 +10,34 @@
 
 const QString SceneRuleElementItem::placeholderText = QStringLiteral("...");
 
+// The icons are resources of the plug-in's static library; registering them by hand also keeps
+// the linker from dropping them.
+static void registerElementIcons()
+{
+    Q_INIT_RESOURCE(ElementIcons);
+}
+
 namespace {
 
 // Shared by every row and kept until the process ends: a pixmap released after the application
 // object is gone would touch a dead GUI.
+const QPixmap& elementIcon(const QString& path)
+{
+    static const bool registered = (registerElementIcons(), true);
+    Q_UNUSED(registered);
+    return *new QPixmap(path);
+}
+
 const QPixmap& modelIcon()
 {
-    static const QPixmap* icon = new QPixmap(QStringLiteral(":/images/icon_model"));
-    return *icon;
+    static const QPixmap& icon = elementIcon(QStringLiteral(":/images/icon_model"));
+    return icon;
 }
 
 const QPixmap& proteinIcon()
 {
-    static const QPixmap* icon = new QPixmap(QStringLiteral(":/images/icon_protein"));
-    return *icon;
+    static const QPixmap& icon = elementIcon(QStringLiteral(":/images/icon_protein"));
+    return icon;
 }
 
 bool hasSubelements(const SceneRuleElement* element)

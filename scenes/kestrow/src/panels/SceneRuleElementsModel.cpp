@@ -15,9 +15,11 @@ bool hasSubelements(const SceneRuleElement* element)
     return element && !element->getSubelements().isEmpty();
 }
 
-// Consecutive rows under one parent become one range, so that mirroring a large selection costs
-// a few ranges instead of one per row.
-QItemSelection rowRanges(QList<QModelIndex> indexes)
+// Consecutive rows under one parent become one range over all columns, so that mirroring a large
+// selection costs a few whole-row ranges instead of one per row. The ranges already cover whole
+// rows: the selection model need not widen them row by row, which costs time quadratic in the
+// number of ranges.
+QItemSelection rowRanges(const QAbstractItemModel* model, QList<QModelIndex> indexes)
 {
     std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) {
         if (a.parent() != b.parent())
@@ -29,10 +31,13 @@ QItemSelection rowRanges(QList<QModelIndex> indexes)
     for (int i = 1; i <= indexes.size(); ++i) {
         const bool rangeEnds = i == indexes.size() || indexes[i].parent() != indexes[first].parent()
                                || indexes[i].row() > indexes[i - 1].row() + 1;
-        if (rangeEnds) {
-            selection.select(indexes[first], indexes[i - 1]);
-            first = i;
-        }
+        if (!rangeEnds)
+            continue;
+        const QModelIndex parent = indexes[first].parent();
+        const int lastColumn = qMax(0, model->columnCount(parent) - 1);
+        selection.append(QItemSelectionRange(model->index(indexes[first].row(), 0, parent),
+                                             model->index(indexes[i - 1].row(), lastColumn, parent)));
+        first = i;
     }
     return selection;
 }
@@ -130,7 +135,7 @@ void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
     SceneRuleElement* element = item->getElement();
     if (!hasSubelements(element))
         return;
-    removeChildRows(item);
+    item->clearChildren();
     QList<QStandardItem*> rows;
     const QSet<SceneRuleElement*> subelements = element->getSubelements();
     for (SceneRuleElement* subelement : subelements) {
@@ -148,15 +153,9 @@ void SceneRuleElementsModel::collapseItem(SceneRuleElementItem* item)
 {
     if (!item)
         return;
-    removeChildRows(item);
+    item->clearChildren();
     if (hasSubelements(item->getElement()))
         item->createPlaceholder();
-}
-
-void SceneRuleElementsModel::removeChildRows(QStandardItem* item)
-{
-    if (item->rowCount() > 0)
-        item->removeRows(0, item->rowCount());
 }
 
 void SceneRuleElementsModel::dropEntriesOfRows(const QModelIndex& parent, int first, int last)
@@ -224,7 +223,7 @@ void SceneRuleElementsModel::selectElements(QList<SceneRuleElement*> elements)
             indexes.append(item->index());
     }
     if (!indexes.isEmpty())
-        selectionModel->select(rowRanges(indexes), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selectionModel->select(rowRanges(this, indexes), QItemSelectionModel::Select);
 }
 
 void SceneRuleElementsModel::updateTexts()

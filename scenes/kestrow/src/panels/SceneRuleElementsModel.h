@@ -11,13 +11,13 @@
 //   - expansion and collapse
 //   - removal, selection mirroring, labels, clearing
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QPointer>
 #include <QSet>
-#include <QAbstractItemView>
-#include <QItemSelectionModel>
 #include <QStandardItemModel>
 
 class SceneRuleElement;
@@ -54,7 +54,6 @@ public:
 
 private:
     SceneRuleElementItem* createItem(SceneRuleElement* element) const;
-    void removeChildRows(QStandardItem* item);
     void dropEntriesOfRows(const QModelIndex& parent, int first, int last);
     void dropEntries(QStandardItem* item);
     bool isInModel(QStandardItem* item) const;

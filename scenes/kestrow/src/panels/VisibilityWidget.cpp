@@ -127,7 +127,7 @@ void VisibilityWidget::forwardCommand(const Command& command)
 
 void VisibilityWidget::sendUseCustomColors(bool on)
 {
-    emit sendCommand(Command(this, QStringLiteral("set"), QStringLiteral("moleculerenderer"),
+    emit sendCommand(Command(static_cast<ICommand*>(this), QStringLiteral("set"), QStringLiteral("moleculerenderer"),
                              QStringLiteral("useCustomColors"), on));
 }
 

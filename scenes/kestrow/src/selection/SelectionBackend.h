@@ -13,6 +13,7 @@
 class QMouseEvent;
 class RulesManager;
 class SceneRuleElement;
+class SceneRuleElementsModel;
 
 class SelectionBackend
 {
@@ -44,6 +45,8 @@ public:
     virtual void processMouseRelease(QMouseEvent* event) = 0;
     virtual void setMousePosition(QVector3D position) = 0;
 
+    // The element tree that the selections panel shows; a stand-in without one answers null.
+    virtual SceneRuleElementsModel* getHierarchyModel() { return nullptr; }
     virtual bool getShowInstanceBs() const = 0;
     virtual QMap<int, QString> getTypeNames() const = 0;
     // The protein type ids of the library's ingredients, in the library's order; the first

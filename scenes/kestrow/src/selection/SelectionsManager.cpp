@@ -22,8 +22,11 @@
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
 #include "modeling/measurements/Measurement.h"
+#include "panels/SelectionsWidget.h"
 #include "panels/VisibilityWidget.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "selection/RulesManagerBackend.h"
 #include "selection/SelectionBackend.h"
 #include "selection/SelectionHelpers.h"
 
@@ -85,10 +88,15 @@ QQuaternion rotationOf(const QMatrix4x4& matrix)
 // ---------------------------------------------------------------------------------------------
 // construction
 
-SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer, RulesManager*, ElementsLibrary*,
-                                     SmoothCamera* camera, TextRenderer* textRenderer, GizmoKit* gizmoKit)
-    : SelectionsManager(core, proteinRenderer, std::unique_ptr<SelectionBackend>(), camera, textRenderer, gizmoKit)
+SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer, RulesManager* rulesManager,
+                                     ElementsLibrary* elementsLibrary, SmoothCamera* camera, TextRenderer* textRenderer,
+                                     GizmoKit* gizmoKit)
+    : SelectionsManager(core, proteinRenderer, std::make_unique<RulesManagerBackend>(rulesManager, elementsLibrary),
+                        camera, textRenderer, gizmoKit)
 {
+    // The engine announces removals before it deletes, so no pointer held here outlives its element.
+    connect(rulesManager, &RulesManager::elementsRemoved, this, &SelectionsManager::forgetElements);
+    connect(rulesManager, &RulesManager::sceneCleared, this, &SelectionsManager::forgetAllElements);
 }
 
 SelectionsManager::SelectionsManager(Tavrin* core, ProteinRenderer* proteinRenderer,
@@ -231,9 +239,12 @@ void SelectionsManager::deselect(const QVariant& value)
         selectElements({});
         return;
     }
-    QList<SceneRuleElement*> remaining = selectedElements;
-    for (SceneRuleElement* element : parseSelectionString(text))
-        remaining.removeAll(element);
+    const QList<SceneRuleElement*> named = parseSelectionString(text);
+    const QSet<SceneRuleElement*> removed(named.cbegin(), named.cend());
+    QList<SceneRuleElement*> remaining;
+    for (SceneRuleElement* element : selectedElements)
+        if (!removed.contains(element))
+            remaining.append(element);
     selectElements(remaining);
 }
 
@@ -274,6 +285,9 @@ QString SelectionsManager::getSelectionString(SceneRuleElement* element) const
 QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& text) const
 {
     QList<SceneRuleElement*> result;
+    // Membership is kept in a set: a selection text may name tens of thousands of instances.
+    QSet<SceneRuleElement*> found;
+    QStringList skippedPieces;
     const QStringList parts = text.toLower().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (QString part : parts) {
         const bool proteins = part.startsWith(proteinsPrefix);
@@ -284,20 +298,28 @@ QList<SceneRuleElement*> SelectionsManager::parseSelectionString(const QString& 
             bool isNumber = false;
             const int id = piece.isEmpty() ? 0 : piece.toInt(&isNumber);
             if (!piece.isEmpty() && !isNumber) {
-                qWarning() << "Selection text: skipping" << piece << "which is not an element id";
+                skippedPieces << piece;
                 continue;
             }
             SceneRuleElement* element = backend->getElement(id, proteins ? proteinMask : modelMask);
             // A reference instance stands for its ingredient; selecting it by text would let a
             // following remove delete the ingredient's template.
-            if (!element || result.contains(element) || isReferenceElement(element))
+            if (!element || found.contains(element) || isReferenceElement(element))
                 continue;
-            if (proteins)
+            found.insert(element);
+            if (proteins) {
                 result.append(element);
-            else
-                result.append(element->getChildren(proteinMask | modelMask).values());
+                continue;
+            }
+            const QSet<SceneRuleElement*> descendants = element->getChildren(proteinMask | modelMask);
+            result.append(descendants.values());
+            found.unite(descendants);
         }
     }
+    if (!skippedPieces.isEmpty())
+        qWarning().noquote() << QStringLiteral("Selection text: skipped %1 piece(s) that are not element ids, first '%2'")
+                                    .arg(skippedPieces.size())
+                                    .arg(skippedPieces.first().left(40));
     return result;
 }
 
@@ -894,6 +916,11 @@ void SelectionsManager::applyTypeVisibility(const QMap<int, bool>& inverts)
 
 void SelectionsManager::createWidget()
 {
+    if (selectionsWidget)
+        return;
+    selectionsWidget = new SelectionsWidget();
+    selectionsWidget->setSelectionsManager(this);
+    selectionsWidget->setModel(backend->getHierarchyModel());
 }
 
 void SelectionsManager::createVisibilityWidget()
@@ -919,6 +946,16 @@ void SelectionsManager::createVisibilityWidget()
 
 void SelectionsManager::feedSelectionsPanel()
 {
+    if (!selectionsWidget || !selectionsWidget->isVisible() || selectedElements.isEmpty())
+        return;
+    QVector3D positionSum;
+    QVector4D rotationSum;
+    for (SceneRuleElement* element : selectedElements) {
+        positionSum += element->getPosition();
+        rotationSum += element->getRotation().toVector4D();
+    }
+    selectionsWidget->setPosition(positionSum / float(selectedElements.size()));
+    selectionsWidget->setRotation(QQuaternion(rotationSum).normalized().toEulerAngles());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -927,8 +964,8 @@ void SelectionsManager::feedSelectionsPanel()
 void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
 {
     const int before = selectedElements.size();
-    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(),
-                                          [&removed](SceneRuleElement* element) { return removed.contains(element); }),
+    const auto isRemoved = [&removed](SceneRuleElement* element) { return removed.contains(element); };
+    selectedElements.erase(std::remove_if(selectedElements.begin(), selectedElements.end(), isRemoved),
                            selectedElements.end());
     if (selectedElements.size() != before)
         highlightedIds.clear();
@@ -936,8 +973,7 @@ void SelectionsManager::forgetElements(const QSet<SceneRuleElement*>& removed)
         hoveredElement = nullptr;
     bool measurementDropped = false;
     for (auto it = measuredElements.begin(); it != measuredElements.end();) {
-        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(),
-                                                 [&removed](SceneRuleElement* element) { return removed.contains(element); });
+        const bool refersToRemoved = std::any_of(it.value().cbegin(), it.value().cend(), isRemoved);
         if (!refersToRemoved) {
             ++it;
             continue;

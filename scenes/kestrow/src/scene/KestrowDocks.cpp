@@ -1,0 +1,203 @@
+// What the modeling scene hands the host besides its frames:
+//   - dock widgets and the connections of the scene settings panel
+//   - menu entries and their handlers
+//   - command registration with the dispatcher
+//   - status bar labels
+
+#include "scene/Kestrow.h"
+
+#include "commands/CommandLine.h"
+#include "commands/ICommand.h"
+#include "core/Tavrin.h"
+#include "curvegenerator/CurveGenerator.h"
+#include "curvegenerator/CurveGeneratorWidget.h"
+#include "editor/Editor.h"
+#include "gui/FbosWidget.h"
+#include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "panels/ElementsLibraryWidget.h"
+#include "panels/KestrowWidget.h"
+#include "panels/ModelingWidget.h"
+#include "panels/SelectionsWidget.h"
+#include "panels/VisibilityWidget.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/MoleculeRendererWidget.h"
+#include "rules/RulesManager.h"
+#include "scene/MenuAction.h"
+#include "selection/SelectionsManager.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QOpenGLFramebufferObject>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int leftArea = Qt::LeftDockWidgetArea;
+constexpr int rightArea = Qt::RightDockWidgetArea;
+constexpr int allAreas = Qt::AllDockWidgetAreas;
+
+} // namespace
+
+QList<DockWidgetInfo> Kestrow::widgets()
+{
+    elementsLibrary->createWidget(false);
+    curveGenerator->createWidget();
+    rulesManager->createWidget(false);
+    rulesManager->createSceneWidget(fboViewerMap());
+    KestrowWidget* sceneWidget = rulesManager->getSceneWidget();
+    connect(sceneWidget->getFbosWidget(), &FbosWidget::fboChanged, this, &Kestrow::showFbo, Qt::UniqueConnection);
+    connect(sceneWidget, &KestrowWidget::backgroundColorChanged, this, &Kestrow::setBackgroundColor,
+            Qt::UniqueConnection);
+    selectionsManager->createWidget();
+    selectionsManager->createVisibilityWidget();
+    moleculeRenderer->createWidget();
+
+    return {
+        DockWidgetInfo(QStringLiteral("Elements Library"), elementsLibrary->getWidget(), rightArea, leftArea, true),
+        DockWidgetInfo(QStringLiteral("Editor"), editor.data(), leftArea, leftArea, true),
+        DockWidgetInfo(QStringLiteral("Curve Generator"), curveGenerator->getWidget(), allAreas, rightArea, false),
+        DockWidgetInfo(QStringLiteral("Modeling"), rulesManager->getModelingWidget(), rightArea, rightArea, true),
+        DockWidgetInfo(QStringLiteral("Scene"), sceneWidget, allAreas, leftArea, true),
+        DockWidgetInfo(QStringLiteral("Selections"), selectionsManager->getSelectionsWidget(), allAreas, rightArea, true),
+        DockWidgetInfo(QStringLiteral("Visibility"), selectionsManager->getVisibilityWidget(), allAreas, leftArea, true),
+        DockWidgetInfo(QStringLiteral("Molecule Renderer"), moleculeRenderer->getWidget(), allAreas, rightArea, true),
+    };
+}
+
+QList<MenuAction*> Kestrow::getMenuActions()
+{
+    struct Entry
+    {
+        const char* text;
+        const char* path;
+        void (Kestrow::*handler)();
+    };
+    auto* overlay = new MenuAction(QStringLiteral("ImGui"));
+    overlay->setMenuPath(QStringLiteral("Views/ImGui"));
+    overlay->setCheckable(true);
+    overlay->setChecked(!imgui->getGuiHidden());
+    connect(overlay, &QAction::triggered, this, &Kestrow::toggleOverlay);
+
+    QList<MenuAction*> actions{overlay};
+    const Entry entries[] = {
+        {"Save Model", "Program/Save Model", &Kestrow::saveModel},
+        {"Load Model", "Program/Load Model", &Kestrow::loadModelFile},
+        {"Protein Colors", "Program/Import/Protein Colors", &Kestrow::importProteinColors},
+        {"Rules", "Program/Export/Rules", &Kestrow::exportRules},
+        {"Image", "Program/Export/Image", &Kestrow::exportImage},
+        {"Protein Colors", "Program/Export/Protein Colors", &Kestrow::exportProteinColors},
+    };
+    for (const Entry& entry : entries) {
+        auto* action = new MenuAction(QString::fromLatin1(entry.text));
+        action->setMenuPath(QString::fromLatin1(entry.path));
+        action->setCheckable(false);
+        const auto handler = entry.handler;
+        connect(action, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+        actions.append(action);
+    }
+    return actions;
+}
+
+// Panels first (in dock order), then the managers, then the scene, so that within a receiver
+// name the panel mirrors a command before its component acts on it.
+QList<ICommand*> Kestrow::commandReceivers()
+{
+    QList<ICommand*> receivers;
+    for (const DockWidgetInfo& dock : widgets()) {
+        if (auto* receiver = dynamic_cast<ICommand*>(dock.widget))
+            receivers.append(receiver);
+    }
+    receivers << selectionsManager << elementsLibrary << moleculeRenderer << rulesManager << this;
+    return receivers;
+}
+
+void Kestrow::setCommandLine(CommandLine* commandLine)
+{
+    for (ICommand* receiver : commandReceivers())
+        commandLine->registerICommand(receiver);
+}
+
+void Kestrow::setStatusBar(QStatusBar* bar)
+{
+    statusBar = bar;
+    mousePositionLabel = new QLabel(bar);
+    pixelValueLabel = new QLabel(bar);
+    fpsLabel = new QLabel(bar);
+    for (QLabel* label : {mousePositionLabel, pixelValueLabel, fpsLabel})
+        bar->addPermanentWidget(label, 120);
+}
+
+void Kestrow::toggleOverlay(bool checked)
+{
+    if (imgui->getGuiHidden() == checked)
+        imgui->toggleHideAllGui();
+}
+
+void Kestrow::saveModel()
+{
+    const QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"));
+    if (!file.isEmpty())
+        rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("saveModel"), file));
+}
+
+void Kestrow::loadModelFile()
+{
+    const QString file = menuDialogs.fileForReading(QStringLiteral("All (*.*)"));
+    if (!file.isEmpty())
+        rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("loadModel"), file));
+}
+
+void Kestrow::importProteinColors()
+{
+    const QString file = menuDialogs.fileForReading(QStringLiteral("Text (*.txt)"));
+    if (!file.isEmpty())
+        selectionsManager->processCommand(
+            Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("loadColors"), file));
+}
+
+void Kestrow::exportRules()
+{
+    const QString directory = menuDialogs.dirForSaving();
+    if (!directory.isEmpty())
+        rulesManager->processCommand(
+            Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
+}
+
+// Saves the attachment on screen. Before the first frame that is the combined frame; a name
+// without an image suffix is written as PNG; a failed save is reported.
+void Kestrow::exportImage()
+{
+    QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
+    if (file.isEmpty())
+        return;
+    const QString fboName = displayedFboName.isEmpty() ? QStringLiteral("final-frame-combined") : displayedFboName;
+    QOpenGLFramebufferObject* shown = core->fbo(fboName);
+    if (!shown) {
+        qWarning().noquote() << QStringLiteral("Cannot save the image: there is no frame buffer \"%1\".").arg(fboName);
+        return;
+    }
+    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+    const bool knownSuffix = !suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix);
+    const QImage image = shown->toImage(true, displayedAttachment);
+    const bool saved = !image.isNull() && image.save(file, knownSuffix ? nullptr : "PNG");
+    const QString message = saved ? QStringLiteral("Image saved to %1").arg(file)
+                                  : QStringLiteral("Cannot save the image to %1.").arg(file);
+    if (saved)
+        qDebug().noquote() << message;
+    else
+        qWarning().noquote() << message;
+    if (statusBar)
+        statusBar->showMessage(message, 5000);
+}
+
+void Kestrow::exportProteinColors()
+{
+    const QString file = menuDialogs.chooseFile(QStringLiteral("Save As..."), QStringLiteral("Text (*.txt)"));
+    if (!file.isEmpty())
+        selectionsManager->processCommand(
+            Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("saveColors"), file));
+}

@@ -1,0 +1,365 @@
+// The frame of the modeling scene:
+//   - render: camera, preset blend, molecule renderer settings, the three layers, depth copies,
+//     combine, hover and selection layer, output into "kestrow"
+//   - status bar and pixel read-back
+//   - orientation axes and scale bar
+//   - resize
+
+#include "scene/Kestrow.h"
+
+#include "core/SmoothCamera.h"
+#include "core/Tavrin.h"
+#include "core/TextRenderer.h"
+#include "core/MathHelper.h"
+#include "editor/Editor.h"
+#include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "modeling/DisplayUnits.h"
+#include "plugins/misc/ScreenSpaceEffects.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "scene/SceneGraph.h"
+#include "selection/SelectionsManager.h"
+
+#include <QDebug>
+#include <QEasingCurve>
+#include <QLabel>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QVector2D>
+#include <imgui.h>
+#include <vector>
+
+namespace {
+
+constexpr int presetBlendMs = 1000;
+constexpr int gridPointCount = 512 * 512;
+
+double value(Editor* editor, const char* key)
+{
+    return editor->getValue(QString::fromLatin1(key));
+}
+
+void drawToAttachment0(Tavrin* core)
+{
+    const GLenum attachment = GL_COLOR_ATTACHMENT0;
+    core->gl()->glDrawBuffers(1, &attachment);
+}
+
+} // namespace
+
+void Kestrow::render(int timeMs)
+{
+    imgui->newFrame();
+    frameTime = timeMs;
+    imgui->setTime(timeMs);
+    stepCamera(timeMs);
+    modelViewMatrix = camera->getModelViewMatrix();
+    blendPreset(timeMs);
+    if (mousePositionLabel)
+        mousePositionLabel->setText(QStringLiteral("[%1,%2]").arg(mousePosition.x()).arg(mousePosition.y()));
+    moleculeRenderer->setMousePosition(mousePosition);
+    configureMoleculeRenderer();
+    moleculeRenderer->render();
+    core->orbitingAnchor = moleculeRenderer->getOrbitingAnchor();
+    moleculeRenderer->createImGui();
+    elementsLibrary->createImGui();
+    rulesManager->createImGui();
+
+    rulesManager->setProjectionMatrix(projectionMatrix);
+    rulesManager->setModelViewMatrix(modelViewMatrix);
+    rulesManager->setCameraPosition(camera->getPosition());
+    rulesManager->render();
+
+    QOpenGLFramebufferObject* molecules = core->fbo(QStringLiteral("molecules"));
+    QOpenGLFramebufferObject* moleculesAlpha = core->fbo(QStringLiteral("molecules-alpha"));
+    QOpenGLFramebufferObject* modeling = core->fbo(QStringLiteral("modeling"));
+    QOpenGLFramebufferObject* selections = core->fbo(QStringLiteral("selections"));
+    copyLayerDepths();
+    effects->combineResults(QStringLiteral("final-frame-combined"), molecules, modeling, selections,
+                            combinedDepthTexture, backgroundColor, depthTextures, rulesManager->getRenderDepth(),
+                            moleculesAlpha);
+    if (maxDepthPassEnabled)
+        runMaxDepthPass();
+
+    selectionsManager->setMousePosition(mousePosition);
+    hoverUnderMouse();
+    selectionsManager->setProjectionMatrix(projectionMatrix);
+    selectionsManager->setModelViewMatrix(modelViewMatrix);
+    selectionsManager->render();
+
+    if (displayedFboName.isEmpty())
+        displayedFboName = QStringLiteral("final-frame-combined");
+    displayedFbo = core->fbo(displayedFboName);
+    updateStatusBar();
+    if (rightButtonHeld)
+        readPixelUnderMouse();
+    drawOutput();
+    camera->setHoveredInstancePos(core->orbitingAnchor);
+}
+
+void Kestrow::stepCamera(int timeMs)
+{
+    const int width = core->internalWidth();
+    const int height = core->internalHeight();
+    camera->setViewport(QRect(0, 0, width, height));
+    camera->setScreenRatio(float(width) / float(height));
+    const float dt = float(timeMs) - lastFrameTime;
+    lastFrameTime = float(timeMs);
+    camera->update(dt);
+}
+
+// A blend runs for the 1000 ms after the frame in which a preset was chosen. -1 means none, so a
+// preset chosen at frame time 0 blends too.
+void Kestrow::blendPreset(int timeMs)
+{
+    if (presetBlendStart < 0)
+        return;
+    const int elapsed = timeMs - presetBlendStart;
+    if (elapsed < presetBlendMs) {
+        const QEasingCurve easing(QEasingCurve::InOutQuad);
+        editor->interpolate(easing.valueForProgress(double(elapsed) / presetBlendMs));
+    } else {
+        presetBlendStart = -1;
+    }
+}
+
+void Kestrow::configureMoleculeRenderer()
+{
+    const bool dynamicLod = value(editor, "enableLOD") > 0;
+    const int manualLodLevel = int(value(editor, "manualLOD"));
+    const bool debugColors = value(editor, "debugColors") > 0;
+    const float farPlane = float(value(editor, "farPlaneNano"));
+    const float nearPlane = float(value(editor, "nearPlaneNano"));
+    if (nearPlane != loggedNearPlane || farPlane != loggedFarPlane)
+        qDebug().noquote() << QStringLiteral("near = %1, far = %2").arg(double(nearPlane)).arg(double(farPlane));
+    loggedNearPlane = nearPlane;
+    loggedFarPlane = farPlane;
+
+    const int width = core->internalWidth();
+    const int height = core->internalHeight();
+    projectionMatrix.setToIdentity();
+    projectionMatrix.perspective(20.0f, float(double(width) / double(height)), nearPlane, farPlane);
+    camera->setNear(nearPlane);
+    camera->setFar(farPlane);
+    sceneGraph->setScaleFactor(float(value(editor, "sceneSizeFactor")));
+
+    moleculeRenderer->setNearPlane(nearPlane);
+    moleculeRenderer->setFarPlane(farPlane);
+    moleculeRenderer->setProjectionMatrix(projectionMatrix);
+    moleculeRenderer->setModelViewMatrix(modelViewMatrix);
+    moleculeRenderer->setMainCamModelViewMatrix(modelViewMatrix);
+    moleculeRenderer->setDebugColorsOnOff(debugColors);
+    moleculeRenderer->setManualLODLevel(manualLodLevel);
+    if (dynamicLod)
+        moleculeRenderer->enableDynamicLOD();
+    else
+        moleculeRenderer->disableDynamicLOD();
+
+    std::vector<QVector4D> lodSettings;
+    for (int level = 0; level < 4; ++level) {
+        const QString prefix = QStringLiteral("lod%1").arg(level);
+        lodSettings.emplace_back(float(editor->getValue(prefix + QStringLiteral("End"))),
+                                 float(editor->getValue(prefix + QStringLiteral("minR"))),
+                                 float(editor->getValue(prefix + QStringLiteral("maxR"))), 1.0f);
+    }
+    moleculeRenderer->setLodSettings(lodSettings);
+    moleculeRenderer->setSSAOparameters(
+        float(value(editor, "ssao1radius")), float(value(editor, "ssao1threshold")),
+        float(value(editor, "ssao1falloff")), float(value(editor, "ssao1blur")), float(value(editor, "ssao2radius")),
+        float(value(editor, "ssao2threshold")), float(value(editor, "ssao2falloff")), float(value(editor, "ssao2blur")));
+    moleculeRenderer->setBackgroundColor(backgroundColor);
+}
+
+// Texture i takes the depth of layer i: molecules, modeling, selections, transparent molecules.
+// Storage is given once per internal size, not every frame.
+void Kestrow::copyLayerDepths()
+{
+    const int width = core->internalWidth();
+    const int height = core->internalHeight();
+    const bool sizeChanged = width != depthTextureWidth || height != depthTextureHeight;
+    const QString layers[4] = {QStringLiteral("molecules"), QStringLiteral("modeling"), QStringLiteral("selections"),
+                               QStringLiteral("molecules-alpha")};
+    for (int i = 0; i < 4; ++i) {
+        QOpenGLFramebufferObject* layer = core->fbo(layers[i]);
+        if (!layer)
+            continue;
+        layer->bind();
+        core->gl()->glReadBuffer(GL_NONE);
+        core->glBindTexture(GL_TEXTURE_2D, depthTextures[i]);
+        if (sizeChanged)
+            core->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                               nullptr);
+        core->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        layer->release();
+    }
+    core->glBindTexture(GL_TEXTURE_2D, 0);
+    depthTextureWidth = width;
+    depthTextureHeight = height;
+}
+
+// Scatters the sample grid into the 1 x 1 buffer, keeping the nearest modeling-layer depth.
+void Kestrow::runMaxDepthPass()
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("max-depth-scattering"));
+    if (!program || !maxDepthFbo)
+        return;
+    maxDepthFbo->bind();
+    core->glViewport(0, 0, 1, 1);
+    drawToAttachment0(core);
+    core->glClearColor(0.0f, 0.0f, 0.0f, 123.0f);
+    core->glClear(GL_COLOR_BUFFER_BIT);
+    core->glEnable(GL_DEPTH_TEST);
+    core->glDepthFunc(GL_LEQUAL);
+    core->glDisable(GL_BLEND);
+    program->bind();
+    core->bindTexture(GL_TEXTURE_2D, depthTextures[1], 0);
+    program->setUniformValue("depthBufferTex", 0);
+    gridBuffer.bind();
+    program->enableAttributeArray("position");
+    program->setAttributeBuffer("position", GL_FLOAT, 0, 3, 3 * sizeof(float));
+    core->glDrawArrays(GL_POINTS, 0, gridPointCount);
+    program->disableAttributeArray("position");
+    gridBuffer.release();
+    program->release();
+    core->glViewport(0, 0, core->internalWidth(), core->internalHeight());
+    core->glEnable(GL_BLEND);
+    core->glDisable(GL_DEPTH_TEST);
+    maxDepthFbo->release();
+}
+
+void Kestrow::hoverUnderMouse()
+{
+    if (!mouseButtonHeld || camera->getIsMoving())
+        return;
+    const int skeletonId = selectionsManager->getHoveredSkeletonId();
+    const int instanceId = moleculeRenderer->getProteinRenderer()->getHoveredInstanceId();
+    selectionsManager->setHoveredElement(instanceId, skeletonId);
+}
+
+void Kestrow::drawOutput()
+{
+    QOpenGLFramebufferObject* output = core->fbo(QStringLiteral("kestrow"));
+    if (!output)
+        return;
+    output->bind();
+    core->glClearColor(backgroundColor.x(), backgroundColor.y(), backgroundColor.z(), backgroundColor.w());
+    core->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    core->glDisable(GL_DEPTH_TEST);
+    if (displayedFbo) {
+        const QVector<GLuint> textures = displayedFbo->textures();
+        const int attachment = displayedAttachment >= 0 && displayedAttachment < textures.size() ? displayedAttachment : 0;
+        core->bindTexture(GL_TEXTURE_2D, textures.value(attachment), 0);
+        core->drawFullscreenRectPassthrough();
+    }
+    output->release();
+
+    output->bind();
+    renderAxes(modelViewMatrix, camera);
+    float barLength = 0.0f;
+    float secondLength = 0.0f;
+    QString barText;
+    computeScaleBar(moleculeRenderer->getProteinRenderer()->getMolecularScaling(), barLength, secondLength, barText,
+                    camera, true);
+    renderScaleBar(barLength, barText, modelViewMatrix, camera);
+    output->release();
+
+    output->bind();
+    imgui->renderImGui();
+    output->release();
+}
+
+void Kestrow::updateStatusBar()
+{
+    if (pixelValueLabel)
+        pixelValueLabel->setText(QStringLiteral("Pixel Value: (%1, %2, %3, %4)")
+                                     .arg(pixelValue.x(), 0, 'f', 2)
+                                     .arg(pixelValue.y(), 0, 'f', 2)
+                                     .arg(pixelValue.z(), 0, 'f', 2)
+                                     .arg(pixelValue.w(), 0, 'f', 2));
+    if (fpsLabel)
+        fpsLabel->setText(QStringLiteral("%1 FPS").arg(double(ImGui::GetIO().Framerate), 0, 'f', 1));
+}
+
+void Kestrow::readPixelUnderMouse()
+{
+    if (!displayedFbo)
+        return;
+    displayedFbo->bind();
+    core->gl()->glReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(displayedAttachment));
+    float pixel[4] = {0, 0, 0, 0};
+    core->glReadPixels(mousePosition.x(), core->internalHeight() - mousePosition.y(), 1, 1, GL_RGBA, GL_FLOAT, pixel);
+    pixelValue = QVector4D(pixel[0], pixel[1], pixel[2], pixel[3]);
+    displayedFbo->release();
+}
+
+QMatrix4x4 Kestrow::axesProjection(int width, int height)
+{
+    const float aspect = float(double(width) / double(height));
+    QMatrix4x4 ortho;
+    ortho.ortho(aspect, -aspect, -1.0f, 1.0f, -1.0f, 1.0f);
+    return ortho;
+}
+
+// "stable" 0 turns the lines with the camera, 1 keeps them fixed on the screen. The program's
+// other users (the core's debug shapes) draw in world space, so "stable" is set back to -1.
+void Kestrow::drawOnScreenLines(QOpenGLBuffer* vertices, QOpenGLBuffer* indices, QMatrix4x4 modelView,
+                                SmoothCamera* cam, QVector3D shift, int stable)
+{
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("simple-wireframe"));
+    if (!program)
+        return;
+    vertices->bind();
+    indices->bind();
+    drawToAttachment0(core);
+    program->bind();
+    program->enableAttributeArray("position");
+    program->setAttributeBuffer("position", GL_FLOAT, 0, 3, 28);
+    program->enableAttributeArray("color");
+    program->setAttributeBuffer("color", GL_FLOAT, 12, 4, 28);
+    program->setUniformValue("modelViewMat", modelView);
+    program->setUniformValue("projectionMat", axesProjection(core->internalWidth(), core->internalHeight()));
+    program->setUniformValue("camRotation", cam->getRotation().toRotationMatrix());
+    program->setUniformValue("camPosition", cam->getPosition());
+    program->setUniformValue("shift", shift);
+    program->setUniformValue("stable", stable);
+    core->gl43()->glPointSize(1.0f);
+    core->glLineWidth(3.0f);
+    core->glDrawElements(GL_LINES, 6, GL_UNSIGNED_INT, nullptr);
+    core->glLineWidth(1.0f);
+    program->setUniformValue("stable", -1);
+    program->disableAttributeArray("color");
+    program->disableAttributeArray("position");
+    program->release();
+    vertices->release();
+    indices->release();
+}
+
+void Kestrow::renderAxes(QMatrix4x4 modelView, SmoothCamera* cam)
+{
+    drawOnScreenLines(axesVertexBuffer, axesIndexBuffer, modelView, cam, QVector3D(-0.9f, -0.9f, 0.0f), 0);
+}
+
+void Kestrow::renderScaleBar(float barLength, QString text, QMatrix4x4 modelView, SmoothCamera* cam)
+{
+    const QVector4D c = MathHelper::complementaryColor(backgroundColor);
+    const float vertices[] = {
+        0,         0,      0, c.x(), c.y(), c.z(), 1, barLength, 0,     0, c.x(), c.y(), c.z(), 1, //
+        0,         -0.01f, 0, c.x(), c.y(), c.z(), 1, 0,         0.01f, 0, c.x(), c.y(), c.z(), 1, //
+        barLength, -0.01f, 0, c.x(), c.y(), c.z(), 1, barLength, 0.01f, 0, c.x(), c.y(), c.z(), 1,
+    };
+    scaleBarVertexBuffer->bind();
+    scaleBarVertexBuffer->allocate(vertices, sizeof(vertices));
+    scaleBarVertexBuffer->release();
+    drawOnScreenLines(scaleBarVertexBuffer, scaleBarIndexBuffer, modelView, cam, QVector3D(0.95f, -0.94f, 0.0f), 1);
+
+    const float textWidth = float(textRenderer->getTextWidth(text, 20)) / float(core->internalWidth());
+    textRenderer->drawText(text, QVector2D(0.97f - textWidth, 0.04f), c, 20, -1, false);
+}
+
+void Kestrow::resizeGL(int width, int height)
+{
+    moleculeRenderer->resizeGL(width, height);
+}

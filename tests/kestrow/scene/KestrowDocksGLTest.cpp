@@ -1,0 +1,256 @@
+// What the scene hands the host: docks, menu entries and their handlers, command registration and
+// the status bar.
+
+#include "KestrowSceneGLFixture.h"
+
+#include "commands/CommandLine.h"
+#include "editor/Editor.h"
+#include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "rules/RulesManager.h"
+#include "scene/MenuAction.h"
+#include "selection/SelectionsManager.h"
+#include "support/PixelReadback.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QOpenGLFramebufferObject>
+#include <QStatusBar>
+#include <QWidget>
+#include <memory>
+
+namespace {
+
+class KestrowDocksGLTest : public KestrowSceneGLTest
+{
+protected:
+    void TearDown() override
+    {
+        for (MenuAction* action : actions)
+            delete action;
+        KestrowSceneGLTest::TearDown();
+    }
+
+    MenuAction* action(const QString& path)
+    {
+        if (actions.isEmpty())
+            actions = scene->getMenuActions();
+        for (MenuAction* candidate : actions)
+            if (candidate->getMenuPath() == path)
+                return candidate;
+        return nullptr;
+    }
+
+    // Every file dialog answers `file`, the directory dialog `directory`.
+    void answerDialogs(const QString& file, const QString& directory = QString())
+    {
+        MenuDialogs dialogs;
+        dialogs.fileForWriting = [file](const QString&) { return file; };
+        dialogs.fileForReading = [file](const QString&) { return file; };
+        dialogs.chooseFile = [file](const QString&, const QString&) { return file; };
+        dialogs.dirForSaving = [directory]() { return directory; };
+        scene->setMenuDialogs(dialogs);
+    }
+
+    QList<DockWidgetInfo> docks;
+    QList<MenuAction*> actions;
+};
+
+TEST_F(KestrowDocksGLTest, HandsOverTheEightDocksWithTheirAreasAndVisibility)
+{
+    struct Expected
+    {
+        const char* title;
+        int allowed;
+        int area;
+        bool visible;
+    };
+    const Expected expected[] = {
+        {"Elements Library", 2, 1, true}, {"Editor", 1, 1, true},     {"Curve Generator", 15, 2, false},
+        {"Modeling", 2, 2, true},         {"Scene", 15, 1, true},     {"Selections", 15, 2, true},
+        {"Visibility", 15, 1, true},      {"Molecule Renderer", 15, 2, true},
+    };
+    docks = scene->widgets();
+    ASSERT_EQ(8, docks.size());
+    for (int i = 0; i < docks.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(QString(expected[i].title), docks[i].title);
+        EXPECT_NE(nullptr, docks[i].widget);
+        EXPECT_EQ(expected[i].allowed, docks[i].allowedAreas);
+        EXPECT_EQ(expected[i].area, docks[i].area);
+        EXPECT_EQ(expected[i].visible, docks[i].visible);
+    }
+    EXPECT_EQ(static_cast<QWidget*>(scene->getEditor()), docks[1].widget);
+    const QList<DockWidgetInfo> again = scene->widgets();
+    for (int i = 0; i < docks.size(); ++i)
+        EXPECT_EQ(docks[i].widget, again[i].widget) << "a second request hands out the same widgets";
+}
+
+TEST_F(KestrowDocksGLTest, OffersTheSevenMenuEntries)
+{
+    actions = scene->getMenuActions();
+    ASSERT_EQ(7, actions.size());
+    const QStringList paths{"Views/ImGui",           "Program/Save Model",   "Program/Load Model",
+                            "Program/Import/Protein Colors", "Program/Export/Rules", "Program/Export/Image",
+                            "Program/Export/Protein Colors"};
+    const QStringList texts{"ImGui", "Save Model", "Load Model", "Protein Colors", "Rules", "Image", "Protein Colors"};
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(paths[i], actions[i]->getMenuPath());
+        EXPECT_EQ(texts[i], actions[i]->text());
+        EXPECT_EQ(i == 0, actions[i]->isCheckable());
+        EXPECT_EQ(nullptr, actions[i]->parent());
+    }
+}
+
+TEST_F(KestrowDocksGLTest, ImGuiEntryShowsTheOverlayExactlyWhenChecked)
+{
+    MenuAction* overlay = action("Views/ImGui");
+    ASSERT_NE(nullptr, overlay);
+    EXPECT_EQ(!scene->getImGui()->getGuiHidden(), overlay->isChecked());
+    overlay->trigger();
+    EXPECT_FALSE(overlay->isChecked());
+    EXPECT_TRUE(scene->getImGui()->getGuiHidden());
+    overlay->trigger();
+    EXPECT_FALSE(scene->getImGui()->getGuiHidden());
+    // Q hides the overlay behind the entry's back; checking it again shows the overlay.
+    scene->getImGui()->toggleHideAllGui();
+    overlay->setChecked(false);
+    overlay->trigger();
+    EXPECT_FALSE(scene->getImGui()->getGuiHidden());
+}
+
+TEST_F(KestrowDocksGLTest, StatusBarGetsThreeEmptyLabelsInOrder)
+{
+    QStatusBar bar;
+    scene->setStatusBar(&bar);
+    const QList<QLabel*> labels = bar.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(3, labels.size());
+    EXPECT_EQ(scene->getMousePositionLabel(), labels[0]);
+    EXPECT_EQ(scene->getPixelValueLabel(), labels[1]);
+    EXPECT_EQ(scene->getFpsLabel(), labels[2]);
+    for (QLabel* label : labels)
+        EXPECT_TRUE(label->text().isEmpty());
+}
+
+TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* expectedFormat;
+    };
+    const Case cases[] = {{"png name", "shot.png", "png"}, {"no suffix", "shot", "png"}, {"jpeg name", "shot.jpg", "jpeg"}};
+    renderFrames({0, 16});
+    QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
+    const QVector4D corner = PixelReadback::pixelAt(shown, 0, 3, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerDialogs(c.file);
+        action("Program/Export/Image")->trigger();
+        const QImage image(c.file, c.expectedFormat);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(QSize(width, height), image.size());
+        const QColor pixel = image.pixelColor(3, height - 1 - 3);
+        EXPECT_TRUE(PixelReadback::near(QVector4D(pixel.redF(), pixel.greenF(), pixel.blueF(), 1), corner, 0.03f));
+    }
+}
+
+TEST_F(KestrowDocksGLTest, ImageEntrySavesAnotherAttachmentWhenTheViewerShowsIt)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(scene.get(), "showFbo", Q_ARG(QString, "final-frame-combined"), Q_ARG(int, 1)));
+    renderFrames({0, 16});
+    QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
+    const QImage attachment0 = shown->toImage(true, 0);
+    const QImage attachment1 = shown->toImage(true, 1);
+    ASSERT_NE(attachment0, attachment1) << "the two attachments must differ for this test to tell them apart";
+    answerDialogs("ids.png");
+    action("Program/Export/Image")->trigger();
+    EXPECT_EQ(attachment1.convertToFormat(QImage::Format_ARGB32), QImage("ids.png").convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(KestrowDocksGLTest, ImageEntryBeforeTheFirstFrameAndOnAnUnwritablePath)
+{
+    answerDialogs("before-first-frame.png");
+    action("Program/Export/Image")->trigger();
+    EXPECT_TRUE(QFileInfo::exists("before-first-frame.png")) << "the combined frame is saved";
+
+    messages.clear();
+    answerDialogs("missing-folder/shot.png");
+    action("Program/Export/Image")->trigger();
+    EXPECT_TRUE(messages.contains("Cannot save the image to missing-folder/shot.png."));
+
+    messages.clear();
+    answerDialogs(QString());
+    action("Program/Export/Image")->trigger();
+    EXPECT_TRUE(messages.texts().filter("image").isEmpty()) << "an empty name cancels";
+}
+
+TEST_F(KestrowDocksGLTest, ProteinColorsRoundTripThroughTheMenuEntries)
+{
+    answerDialogs("colors.txt");
+    action("Program/Export/Protein Colors")->trigger();
+    QFile file("colors.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(2, written.count('\n')) << written.toStdString();
+    file.close();
+    action("Program/Import/Protein Colors")->trigger();
+    action("Program/Export/Protein Colors")->trigger();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written, file.readAll());
+}
+
+TEST_F(KestrowDocksGLTest, RegistersPanelsBeforeTheirComponentsAndTheSceneLast)
+{
+    const QList<ICommand*> receivers = scene->commandReceivers();
+    docks = scene->widgets();
+    QMap<QString, QList<ICommand*>> byName;
+    for (ICommand* receiver : receivers)
+        byName[receiver->getName()].append(receiver);
+    auto panel = [this](int dock) { return dynamic_cast<ICommand*>(docks[dock].widget); };
+    EXPECT_EQ((QList<ICommand*>{panel(3), scene->getRulesManager(), scene.get()}), byName.value("modeling"));
+    EXPECT_EQ((QList<ICommand*>{panel(0), scene->getElementsLibrary()}), byName.value("library"));
+    EXPECT_EQ((QList<ICommand*>{panel(5), panel(6), scene->getSelectionsManager()}), byName.value("selections"));
+    EXPECT_EQ((QList<ICommand*>{panel(7), scene->getMoleculeRenderer()}), byName.value("moleculerenderer"));
+    EXPECT_EQ((QList<ICommand*>{panel(2)}), byName.value("curvegenerator"));
+    EXPECT_EQ((QList<ICommand*>{panel(4)}), byName.value("kestrow"));
+    EXPECT_EQ(12, receivers.size()) << "the editor is no receiver";
+}
+
+TEST_F(KestrowDocksGLTest, RegistersEveryReceiverNameWithTheDispatcher)
+{
+    CommandLine commandLine(core.get());
+    scene->setCommandLine(&commandLine);
+    docks = scene->widgets();
+    for (const char* name : {"library", "curvegenerator", "modeling", "kestrow", "selections", "moleculerenderer"}) {
+        SCOPED_TRACE(name);
+        const QVariant answer = commandLine.processCommand(Command(nullptr, "list", name, QMap<QString, QVariant>()));
+        EXPECT_FALSE(answer.toStringList().isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrowDocksGLTest, SaveAndLoadModelEntriesWriteAndReadTheModelFile)
+{
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "second"));
+    const int placed = scene->getRulesManager()->getProteins().size();
+    answerDialogs("saved.model.txt");
+    action("Program/Save Model")->trigger();
+    QFile file("saved.model.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().isEmpty());
+
+    scene->getRulesManager()->clearScene();
+    ASSERT_LT(scene->getRulesManager()->getProteins().size(), placed);
+    action("Program/Load Model")->trigger();
+    EXPECT_EQ(placed, scene->getRulesManager()->getProteins().size());
+}
+
+} // namespace

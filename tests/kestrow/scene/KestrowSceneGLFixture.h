@@ -1,0 +1,66 @@
+#pragma once
+
+// A modeling scene set up as the host does it, in a temporary working directory that holds the
+// small modeling data set of ModelingDataFixture. The frame buffers are 320 x 180.
+
+#include "core/Tavrin.h"
+#include "scene/Kestrow.h"
+#include "support/CoreGLTest.h"
+#include "support/MessageCapture.h"
+#include "ModelingDataFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <memory>
+
+class KestrowSceneGLTest : public CoreGLTest
+{
+protected:
+    static constexpr int width = 320;
+    static constexpr int height = 180;
+
+    void SetUp() override
+    {
+        CoreGLTest::SetUp();
+        ASSERT_TRUE(workDirectory.isValid());
+        previousDirectory = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(workDirectory.path()));
+        writeDataSet();
+        core->resizeGL(width, height);
+        scene = std::make_unique<Kestrow>();
+        scene->setStart(0);
+        scene->setEnd(0);
+        scene->init(core.get());
+        core->addFbo(QStringLiteral("kestrow"));
+    }
+
+    void TearDown() override
+    {
+        GLTestContext::makeCurrent();
+        scene.reset();
+        QDir::setCurrent(previousDirectory);
+        CoreGLTest::TearDown();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& content)
+    {
+        ASSERT_TRUE(ModelingDataFixture::writeFile(path, content)) << path.toStdString();
+    }
+
+    void writeDataSet() { ASSERT_TRUE(ModelingDataFixture::write(QDir::currentPath())); }
+
+    void renderFrames(std::initializer_list<int> times)
+    {
+        for (int time : times)
+            scene->render(time);
+    }
+
+    // Everything logged from set-up on.
+    MessageCapture messages;
+    QTemporaryDir workDirectory;
+    QString previousDirectory;
+    std::unique_ptr<Kestrow> scene;
+};
