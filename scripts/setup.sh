@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev
   libfreetype-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev gemmi-dev
-  xvfb xauth libgl1-mesa-dri libgl1-mesa-dev mesa-utils fonts-dejavu-core
+  xvfb xauth xdotool libgl1-mesa-dri libgl1-mesa-dev mesa-utils fonts-dejavu-core
 )
 
 missing=()

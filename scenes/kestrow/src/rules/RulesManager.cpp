@@ -1081,7 +1081,8 @@ void RulesManager::removeElements(QSet<SceneRuleElement*> elements)
     renumberRemainingInstances(ids, elements);
     if (hierarchyModel)
         hierarchyModel->updateTexts();
-    proteinRenderer->removeProteinInstances(ids, true);
+    if (!ids.isEmpty())
+        proteinRenderer->removeProteinInstances(ids, true);
     updateBuffersRequest();
 }
 
