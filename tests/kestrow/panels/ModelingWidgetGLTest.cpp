@@ -171,7 +171,51 @@ TEST_F(ModelingWidgetGLTest, ButtonTextFollowsTheRulesRelations)
     rule->addRelation(new ModelingRuleRelation());
     ASSERT_NE(before, rule->getDescription());
     ASSERT_EQ(1, ruleButtons().size());
+    QCoreApplication::processEvents();
     EXPECT_EQ(rule->getDescription(), ruleButtons().first()->text());
+}
+
+// A rule run reports every placed element; the list follows once the run hands back control.
+TEST_F(ModelingWidgetGLTest, RuleRunPlacingManyElementsUpdatesTheListOnce)
+{
+    ModelingRule* placing = newRule("ALPHA", "BETA");
+    ModelingRule* other = newRule("GAMMA", "DELTA");
+    manager->addRule(placing);
+    manager->addRule(other);
+    ASSERT_EQ(2, ruleButtons().size());
+    QRadioButton* placingButton = ruleButtonWithText(placing->getDescription());
+    QRadioButton* otherButton = ruleButtonWithText(other->getDescription());
+    ASSERT_NE(nullptr, placingButton);
+    ASSERT_NE(nullptr, otherButton);
+    const QString otherText = otherButton->text();
+
+    // Connected after the panel, so it sees the text each emission leaves behind.
+    QStringList textsSeen{placingButton->text()};
+    QObject::connect(placing, &ModelingRule::relationsChanged, placingButton, [&] {
+        if (placingButton->text() != textsSeen.last())
+            textsSeen.append(placingButton->text());
+    });
+    constexpr int placedCount = 3000;
+    placing->resetCreatedCount();
+    for (int i = 0; i < placedCount; ++i)
+        placing->addCreatedElement();
+    EXPECT_EQ(1, textsSeen.size()) << "the text changed during the run";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placing->getDescription(), placingButton->text());
+    EXPECT_TRUE(placingButton->text().endsWith(QString(" => %1 items").arg(placedCount)))
+        << placingButton->text().toStdString();
+    EXPECT_EQ(otherText, otherButton->text());
+}
+
+TEST_F(ModelingWidgetGLTest, RuleRemovedBeforeTheListFollowsLeavesNoButton)
+{
+    ModelingRule* rule = newRule("ALPHA", "BETA");
+    manager->addRule(rule);
+    rule->addCreatedElement();
+    panel->removeRule(rule);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ruleButtons().isEmpty());
 }
 
 TEST_F(ModelingWidgetGLTest, NullAndUnknownRulesChangeNothing)
