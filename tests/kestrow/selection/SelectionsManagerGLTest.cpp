@@ -563,6 +563,26 @@ TEST_F(SelectionsManagerGLTest, BoundingSphereHandleStoresTheOffsetInTheElementF
     EXPECT_EQ(1, engine->layerUpdates);
 }
 
+// The engine re-files on mouse moves, before the frame's handle update: the layer itself must
+// re-file what a handle frame moved or re-shaped, and nothing when the handle stayed still.
+TEST_F(SelectionsManagerGLTest, HandleFramesReFileWhatTheyChanged)
+{
+    send("action", "select", "proteins:3,6");
+    manager->render();
+    EXPECT_TRUE(engine->movedElements.isEmpty());
+
+    gizmo.dragging = true;
+    gizmo.drag.translate(0.25f, 0, 0);
+    manager->render();
+    EXPECT_EQ((QSet<SceneRuleElement*>{protein(3), protein(6)}),
+              QSet<SceneRuleElement*>(engine->movedElements.begin(), engine->movedElements.end()));
+
+    engine->movedElements.clear();
+    engine->showInstanceBs = true;
+    manager->render();
+    EXPECT_EQ(QList<SceneRuleElement*>{protein(3)}, engine->movedElements);
+}
+
 // The layer with its own transform handles, driven by a simulated mouse in Dear ImGui frames.
 class RealHandlesGLTest : public SelectionSceneGLFixture
 {

@@ -632,8 +632,11 @@ QSet<Skeleton*> RulesManager::getSkeletons() const
 
 SceneRuleElementsModel* RulesManager::getHierarchyModel()
 {
-    if (!hierarchyModel)
+    if (!hierarchyModel) {
         hierarchyModel = new SceneRuleElementsModel();
+        // A model renamed in the tree must be found by its new name by rules and collision tests.
+        connect(hierarchyModel, &SceneRuleElementsModel::elementRenamed, this, &RulesManager::elementRenamed);
+    }
     return hierarchyModel;
 }
 
@@ -998,6 +1001,9 @@ void RulesManager::clearScene()
     if (modelingWidget)
         modelingWidget->clearRules();
     rules.clear();
+    // Models loaded after the clear must not be merged with the rules of the cleared scene.
+    if (library)
+        library->clearRules();
     selectedRule = nullptr;
 
     positionLabels.clear();
