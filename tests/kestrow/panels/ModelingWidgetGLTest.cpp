@@ -232,10 +232,10 @@ TEST_F(ModelingWidgetGLTest, NullAndUnknownRulesChangeNothing)
 // another protein; the model M on the line skeleton is the closest skeleton to A.
 TEST_F(ModelingWidgetGLTest, RolesOfTheSelectionPerRuleType)
 {
-    SkeletalModel* model = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
-    SceneRuleElement* a = placeProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
-    SceneRuleElement* b = placeProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
-    SceneRuleElement* c = placeProtein("ALPHA", QVector3D(0.04f, 0.01f, 0.0f));
+    SkeletalModel* model = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
+    SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
+    SceneRuleElement* b = registerPlacedProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
+    SceneRuleElement* c = registerPlacedProtein("ALPHA", QVector3D(0.04f, 0.01f, 0.0f));
     selection = {a, b, c};
 
     const struct {
@@ -268,7 +268,7 @@ TEST_F(ModelingWidgetGLTest, RolesOfTheSelectionPerRuleType)
 
 TEST_F(ModelingWidgetGLTest, ModelAsPrimaryIsNotItsOwnSkeletonAndEmptySelectionClearsRoles)
 {
-    SkeletalModel* model = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
+    SkeletalModel* model = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
     selection = {model};
     form<QRadioButton>("parentChildDistance")->click();
     EXPECT_EQ("M", text("primaryElement"));
@@ -286,8 +286,8 @@ TEST_F(ModelingWidgetGLTest, ModelAsPrimaryIsNotItsOwnSkeletonAndEmptySelectionC
 
 TEST_F(ModelingWidgetGLTest, RuleTypeTypedOnTheConsoleChecksTheButtonWithoutEcho)
 {
-    SceneRuleElement* a = placeProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
-    SceneRuleElement* b = placeProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
+    SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
+    SceneRuleElement* b = registerPlacedProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
     selection = {a, b};
     form<QRadioButton>("siblings")->click();
     ASSERT_EQ("BETA", text("secondaryElement"));
@@ -338,9 +338,9 @@ TEST_F(ModelingWidgetGLTest, SkeletonGroupShowsExactlyOneSelectedModel)
     auto* pointSkeleton = new PointSkeleton();
     // Out of the boxes' ranges: shown clamped (99.99) and rounded (8).
     pointSkeleton->setParams(QVector4D(150.0f, 0.5f, 2.25f, 7.6f));
-    SkeletalModel* pointModel = placeModel(pointSkeleton, "P");
-    SkeletalModel* lineModel = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "L");
-    SceneRuleElement* protein = placeProtein("ALPHA", QVector3D(0.3f, 0.3f, 0.3f));
+    SkeletalModel* pointModel = registerModel(pointSkeleton, "P");
+    SkeletalModel* lineModel = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "L");
+    SceneRuleElement* protein = registerPlacedProtein("ALPHA", QVector3D(0.3f, 0.3f, 0.3f));
     auto* group = form<QGroupBox>("skeletonSettings");
     EXPECT_FALSE(group->isEnabled());
 
@@ -383,7 +383,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
     auto* pointSkeleton = new PointSkeleton();
     const QVector4D original(150.0f, 0.5f, 2.25f, 7.6f);
     pointSkeleton->setParams(original);
-    SkeletalModel* model = placeModel(pointSkeleton, "P");
+    SkeletalModel* model = registerModel(pointSkeleton, "P");
     selection = {model};
     manager->updateSelection();
     panel->show();
@@ -403,7 +403,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
 
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
-        manager->clearBufferUpdateRequest();
+        manager->setBufferUpdateRequested(false);
         box->setValue(edits[component]);
         expected[component] = float(edits[component]);
         EXPECT_EQ(expected, pointSkeleton->getParams());
@@ -413,7 +413,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
     // A box that keeps the focus while another skeleton is shown writes nothing into it.
     auto* otherSkeleton = new PointSkeleton();
     otherSkeleton->setParams(original);
-    placeModel(otherSkeleton, "Q");
+    registerModel(otherSkeleton, "Q");
     form<QDoubleSpinBox>("skeletonParamX")->setFocus();
     ASSERT_TRUE(form<QDoubleSpinBox>("skeletonParamX")->hasFocus());
     panel->updateSkeleton(otherSkeleton);

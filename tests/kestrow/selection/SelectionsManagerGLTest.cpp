@@ -7,6 +7,7 @@
 #include "modeling/DisplayUnits.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -593,17 +594,7 @@ protected:
     void SetUp() override
     {
         SelectionSceneGLFixture::SetUp();
-        previousContext = ImGui::GetCurrentContext();
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(displayWidth, displayHeight);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        imgui = std::make_unique<ImGuiTestContext>(displayWidth, displayHeight);
         layer = std::make_unique<SelectionsManager>(core.get(), renderer.get(),
                                                     std::make_unique<ScriptedRulesEngine>(*engine), nullptr, nullptr);
         QMatrix4x4 view;
@@ -617,8 +608,7 @@ protected:
     void TearDown() override
     {
         layer.reset();
-        ImGui::DestroyContext(context);
-        ImGui::SetCurrentContext(previousContext);
+        imgui.reset();
         SelectionSceneGLFixture::TearDown();
     }
 
@@ -632,8 +622,7 @@ protected:
         ImGui::Render();
     }
 
-    ImGuiContext* previousContext = nullptr;
-    ImGuiContext* context = nullptr;
+    std::unique_ptr<ImGuiTestContext> imgui;
     std::unique_ptr<SelectionsManager> layer;
 };
 

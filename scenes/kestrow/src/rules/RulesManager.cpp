@@ -56,10 +56,6 @@ namespace {
 constexpr int proteinMask = 1;
 constexpr int modelMask = 2;
 constexpr int allMask = 3;
-// Reference elements and prototypes wait here, outside the scene.
-const QVector3D parkingPosition(100.0f, 100.0f, 100.0f);
-// Queries skip elements beyond this x: they are parked.
-constexpr float parkedAboveX = 50.0f;
 constexpr float mouseNearSkeletonDistance = 0.005f;
 
 float distanceBetween(QVector3D a, QVector3D b)
@@ -86,6 +82,8 @@ QList<SceneRuleElement*> sortedById(const QSet<SceneRuleElement*>& elements)
 }
 
 } // namespace
+
+const QVector3D RulesManager::parkingPosition(100.0f, 100.0f, 100.0f);
 
 // ---------------------------------------------------------------------------------------------
 // Construction and widgets
