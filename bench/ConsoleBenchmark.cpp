@@ -1,6 +1,7 @@
 // How long the console takes to show many log messages: each entry is appended to the view, so
 // the cost per message must not grow with the number of lines already shown.
 #include "commands/CommandLineWidget.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,13 +62,5 @@ BENCHMARK(BM_ConsoleRebuildView)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

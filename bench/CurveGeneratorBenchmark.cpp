@@ -3,7 +3,7 @@
 // the number of points and dominates; the Catmull-Rom pass is linear.
 
 #include "curvegenerator/CurveGenerator.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QVector>
 #include <QVector3D>
@@ -42,10 +42,5 @@ BENCHMARK(computeCurve)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(dropDebugMessages);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

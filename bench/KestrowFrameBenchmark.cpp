@@ -8,7 +8,7 @@
 #include "library/ElementsLibrary.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "scene/Kestrow.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,9 +45,7 @@ void BM_WholeFrameWithSampleModel(benchmark::State& state)
         state.SkipWithError("cannot lay out the working directory");
         return;
     }
-    gl->context()->makeCurrent(gl->surface());
-    auto core = std::make_unique<Tavrin>(gl->context());
-    core->initializeGL();
+    std::unique_ptr<Tavrin> core = gl->makeCore();
     core->resizeGL(1280, 720);
     auto scene = std::make_unique<Kestrow>();
     scene->init(core.get());
@@ -72,14 +70,7 @@ BENCHMARK(BM_WholeFrameWithSampleModel)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    qInstallMessageHandler(dropDebugMessages);
-    BenchmarkGLContext context;
-    if (!context.isCurrent())
-        return 1;
-    gl = &context;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
+        gl = &context;
+    });
 }

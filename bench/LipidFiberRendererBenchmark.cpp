@@ -5,7 +5,7 @@
 #include "core/Tavrin.h"
 #include "plugins/views/FiberRenderer.h"
 #include "plugins/views/LipidRenderer.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -203,15 +203,8 @@ BENCHMARK(BM_RnaFrame)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(messageFilter);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmarkContext = gl.context();
-    benchmarkSurface = gl.surface();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, messageFilter, [](BenchmarkGLContext& context) {
+        benchmarkContext = context.context();
+        benchmarkSurface = context.surface();
+    });
 }

@@ -6,7 +6,7 @@
 #include "plugins/loaders/GenomeLoader.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/MetaballView.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QGuiApplication>
 #include <QOpenGLFunctions_4_3_Core>
@@ -129,12 +129,5 @@ BENCHMARK(colouredFrame)->Args({1280, 720})->Args({2800, 1250})->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(dropDebugMessages);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, dropDebugMessages);
 }

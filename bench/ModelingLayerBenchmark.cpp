@@ -6,7 +6,7 @@
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QOpenGLFunctions_4_3_Core>
@@ -38,10 +38,7 @@ class Scene
 public:
     Scene()
     {
-        gl->context()->makeCurrent(gl->surface());
-        core = std::make_unique<Tavrin>(gl->context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        core = gl->makeCore();
         core->resizeGL(320, 180);
         core->addFbo("modeling");
         core->addColorAttachment("modeling", GL_RGBA32F);
@@ -102,14 +99,7 @@ BENCHMARK(BM_LayerRebuildUploadAndDraw)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    qInstallMessageHandler(dropDebugMessages);
-    BenchmarkGLContext context;
-    if (!context.isCurrent())
-        return 1;
-    gl = &context;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
+        gl = &context;
+    });
 }

@@ -5,7 +5,7 @@
 
 #include "core/Tavrin.h"
 #include "plugins/loaders/MolecularLoader.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,14 +117,7 @@ BENCHMARK(BM_ReadFromCache)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(quietMessages);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmarkContext = gl.context();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, quietMessages, [](BenchmarkGLContext& context) {
+        benchmarkContext = context.context();
+    });
 }

@@ -12,7 +12,7 @@
 #include "scene/Group.h"
 #include "scene/MolecularModel.h"
 #include "scene/SceneGraph.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 #include "support/RandomSpheres.h"
 
 #include <QGuiApplication>
@@ -218,15 +218,8 @@ BENCHMARK(BM_MolecularFrame)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(messageFilter);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmarkContext = gl.context();
-    benchmarkSurface = gl.surface();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, messageFilter, [](BenchmarkGLContext& context) {
+        benchmarkContext = context.context();
+        benchmarkSurface = context.surface();
+    });
 }

@@ -11,7 +11,7 @@
 
 #include "core/Tavrin.h"
 #include "plugins/views/ProteinRenderer.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 #include "support/RandomSpheres.h"
 
 #include <QGuiApplication>
@@ -333,15 +333,8 @@ BENCHMARK(BM_ProteinDenseFrame)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(messageFilter);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmarkContext = gl.context();
-    benchmarkSurface = gl.surface();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, messageFilter, [](BenchmarkGLContext& context) {
+        benchmarkContext = context.context();
+        benchmarkSurface = context.surface();
+    });
 }

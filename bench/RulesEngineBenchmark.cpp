@@ -20,7 +20,7 @@
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -207,24 +207,12 @@ void BM_CollisionQueryOctree(benchmark::State& state)
 }
 BENCHMARK(BM_CollisionQueryOctree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Rule runs log a line per step; they would bury the figures.
-void messageFilter(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    dropDebugMessages(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    qInstallMessageHandler(messageFilter);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmarkContext = gl.context();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Rule runs log a line per step; they would bury the figures.
+    return runGLBenchmarks<QApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
+        benchmarkContext = context.context();
+    });
 }

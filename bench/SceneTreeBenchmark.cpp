@@ -6,6 +6,7 @@
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
 #include "panels/SelectionsWidget.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QTreeView>
@@ -137,13 +138,5 @@ BENCHMARK(BM_MirrorLargeContiguousSelection)->Arg(10000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

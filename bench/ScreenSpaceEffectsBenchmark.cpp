@@ -3,7 +3,7 @@
 // Run under a display (xvfb-run -a).
 #include "core/Tavrin.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QGuiApplication>
 #include <QOpenGLFramebufferObject>
@@ -100,11 +100,5 @@ BENCHMARK(effectChain)->Args({1280, 720})->Args({2800, 1250})->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, nullptr);
 }

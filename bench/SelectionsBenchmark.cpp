@@ -8,7 +8,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "selection/SelectionBackend.h"
 #include "selection/SelectionsManager.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -48,6 +48,7 @@ public:
     void registerElement(SceneRuleElement*, bool, SceneRuleElement*) override {}
     void removeElements(QSet<SceneRuleElement*>) override {}
     void copyDataToGPU(bool) override {}
+    void elementMoved(SceneRuleElement*) override {}
     void requestLayerUpdate() override {}
     void processMousePress(QMouseEvent*) override {}
     void processMouseMove(QMouseEvent*) override {}
@@ -65,9 +66,7 @@ struct SelectionScene
 {
     SelectionScene()
     {
-        core = std::make_unique<Tavrin>(glContext->context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        core = glContext->makeCore();
         renderer = std::make_unique<ProteinRenderer>(core.get());
         renderer->createGPUBuffers();
         auto table = std::make_unique<InstanceTable>();
@@ -143,13 +142,7 @@ BENCHMARK(BM_ToggleVisibilityTypeByType)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    qInstallMessageHandler(dropDebugMessages);
-    BenchmarkGLContext context;
-    if (!context.isCurrent())
-        return 1;
-    glContext = &context;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
+        glContext = &context;
+    });
 }

@@ -6,7 +6,7 @@
 #include "library/ElementsLibrary.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,10 +54,7 @@ class Scene
 public:
     Scene()
     {
-        gl->context()->makeCurrent(gl->surface());
-        core = std::make_unique<Tavrin>(gl->context());
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
+        core = gl->makeCore();
         renderer = std::make_unique<ProteinRenderer>(core.get());
         renderer->setMolecularScaling(0.0003f);
         renderer->proteinAtomCount = {100, 200, 300, 400};
@@ -108,17 +105,10 @@ BENCHMARK(BM_SaveTextModel)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    qInstallMessageHandler(dropDebugMessages);
-    BenchmarkGLContext context;
-    if (!context.isCurrent())
-        return 1;
-    gl = &context;
     QTemporaryDir directory;
     QDir::setCurrent(directory.path());
     writeFiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGLBenchmarks<QApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
+        gl = &context;
+    });
 }

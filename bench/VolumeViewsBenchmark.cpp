@@ -6,7 +6,7 @@
 #include "plugins/views/RaycastingView.h"
 #include "plugins/views/SimpleSliceVolumeView.h"
 #include "plugins/views/SliceVolumeView.h"
-#include "support/BenchmarkGLContext.h"
+#include "support/BenchmarkMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,11 +208,5 @@ BENCHMARK(chromosomeTerritories)->Unit(benchmark::kMillisecond)->Iterations(20)-
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    BenchmarkGLContext gl;
-    if (!gl.isCurrent())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runGLBenchmarks<QGuiApplication>(argc, argv, nullptr);
 }

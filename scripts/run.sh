@@ -68,11 +68,6 @@ cd "$run/work"
 if [ -z "${DISPLAY:-}" ]; then
   screenshot="$run/corvanel.png"
   rm -f "$screenshot"
-  if ! command -v xdotool > /dev/null; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xdotool
-  fi
   export CORVANEL_COMMANDS="${CORVANEL_COMMANDS:-action library addModel=shell.model}"
   export CORVANEL_ZOOM_OUT="${CORVANEL_ZOOM_OUT:-12}"
   CORVANEL_SCREENSHOT="$screenshot" CORVANEL_RUN_MS="${CORVANEL_RUN_MS:-30000}" \

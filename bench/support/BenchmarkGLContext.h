@@ -4,11 +4,14 @@
 // OpenGL context made current on it, and a message filter that keeps per-call debug lines out of
 // the report. A QGuiApplication must exist before a BenchmarkGLContext is made.
 
+#include "core/Tavrin.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
+#include <memory>
 
 class BenchmarkGLContext
 {
@@ -28,6 +31,16 @@ public:
     bool isCurrent() const { return current_; }
     QOpenGLContext* context() { return &context_; }
     QOffscreenSurface* surface() { return &surface_; }
+
+    // A core object on this context, made current first, with the embedded shaders as shader root.
+    std::unique_ptr<Tavrin> makeCore()
+    {
+        context_.makeCurrent(&surface_);
+        auto core = std::make_unique<Tavrin>(&context_);
+        core->initializeGL();
+        core->setShaderPath(":/shaders");
+        return core;
+    }
 
 private:
     QOffscreenSurface surface_;

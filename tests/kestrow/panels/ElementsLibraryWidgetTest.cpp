@@ -5,6 +5,7 @@
 #include "scene/Ingredient.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ModalDialogFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,8 +15,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -29,20 +28,6 @@ struct Sent
     QString key;
     QString value;
 };
-
-// Runs act on the modal dialog as soon as it is shown.
-void whenModalShown(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(10);
-}
 
 class ElementsLibraryWidgetTest : public ::testing::Test
 {

@@ -63,33 +63,33 @@ protected:
 // Each key is sent first with the value that differs from the start value, then back.
 TEST_F(KestrowWidgetGLTest, EverySwitchReachesItsSetter)
 {
-    using Read = std::function<bool(const PanelsRulesManager&)>;
+    using Read = std::function<bool(const ExposedRulesManager&)>;
     const struct {
         const char* key;
         bool changed;
         Read read;
     } cases[] = {
-        {"showGrid", false, [](const PanelsRulesManager& m) { return m.getShowGrid(); }},
-        {"collisionDetection", false, [](const PanelsRulesManager& m) { return m.getCollisionTestsEnabled(); }},
-        {"showInstanceBs", true, [](const PanelsRulesManager& m) { return m.getShowInstanceBs(); }},
-        {"showTriangleBb", true, [](const PanelsRulesManager& m) { return m.getShowTriangleBb(); }},
-        {"showNormals", true, [](const PanelsRulesManager& m) { return m.getShowNormals(); }},
-        {"showSkeletons", false, [](const PanelsRulesManager& m) { return m.getShowSkeletons(); }},
-        {"showCollisionStructure", true, [](const PanelsRulesManager& m) { return m.getShowCollisionStructure(); }},
+        {"showGrid", false, [](const ExposedRulesManager& m) { return m.getShowGrid(); }},
+        {"collisionDetection", false, [](const ExposedRulesManager& m) { return m.getCollisionTestsEnabled(); }},
+        {"showInstanceBs", true, [](const ExposedRulesManager& m) { return m.getShowInstanceBs(); }},
+        {"showTriangleBb", true, [](const ExposedRulesManager& m) { return m.getShowTriangleBb(); }},
+        {"showNormals", true, [](const ExposedRulesManager& m) { return m.getShowNormals(); }},
+        {"showSkeletons", false, [](const ExposedRulesManager& m) { return m.getShowSkeletons(); }},
+        {"showCollisionStructure", true, [](const ExposedRulesManager& m) { return m.getShowCollisionStructure(); }},
         {"showClosestPointOnSkeleton", true,
-         [](const PanelsRulesManager& m) { return m.getShowClosestPointOnSkeleton(); }},
-        {"renderPoints", true, [](const PanelsRulesManager& m) { return m.pointsDrawn(); }},
-        {"renderLines", false, [](const PanelsRulesManager& m) { return m.linesDrawn(); }},
-        {"renderTriangle", true, [](const PanelsRulesManager& m) { return m.trianglesDrawn(); }},
-        {"repplyOnMouse", true, [](const PanelsRulesManager& m) { return m.getReapplyOnMouse(); }},
+         [](const ExposedRulesManager& m) { return m.getShowClosestPointOnSkeleton(); }},
+        {"renderPoints", true, [](const ExposedRulesManager& m) { return m.pointsDrawn(); }},
+        {"renderLines", false, [](const ExposedRulesManager& m) { return m.linesDrawn(); }},
+        {"renderTriangle", true, [](const ExposedRulesManager& m) { return m.trianglesDrawn(); }},
+        {"repplyOnMouse", true, [](const ExposedRulesManager& m) { return m.getReapplyOnMouse(); }},
         // The box names what to leave out, the layer's flag what to use.
-        {"ignoreDepth", true, [](const PanelsRulesManager& m) { return !m.getRenderDepth(); }},
+        {"ignoreDepth", true, [](const ExposedRulesManager& m) { return !m.getRenderDepth(); }},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.key);
         const bool depth = row.key == QString("ignoreDepth");
         for (const bool value : {row.changed, !row.changed}) {
-            manager->clearBufferUpdateRequest();
+            manager->setBufferUpdateRequested(false);
             send("set", "kestrow", {{row.key, value}});
             EXPECT_EQ(value, row.read(*manager));
             // The depth flag is read when the layers are combined; it needs no new buffers.
@@ -121,7 +121,7 @@ TEST_F(KestrowWidgetGLTest, SizesAreClampedToTheFormsRange)
 
 TEST_F(KestrowWidgetGLTest, ShowAllGizmosLeavesReapplyOnDragOff)
 {
-    manager->clearBufferUpdateRequest();
+    manager->setBufferUpdateRequested(false);
     send("set", "kestrow", {{"showAllGizmos", true}});
     EXPECT_FALSE(manager->getReapplyOnMouse());
     EXPECT_TRUE(manager->bufferUpdateRequested());

@@ -171,7 +171,51 @@ TEST_F(ModelingWidgetGLTest, ButtonTextFollowsTheRulesRelations)
     rule->addRelation(new ModelingRuleRelation());
     ASSERT_NE(before, rule->getDescription());
     ASSERT_EQ(1, ruleButtons().size());
+    QCoreApplication::processEvents();
     EXPECT_EQ(rule->getDescription(), ruleButtons().first()->text());
+}
+
+// A rule run reports every placed element; the list follows once the run hands back control.
+TEST_F(ModelingWidgetGLTest, RuleRunPlacingManyElementsUpdatesTheListOnce)
+{
+    ModelingRule* placing = newRule("ALPHA", "BETA");
+    ModelingRule* other = newRule("GAMMA", "DELTA");
+    manager->addRule(placing);
+    manager->addRule(other);
+    ASSERT_EQ(2, ruleButtons().size());
+    QRadioButton* placingButton = ruleButtonWithText(placing->getDescription());
+    QRadioButton* otherButton = ruleButtonWithText(other->getDescription());
+    ASSERT_NE(nullptr, placingButton);
+    ASSERT_NE(nullptr, otherButton);
+    const QString otherText = otherButton->text();
+
+    // Connected after the panel, so it sees the text each emission leaves behind.
+    QStringList textsSeen{placingButton->text()};
+    QObject::connect(placing, &ModelingRule::relationsChanged, placingButton, [&] {
+        if (placingButton->text() != textsSeen.last())
+            textsSeen.append(placingButton->text());
+    });
+    constexpr int placedCount = 3000;
+    placing->resetCreatedCount();
+    for (int i = 0; i < placedCount; ++i)
+        placing->addCreatedElement();
+    EXPECT_EQ(1, textsSeen.size()) << "the text changed during the run";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placing->getDescription(), placingButton->text());
+    EXPECT_TRUE(placingButton->text().endsWith(QString(" => %1 items").arg(placedCount)))
+        << placingButton->text().toStdString();
+    EXPECT_EQ(otherText, otherButton->text());
+}
+
+TEST_F(ModelingWidgetGLTest, RuleRemovedBeforeTheListFollowsLeavesNoButton)
+{
+    ModelingRule* rule = newRule("ALPHA", "BETA");
+    manager->addRule(rule);
+    rule->addCreatedElement();
+    panel->removeRule(rule);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ruleButtons().isEmpty());
 }
 
 TEST_F(ModelingWidgetGLTest, NullAndUnknownRulesChangeNothing)
@@ -188,10 +232,10 @@ TEST_F(ModelingWidgetGLTest, NullAndUnknownRulesChangeNothing)
 // another protein; the model M on the line skeleton is the closest skeleton to A.
 TEST_F(ModelingWidgetGLTest, RolesOfTheSelectionPerRuleType)
 {
-    SkeletalModel* model = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
-    SceneRuleElement* a = placeProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
-    SceneRuleElement* b = placeProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
-    SceneRuleElement* c = placeProtein("ALPHA", QVector3D(0.04f, 0.01f, 0.0f));
+    SkeletalModel* model = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
+    SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
+    SceneRuleElement* b = registerPlacedProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
+    SceneRuleElement* c = registerPlacedProtein("ALPHA", QVector3D(0.04f, 0.01f, 0.0f));
     selection = {a, b, c};
 
     const struct {
@@ -224,7 +268,7 @@ TEST_F(ModelingWidgetGLTest, RolesOfTheSelectionPerRuleType)
 
 TEST_F(ModelingWidgetGLTest, ModelAsPrimaryIsNotItsOwnSkeletonAndEmptySelectionClearsRoles)
 {
-    SkeletalModel* model = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
+    SkeletalModel* model = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
     selection = {model};
     form<QRadioButton>("parentChildDistance")->click();
     EXPECT_EQ("M", text("primaryElement"));
@@ -242,8 +286,8 @@ TEST_F(ModelingWidgetGLTest, ModelAsPrimaryIsNotItsOwnSkeletonAndEmptySelectionC
 
 TEST_F(ModelingWidgetGLTest, RuleTypeTypedOnTheConsoleChecksTheButtonWithoutEcho)
 {
-    SceneRuleElement* a = placeProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
-    SceneRuleElement* b = placeProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
+    SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
+    SceneRuleElement* b = registerPlacedProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
     selection = {a, b};
     form<QRadioButton>("siblings")->click();
     ASSERT_EQ("BETA", text("secondaryElement"));
@@ -294,9 +338,9 @@ TEST_F(ModelingWidgetGLTest, SkeletonGroupShowsExactlyOneSelectedModel)
     auto* pointSkeleton = new PointSkeleton();
     // Out of the boxes' ranges: shown clamped (99.99) and rounded (8).
     pointSkeleton->setParams(QVector4D(150.0f, 0.5f, 2.25f, 7.6f));
-    SkeletalModel* pointModel = placeModel(pointSkeleton, "P");
-    SkeletalModel* lineModel = placeModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "L");
-    SceneRuleElement* protein = placeProtein("ALPHA", QVector3D(0.3f, 0.3f, 0.3f));
+    SkeletalModel* pointModel = registerModel(pointSkeleton, "P");
+    SkeletalModel* lineModel = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "L");
+    SceneRuleElement* protein = registerPlacedProtein("ALPHA", QVector3D(0.3f, 0.3f, 0.3f));
     auto* group = form<QGroupBox>("skeletonSettings");
     EXPECT_FALSE(group->isEnabled());
 
@@ -339,7 +383,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
     auto* pointSkeleton = new PointSkeleton();
     const QVector4D original(150.0f, 0.5f, 2.25f, 7.6f);
     pointSkeleton->setParams(original);
-    SkeletalModel* model = placeModel(pointSkeleton, "P");
+    SkeletalModel* model = registerModel(pointSkeleton, "P");
     selection = {model};
     manager->updateSelection();
     panel->show();
@@ -359,7 +403,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
 
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
-        manager->clearBufferUpdateRequest();
+        manager->setBufferUpdateRequested(false);
         box->setValue(edits[component]);
         expected[component] = float(edits[component]);
         EXPECT_EQ(expected, pointSkeleton->getParams());
@@ -369,7 +413,7 @@ TEST_F(ModelingWidgetGLTest, FocusedEditWritesOnlyItsComponent)
     // A box that keeps the focus while another skeleton is shown writes nothing into it.
     auto* otherSkeleton = new PointSkeleton();
     otherSkeleton->setParams(original);
-    placeModel(otherSkeleton, "Q");
+    registerModel(otherSkeleton, "Q");
     form<QDoubleSpinBox>("skeletonParamX")->setFocus();
     ASSERT_TRUE(form<QDoubleSpinBox>("skeletonParamX")->hasFocus());
     panel->updateSkeleton(otherSkeleton);

@@ -32,6 +32,7 @@ public:
     void registerElement(SceneRuleElement*, bool, SceneRuleElement*) override {}
     void removeElements(QSet<SceneRuleElement*>) override {}
     void copyDataToGPU(bool) override {}
+    void elementMoved(SceneRuleElement*) override {}
     void requestLayerUpdate() override {}
     void processMousePress(QMouseEvent*) override {}
     void processMouseMove(QMouseEvent*) override {}

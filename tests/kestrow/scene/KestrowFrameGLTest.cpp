@@ -7,6 +7,10 @@
 #include "editor/Editor.h"
 #include "editor/Value.h"
 #include "gui/ImGuiWrapper.h"
+#include "plugins/views/FiberRenderer.h"
+#include "plugins/views/LipidRenderer.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
@@ -157,6 +161,31 @@ TEST_F(KestrowFrameGLTest, LogsNearAndFarOnlyWhenTheyChange)
     renderFrames({50, 66});
     EXPECT_EQ(1, messages.count("near = 0.01048, far = 10"));
     EXPECT_DOUBLE_EQ(10.0, double(scene->getCamera()->getFar()));
+}
+
+TEST_F(KestrowFrameGLTest, ManualLevelOfDetailIsThePresetValueCutToAnInteger)
+{
+    const struct
+    {
+        double sliderValue;
+        double value;
+        int level;
+    } cases[] = {{2.0, 2.7, 2}, {1.0, 1.99, 1}, {3.0, 3.0, 3}, {0.0, 0.4, 0}};
+    Value* manualLod = scene->getEditor()->getValues().value("manualLOD");
+    ASSERT_NE(nullptr, manualLod);
+    MoleculeRenderer* renderer = scene->getMoleculeRenderer();
+    int time = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        // With the slider already on the integer part, the value keeps its fraction.
+        manualLod->setValue(c.sliderValue);
+        manualLod->setValue(c.value);
+        ASSERT_DOUBLE_EQ(c.value, manualLod->getValue());
+        renderFrames({time += 16});
+        EXPECT_EQ(c.level, renderer->getProteinRenderer()->getManualLODLevel());
+        EXPECT_EQ(c.level, renderer->getLipidRenderer()->getManualLODLevel());
+        EXPECT_EQ(c.level, renderer->getFiberRenderer()->getManualLODLevel());
+    }
 }
 
 TEST_F(KestrowFrameGLTest, ProjectionUsesTheNearAndFarPresetValues)

@@ -7,12 +7,11 @@
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
+#include "tavrin/plugins/loaders/TextFileFixture.h"
 #include "ModelingDataFixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <initializer_list>
 #include <memory>
 
@@ -25,9 +24,6 @@ protected:
     void SetUp() override
     {
         CoreGLTest::SetUp();
-        ASSERT_TRUE(workDirectory.isValid());
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(workDirectory.path()));
         writeDataSet();
         core->resizeGL(width, height);
         scene = std::make_unique<Kestrow>();
@@ -41,7 +37,6 @@ protected:
     {
         GLTestContext::makeCurrent();
         scene.reset();
-        QDir::setCurrent(previousDirectory);
         CoreGLTest::TearDown();
     }
 
@@ -60,7 +55,6 @@ protected:
 
     // Everything logged from set-up on.
     MessageCapture messages;
-    QTemporaryDir workDirectory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory workDirectory;
     std::unique_ptr<Kestrow> scene;
 };

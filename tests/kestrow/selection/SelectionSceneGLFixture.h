@@ -81,6 +81,7 @@ public:
             elements.removeAll(element);
     }
     void copyDataToGPU(bool force) override { forcedUploads += force ? 1 : 0; }
+    void elementMoved(SceneRuleElement* element) override { movedElements.append(element); }
     void requestLayerUpdate() override { ++layerUpdates; }
     void processMousePress(QMouseEvent*) override { ++presses; }
     void processMouseMove(QMouseEvent*) override { ++moves; }
@@ -93,6 +94,7 @@ public:
 
     QList<SceneRuleElement*>* selection = nullptr;
     QList<SceneRuleElement*> elements;
+    QList<SceneRuleElement*> movedElements;
     QMap<int, SceneRuleElement*> references;
     QMap<int, SceneRuleElement*> modelsBySkeleton;
     QMap<int, QString> typeNames;

@@ -7,6 +7,7 @@
 #include "modeling/DisplayUnits.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -562,6 +563,26 @@ TEST_F(SelectionsManagerGLTest, BoundingSphereHandleStoresTheOffsetInTheElementF
     EXPECT_EQ(1, engine->layerUpdates);
 }
 
+// The engine re-files on mouse moves, before the frame's handle update: the layer itself must
+// re-file what a handle frame moved or re-shaped, and nothing when the handle stayed still.
+TEST_F(SelectionsManagerGLTest, HandleFramesReFileWhatTheyChanged)
+{
+    send("action", "select", "proteins:3,6");
+    manager->render();
+    EXPECT_TRUE(engine->movedElements.isEmpty());
+
+    gizmo.dragging = true;
+    gizmo.drag.translate(0.25f, 0, 0);
+    manager->render();
+    EXPECT_EQ((QSet<SceneRuleElement*>{protein(3), protein(6)}),
+              QSet<SceneRuleElement*>(engine->movedElements.begin(), engine->movedElements.end()));
+
+    engine->movedElements.clear();
+    engine->showInstanceBs = true;
+    manager->render();
+    EXPECT_EQ(QList<SceneRuleElement*>{protein(3)}, engine->movedElements);
+}
+
 // The layer with its own transform handles, driven by a simulated mouse in Dear ImGui frames.
 class RealHandlesGLTest : public SelectionSceneGLFixture
 {
@@ -573,17 +594,7 @@ protected:
     void SetUp() override
     {
         SelectionSceneGLFixture::SetUp();
-        previousContext = ImGui::GetCurrentContext();
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(displayWidth, displayHeight);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        imgui = std::make_unique<ImGuiTestContext>(displayWidth, displayHeight);
         layer = std::make_unique<SelectionsManager>(core.get(), renderer.get(),
                                                     std::make_unique<ScriptedRulesEngine>(*engine), nullptr, nullptr);
         QMatrix4x4 view;
@@ -597,8 +608,7 @@ protected:
     void TearDown() override
     {
         layer.reset();
-        ImGui::DestroyContext(context);
-        ImGui::SetCurrentContext(previousContext);
+        imgui.reset();
         SelectionSceneGLFixture::TearDown();
     }
 
@@ -612,8 +622,7 @@ protected:
         ImGui::Render();
     }
 
-    ImGuiContext* previousContext = nullptr;
-    ImGuiContext* context = nullptr;
+    std::unique_ptr<ImGuiTestContext> imgui;
     std::unique_ptr<SelectionsManager> layer;
 };
 

@@ -4,6 +4,7 @@
 #include "commands/ICommand.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ModalDialogFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -451,20 +451,6 @@ TEST_F(GuiHelperTest, ListDescribesEveryControl)
 
 // ---------------------------------------------------------------------------------------------
 // Dialogs
-
-// Runs `act` on the modal dialog as soon as it is shown.
-void whenModalShown(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(10);
-}
 
 TEST_F(GuiHelperTest, ConfirmationAnswersYesOnlyForYes)
 {

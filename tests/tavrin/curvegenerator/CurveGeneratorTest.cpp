@@ -10,6 +10,7 @@
 #include "CurveGeneratorFixture.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -497,15 +498,8 @@ TEST_F(CurveGeneratorFixture, WidgetIsCreatedOnce)
 
 TEST_F(CurveGeneratorFixture, PanelIsBalancedAndSeedsTheRandomSource)
 {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(320, 180);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGuiTestContext imgui(320, 180);
+    ImGuiContext* context = imgui.get();
 
     generator.setSeed(77);
     ImGui::NewFrame();
@@ -514,7 +508,6 @@ TEST_F(CurveGeneratorFixture, PanelIsBalancedAndSeedsTheRandomSource)
     EXPECT_EQ(windowsBefore, context->CurrentWindowStack.Size);
     const int drawn = drawRandomInteger();
     ImGui::EndFrame();
-    ImGui::DestroyContext(context);
 
     seedRandomSource(77);
     EXPECT_EQ(drawRandomInteger(), drawn);

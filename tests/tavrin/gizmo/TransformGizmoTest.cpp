@@ -11,6 +11,7 @@
 //   - calls the kit refuses
 #include "gizmo/TransformGizmo.h"
 #include "support/MessageCapture.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QMatrix4x4>
 #include <QSet>
@@ -84,25 +85,8 @@ class TransformGizmoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previousContext = ImGui::GetCurrentContext();
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(displayWidth, displayHeight);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         view.lookAt(QVector3D(0, 0, eyeDistance), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
         projection = projectionFor(Lens::Perspective);
-    }
-
-    void TearDown() override
-    {
-        ImGui::DestroyContext(context);
-        ImGui::SetCurrentContext(previousContext);
     }
 
     // One Dear ImGui frame with the cursor at `mouse` and the left button `down`, the kit manipulating `object`.
@@ -159,8 +143,7 @@ protected:
         return gizmo.handleLengthPixels();
     }
 
-    ImGuiContext* previousContext = nullptr;
-    ImGuiContext* context = nullptr;
+    ImGuiTestContext imgui{displayWidth, displayHeight};
     QMatrix4x4 view;
     QMatrix4x4 projection;
     QMatrix4x4 object;

@@ -7,6 +7,7 @@
 #include "scene/SceneGraph.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -227,16 +228,9 @@ TEST_F(SceneGraphFixture, OverlayDragEmitsOncePerChangedFrame)
     auto model = makeModel("dragged");
     graph->insert(model.get(), graph->getRoot());
 
-    ImGuiContext* context = ImGui::CreateContext();
-    graph->transferImGuiContext(context);
+    ImGuiTestContext imgui(320, 180);
+    graph->transferImGuiContext(imgui.get());
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(320, 180);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* pixels;
-    int width;
-    int height;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     // The editor's row: below the title bar, the two header lines and the element's name.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -267,6 +261,4 @@ TEST_F(SceneGraphFixture, OverlayDragEmitsOncePerChangedFrame)
     EXPECT_EQ(2, frame(editorX + 40, true)) << "drag again";
     EXPECT_EQ(2, frame(editorX + 40, false)) << "release";
     EXPECT_NEAR(0.04f, model->getPosition().x(), 1e-4f);
-
-    ImGui::DestroyContext(context);
 }

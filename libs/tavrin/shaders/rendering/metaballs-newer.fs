@@ -5,6 +5,7 @@ in vec3 eyePosition;
 in float depth;
 in float radius;
 in float fade;
+in vec3 sphereColor;
 
 uniform mat4 pm;
 uniform int globalID;
@@ -29,7 +30,7 @@ void main()
     vec3 n = normalize(vec3(offset.x, offset.y, z));
 
     outNormal = vec4(0.5 + 0.5 * n, 1.0);
-    outColor = vec4(0.0, 0.0, 1.0, 1.0);
+    outColor = vec4(sphereColor, 1.0);
     outDepth = vec4(ndc, ndc, ndc, 1.0);
     outEyePosition = vec4(eyePosition, 1.0);
     float id = float(globalID);

@@ -1,15 +1,18 @@
 #version 430
 
 // One camera-facing square per sphere, sent as two triangles; parameters = (radius, corner
-// code, offset-fade weight).
+// code, offset-fade weight). The coloured frame passes each sphere's own colour on; the plain
+// frame draws every sphere blue.
 in vec3 position;
 in vec3 parameters;
+in vec3 color;
 
 uniform mat4 pm;
 uniform mat4 mvm;
 uniform float scale;
 uniform int modelID;
 uniform float offsetFade;
+uniform int useSphereColors;
 
 layout(std430, binding = 0) buffer ModelMatrices { mat4 M[]; };
 
@@ -18,6 +21,7 @@ out vec3 eyePosition;
 out float depth;
 out float radius;
 out float fade;
+out vec3 sphereColor;
 
 vec3 cornerOffset(float code)
 {
@@ -40,4 +44,5 @@ void main()
     vec3 corner = cornerOffset(parameters.y);
     offset = mix(corner, corner.zyx, fade);
     gl_Position = pm * (eye + vec4(offset * radius, 0.0));
+    sphereColor = useSphereColors != 0 ? color : vec3(0.0, 0.0, 1.0);
 }

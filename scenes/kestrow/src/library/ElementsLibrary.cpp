@@ -400,6 +400,11 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
     rulesManager->copyDataToGPU(false);
 }
 
+void ElementsLibrary::clearRules()
+{
+    rules.clear();
+}
+
 void ElementsLibrary::addModel(QString name)
 {
     const QString filePath = models.value(name);

@@ -66,6 +66,9 @@ public:
     void replaceSkeleton(QString typeName);
     Skeleton* makeSkeleton(QString typeName);
     void addPdbsToScene(QSet<QString> pdbs);
+    // Empties the rule registry when the scene is cleared. The rule objects stay allocated: rules
+    // are never freed while the plug-in runs, and an open rules window may still edit one.
+    void clearRules();
     int getModelIndex(QString name);
     int getSkeletonIndex(QString className);
 

@@ -2,6 +2,7 @@
 
 #include "modeling/SceneRuleElement.h"
 #include "modeling/SkeletalModel.h"
+#include "panels/SceneRuleElementsModel.h"
 
 #include <QDebug>
 #include <QIcon>
@@ -142,6 +143,8 @@ void SceneRuleElementItem::renameModel(const QString& editText)
     if (!name.endsWith(QStringLiteral(".json")))
         name.append(QStringLiteral(".json"));
     element->setName(name);
+    if (auto* tree = qobject_cast<SceneRuleElementsModel*>(model()))
+        emit tree->elementRenamed(element);
     updateText();
 }
 

@@ -52,6 +52,10 @@ public:
     // Empties selection, rows, header and entries.
     void clear();
 
+signals:
+    // An element was renamed through its row; the rules engine re-keys its by-name index.
+    void elementRenamed(SceneRuleElement* element);
+
 private:
     SceneRuleElementItem* createItem(SceneRuleElement* element) const;
     void dropEntriesOfRows(const QModelIndex& parent, int first, int last);

@@ -25,6 +25,16 @@ const QString receiverName = QStringLiteral("selections");
 const QString allReceivers;
 const QString modelingReceiver = QStringLiteral("modeling");
 
+// Shows the vector in the three boxes, unless the user is typing in one of them.
+void showInBoxes(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, QVector3D value)
+{
+    if (x->hasFocus() || y->hasFocus() || z->hasFocus())
+        return;
+    x->setValue(double(value.x()));
+    y->setValue(double(value.y()));
+    z->setValue(double(value.z()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -80,30 +90,17 @@ void SelectionsWidget::setModel(SceneRuleElementsModel* model)
 
 void SelectionsWidget::setPosition(QVector3D position)
 {
-    if (ui->posX->hasFocus() || ui->posY->hasFocus() || ui->posZ->hasFocus())
-        return;
-    const QVector3D shown = toDisplayUnits(position);
-    ui->posX->setValue(shown.x());
-    ui->posY->setValue(shown.y());
-    ui->posZ->setValue(shown.z());
+    showInBoxes(ui->posX, ui->posY, ui->posZ, toDisplayUnits(position));
 }
 
 void SelectionsWidget::setRotation(QVector3D rotation)
 {
-    if (ui->rotX->hasFocus() || ui->rotY->hasFocus() || ui->rotZ->hasFocus())
-        return;
-    ui->rotX->setValue(rotation.x());
-    ui->rotY->setValue(rotation.y());
-    ui->rotZ->setValue(rotation.z());
+    showInBoxes(ui->rotX, ui->rotY, ui->rotZ, rotation);
 }
 
 void SelectionsWidget::setScale(QVector3D scale)
 {
-    if (ui->scaleX->hasFocus() || ui->scaleY->hasFocus() || ui->scaleZ->hasFocus())
-        return;
-    ui->scaleX->setValue(scale.x());
-    ui->scaleY->setValue(scale.y());
-    ui->scaleZ->setValue(scale.z());
+    showInBoxes(ui->scaleX, ui->scaleY, ui->scaleZ, scale);
 }
 
 QString SelectionsWidget::vectorToText(QVector3D vector)

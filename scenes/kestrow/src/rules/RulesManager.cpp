@@ -56,10 +56,6 @@ namespace {
 constexpr int proteinMask = 1;
 constexpr int modelMask = 2;
 constexpr int allMask = 3;
-// Reference elements and prototypes wait here, outside the scene.
-const QVector3D parkingPosition(100.0f, 100.0f, 100.0f);
-// Queries skip elements beyond this x: they are parked.
-constexpr float parkedAboveX = 50.0f;
 constexpr float mouseNearSkeletonDistance = 0.005f;
 
 float distanceBetween(QVector3D a, QVector3D b)
@@ -86,6 +82,8 @@ QList<SceneRuleElement*> sortedById(const QSet<SceneRuleElement*>& elements)
 }
 
 } // namespace
+
+const QVector3D RulesManager::parkingPosition(100.0f, 100.0f, 100.0f);
 
 // ---------------------------------------------------------------------------------------------
 // Construction and widgets
@@ -634,8 +632,11 @@ QSet<Skeleton*> RulesManager::getSkeletons() const
 
 SceneRuleElementsModel* RulesManager::getHierarchyModel()
 {
-    if (!hierarchyModel)
+    if (!hierarchyModel) {
         hierarchyModel = new SceneRuleElementsModel();
+        // A model renamed in the tree must be found by its new name by rules and collision tests.
+        connect(hierarchyModel, &SceneRuleElementsModel::elementRenamed, this, &RulesManager::elementRenamed);
+    }
     return hierarchyModel;
 }
 
@@ -1000,6 +1001,9 @@ void RulesManager::clearScene()
     if (modelingWidget)
         modelingWidget->clearRules();
     rules.clear();
+    // Models loaded after the clear must not be merged with the rules of the cleared scene.
+    if (library)
+        library->clearRules();
     selectedRule = nullptr;
 
     positionLabels.clear();
@@ -1081,7 +1085,8 @@ void RulesManager::removeElements(QSet<SceneRuleElement*> elements)
     renumberRemainingInstances(ids, elements);
     if (hierarchyModel)
         hierarchyModel->updateTexts();
-    proteinRenderer->removeProteinInstances(ids, true);
+    if (!ids.isEmpty())
+        proteinRenderer->removeProteinInstances(ids, true);
     updateBuffersRequest();
 }
 

@@ -310,6 +310,10 @@ private:
 
 protected:
     // ---- members -------------------------------------------------------------------------------
+    // Where reference elements and model prototypes wait, outside the scene and every collision test.
+    static const QVector3D parkingPosition;
+    // Elements beyond this x are parked: queries and rule seeds skip them.
+    static constexpr float parkedAboveX = 50.0f;
     OctTreeCollisionDetection* collisionDetection = nullptr;
     SmoothCamera* camera;
     int octreeDepth = 4;

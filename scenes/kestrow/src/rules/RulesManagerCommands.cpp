@@ -10,6 +10,7 @@
 #include "collisions/OctTreeCollisionDetection.h"
 #include "library/ElementsLibrary.h"
 #include "library/ModelingIngredient.h"
+#include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SamplingHelpers.h"
 #include "modeling/SceneRuleElement.h"
@@ -43,15 +44,16 @@ namespace {
 
 const QString receiverName = QStringLiteral("modeling");
 const QString exportDirectory = QStringLiteral("data/models/exports/");
-// Elements beyond this x are parked (reference elements wait at (100, 100, 100)).
-constexpr float parkedX = 50.0f;
 
 int ruleTypeCode(const QString& name)
 {
     static const QHash<QString, int> codes = {
-        {QStringLiteral("parentChildDistance"), 0}, {QStringLiteral("siblings"), 1},
-        {QStringLiteral("siblingsParent"), 2},      {QStringLiteral("connection"), 3},
-        {QStringLiteral("parentChildRelative"), 4}, {QStringLiteral("fill"), 5},
+        {QStringLiteral("parentChildDistance"), ModelingRule::parentChildDistance},
+        {QStringLiteral("siblings"), ModelingRule::siblings},
+        {QStringLiteral("siblingsParent"), ModelingRule::siblingsParent},
+        {QStringLiteral("connection"), ModelingRule::connection},
+        {QStringLiteral("parentChildRelative"), ModelingRule::parentChildRelative},
+        {QStringLiteral("fill"), ModelingRule::fill},
     };
     return codes.value(name, -1);
 }
@@ -336,7 +338,7 @@ void RulesManager::saveModel(QString path)
     QList<TextModelLine> lines;
     for (const SceneRuleElement* element : elements) {
         const QVector3D position = element->getPosition();
-        if (position.x() > parkedX)
+        if (position.x() > parkedAboveX)
             continue;
         lines.append({element->getName(), position, proteinRenderer->getProteinInstanceRotation(element->getId()),
                       element->getPlacementIndex()});

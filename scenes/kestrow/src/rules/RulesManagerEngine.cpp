@@ -34,22 +34,9 @@ namespace {
 constexpr int maximumQueueIterations = 100000;
 // Elements placed by one application run.
 constexpr int maximumPlacements = 100000;
-// Where reference elements and model prototypes wait between runs, outside every collision test.
-const QVector3D parkingPosition(100.0f, 100.0f, 100.0f);
-// Seeds are taken from the scene only: parked elements sit at x = 100.
-constexpr float seedLimitX = 50.0f;
 // Ingredient types whose instances a connection curve must not pass through.
 const QSet<int> connectionObstacleTypes{16, 17};
 constexpr int distanceHistogramBins = 100;
-
-enum RuleType {
-    parentChildDistance = 0,
-    siblings = 1,
-    siblingsParent = 2,
-    connection = 3,
-    parentChildRelative = 4,
-    fill = 5
-};
 
 enum RotationType { userDefined = 0, randomRotation = 1, relativeToSkeleton = 2, alignToNormals = 3 };
 
@@ -197,14 +184,14 @@ QSet<SceneRuleElement*> RulesManager::collectSeeds(const QList<ModelingRule*>& b
     const bool hasSelection = selectedElements && !selectedElements->isEmpty();
     for (ModelingRule* rule : batch) {
         switch (rule->getType()) {
-        case parentChildDistance:
-        case parentChildRelative:
-        case fill:
+        case ModelingRule::parentChildDistance:
+        case ModelingRule::parentChildRelative:
+        case ModelingRule::fill:
             if (SceneRuleElement* reference = referenceElements.value(rule->getChildName()))
                 seeds.insert(reference);
             break;
-        case siblings:
-        case siblingsParent:
+        case ModelingRule::siblings:
+        case ModelingRule::siblingsParent:
             if (hasSelection) {
                 for (SceneRuleElement* selected : qAsConst(*selectedElements))
                     seeds.insert(selected);
@@ -212,7 +199,7 @@ QSet<SceneRuleElement*> RulesManager::collectSeeds(const QList<ModelingRule*>& b
             }
             seeds.unite(placedElementsNamed(rule->getParentName()));
             break;
-        case connection:
+        case ModelingRule::connection:
             seeds.unite(placedElementsNamed(rule->getParentName()));
             break;
         default:
@@ -235,7 +222,7 @@ QSet<SceneRuleElement*> RulesManager::placedElementsNamed(const QString& name) c
 {
     QSet<SceneRuleElement*> placed;
     for (SceneRuleElement* element : collisionDetection->getElementsWithName(name)) {
-        if (element->getPosition().x() <= seedLimitX)
+        if (element->getPosition().x() <= parkedAboveX)
             placed.insert(element);
     }
     return placed;
@@ -266,7 +253,7 @@ void RulesManager::runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel
                 qCritical().noquote().nospace() << "Candidate '" << rule->getChildName() << "' not found!";
                 break;
             }
-            if (rule->getType() == connection) {
+            if (rule->getType() == ModelingRule::connection) {
                 applyConnectionRule(rule, model);
                 // A connection ends the run; the queue's remaining entries are dropped.
                 return;
@@ -323,19 +310,19 @@ QSet<SceneRuleElement*> RulesManager::placeByRuleType(ModelingRule* rule, SceneR
     const int errorsBefore = rule->getErrorCount();
     QSet<SceneRuleElement*> placed;
     switch (rule->getType()) {
-    case parentChildDistance:
+    case ModelingRule::parentChildDistance:
         placed = placeParentChildDistance(rule, candidate, model);
         break;
-    case parentChildRelative:
+    case ModelingRule::parentChildRelative:
         placed = placeParentChildRelative(rule, candidate, model);
         break;
-    case siblings:
+    case ModelingRule::siblings:
         placed = placeSiblings(rule, element, candidate, model, true);
         break;
-    case siblingsParent:
+    case ModelingRule::siblingsParent:
         placed = placeSiblings(rule, element, candidate, model, false);
         break;
-    case fill:
+    case ModelingRule::fill:
         placed = placeFill(rule, candidate, model);
         break;
     default:
@@ -344,19 +331,19 @@ QSet<SceneRuleElement*> RulesManager::placeByRuleType(ModelingRule* rule, SceneR
     }
     const bool attemptCollided = rule->getErrorCount() > errorsBefore;
     // A sibling rule acts only on elements of its parent's name; for the others it is no failure.
-    const bool attempted = (rule->getType() != siblings && rule->getType() != siblingsParent)
+    const bool attempted = (rule->getType() != ModelingRule::siblings && rule->getType() != ModelingRule::siblingsParent)
         || element->getName() == rule->getParentName();
     // A fill counts its empty call on top of the collisions it met.
-    if (placed.isEmpty() && attempted && (!attemptCollided || rule->getType() == fill))
+    if (placed.isEmpty() && attempted && (!attemptCollided || rule->getType() == ModelingRule::fill))
         rule->addError();
 
     switch (rule->getType()) {
-    case siblings:
-    case siblingsParent:
+    case ModelingRule::siblings:
+    case ModelingRule::siblingsParent:
         queue.append(placed.values());
         break;
-    case parentChildDistance:
-    case fill:
+    case ModelingRule::parentChildDistance:
+    case ModelingRule::fill:
         if (!placed.isEmpty() || attemptCollided)
             queue.append(candidate);
         break;
@@ -709,9 +696,9 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
     const float radius = child->getBoundingSphere().w();
 
     switch (ruleType) {
-    case parentChildDistance:
-    case parentChildRelative:
-    case fill:
+    case ModelingRule::parentChildDistance:
+    case ModelingRule::parentChildRelative:
+    case ModelingRule::fill:
         if (second) {
             parent = second;
         } else {
@@ -719,7 +706,7 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
             parent = getModelForSkeleton(skeleton);
         }
         break;
-    case siblings:
+    case ModelingRule::siblings:
         if (isProteinInstance(child)) {
             // Nothing in reach means no parent, not the absent nearest element.
             SceneRuleElement* nearest = getClosestElement(child, radius * 20.0f);
@@ -742,11 +729,11 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
                 parent = getModelForSkeleton(getClosestSkeletonExcept(child, nullptr));
         }
         break;
-    case siblingsParent:
+    case ModelingRule::siblingsParent:
         parent = getClosestElement(child, radius * 4.0f);
         skeleton = getClosestSkeletonExcept(child, parent);
         break;
-    case connection:
+    case ModelingRule::connection:
         parent = child;
         skeleton = new PolyLineSkeleton();
         modelName = QStringLiteral("model.%1.connections.json").arg(child->getName());
@@ -763,10 +750,10 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
     if (!rule) {
         rule = new ModelingRule(parentName, childName, ruleType);
         SkeletalModel* host = nullptr;
-        if (ruleType == siblings || ruleType == connection) {
+        if (ruleType == ModelingRule::siblings || ruleType == ModelingRule::connection) {
             host = new SkeletalModel(skeleton, modelName);
             registerElement(host, true, nullptr);
-        } else if (ruleType == siblingsParent) {
+        } else if (ruleType == ModelingRule::siblingsParent) {
             host = getModelForSkeleton(skeleton);
         } else if (isSkeletalModel(parent)) {
             host = static_cast<SkeletalModel*>(parent);
@@ -792,7 +779,7 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
             registerElement(host, true, nullptr);
         }
         hosts.append(host);
-    } else if (ruleType == connection) {
+    } else if (ruleType == ModelingRule::connection) {
         // The poly-line made for a new host is not needed: the rule's hosts keep theirs.
         delete skeleton;
     }
@@ -809,11 +796,11 @@ void RulesManager::connectElements(ModelingRule* rule, SkeletalModel* host, Scen
     Skeleton* skeleton = host->getSkeleton();
     const QString parentName = rule->getParentName();
     const bool skeletonRelation =
-        ruleType != siblingsParent && (parentName.isEmpty() || parentName.contains(QLatin1String(".json")));
+        ruleType != ModelingRule::siblingsParent && (parentName.isEmpty() || parentName.contains(QLatin1String(".json")));
     const QVector3D position = child->getPosition();
     ModelingRuleRelation* relation = nullptr;
 
-    if (skeletonRelation && ruleType == fill) {
+    if (skeletonRelation && ruleType == ModelingRule::fill) {
         rule->setMaxErrors(5);
         rule->setMaxCount(30);
         rule->setElementRotationType(randomRotation);
@@ -831,7 +818,7 @@ void RulesManager::connectElements(ModelingRule* rule, SkeletalModel* host, Scen
                        << child->getName();
             return;
         }
-        if (ruleType == parentChildRelative) {
+        if (ruleType == ModelingRule::parentChildRelative) {
             relation->setClosestIndex(skeleton->getClosestVertexIndex(position));
             rule->setElementRotationType(alignToNormals);
             relation->setRotation(QQuaternion::rotationTo(host->getNormal(), child->getNormal()));

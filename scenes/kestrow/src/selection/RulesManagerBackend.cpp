@@ -71,6 +71,11 @@ void RulesManagerBackend::copyDataToGPU(bool force)
     rules->copyDataToGPU(force);
 }
 
+void RulesManagerBackend::elementMoved(SceneRuleElement* element)
+{
+    rules->elementMoved(element);
+}
+
 void RulesManagerBackend::requestLayerUpdate()
 {
     rules->updateBuffersRequest();

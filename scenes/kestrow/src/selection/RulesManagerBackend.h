@@ -22,6 +22,7 @@ public:
     void registerElement(SceneRuleElement* element, bool apply, SceneRuleElement* parent) override;
     void removeElements(QSet<SceneRuleElement*> elements) override;
     void copyDataToGPU(bool force) override;
+    void elementMoved(SceneRuleElement* element) override;
     void requestLayerUpdate() override;
     void processMousePress(QMouseEvent* event) override;
     void processMouseMove(QMouseEvent* event) override;

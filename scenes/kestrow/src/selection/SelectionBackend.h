@@ -37,6 +37,9 @@ public:
     virtual void registerElement(SceneRuleElement* element, bool apply, SceneRuleElement* parent) = 0;
     virtual void removeElements(QSet<SceneRuleElement*> elements) = 0;
     virtual void copyDataToGPU(bool force) = 0;
+    // Re-files an element whose position, rotation or bounding sphere the layer changed, so the
+    // collision tests find it at its new place.
+    virtual void elementMoved(SceneRuleElement* element) = 0;
     // Asks the engine's layer (which draws skeletons and bounding spheres) to rebuild its buffers.
     virtual void requestLayerUpdate() = 0;
 

@@ -373,6 +373,7 @@ void SelectionsManager::setPosition(QVector3D position)
 {
     for (int i = 0; i < selectedElements.size(); ++i)
         selectedElements[i]->setPosition(position, i == selectedElements.size() - 1);
+    refileElements(selectedElements);
 }
 
 void SelectionsManager::setRotation(QVector3D eulerAnglesDegrees)
@@ -380,6 +381,7 @@ void SelectionsManager::setRotation(QVector3D eulerAnglesDegrees)
     const QQuaternion rotation = QQuaternion::fromEulerAngles(eulerAnglesDegrees).normalized();
     for (int i = 0; i < selectedElements.size(); ++i)
         selectedElements[i]->setRotation(rotation, i == selectedElements.size() - 1);
+    refileElements(selectedElements);
 }
 
 void SelectionsManager::resetPosition()
@@ -391,6 +393,7 @@ void SelectionsManager::resetRotation()
 {
     for (int i = 0; i < selectedElements.size(); ++i)
         selectedElements[i]->setRotation(QQuaternion(), i == selectedElements.size() - 1);
+    refileElements(selectedElements);
 }
 
 std::vector<int> SelectionsManager::selectedProteinIds() const
@@ -428,6 +431,7 @@ void SelectionsManager::alignSelected(int axis)
         position[axis] = reference[axis];
         proteinRenderer->setProteinInstancePosition(proteins[i]->getId(), position, i == proteins.size() - 1);
     }
+    refileElements(proteins);
 }
 
 void SelectionsManager::rotateNormalTo(int axis, int sign)
@@ -441,6 +445,7 @@ void SelectionsManager::rotateNormalTo(int axis, int sign)
         const QVector3D upAxis = rotation.rotatedVector(QVector3D(0.0f, 1.0f, 0.0f));
         element->setRotation(QQuaternion::rotationTo(upAxis, direction) * rotation, true);
     }
+    refileElements(selectedElements);
     backend->copyDataToGPU(true);
     backend->requestLayerUpdate();
 }
@@ -681,6 +686,9 @@ void SelectionsManager::manipulateElements(QSet<SceneRuleElement*> elements, con
             for (SceneRuleElement* element : elements)
                 element->setPosition(element->getPosition() + displacement, --remaining == 0);
         }
+        // The engine re-files the selection on mouse moves, which come before this frame's
+        // handle update: the last step of a drag would otherwise stay filed at the old place.
+        refileElements(QList<SceneRuleElement*>(elements.cbegin(), elements.cend()));
     }
     backend->setMousePosition(newCentre);
 }
@@ -721,7 +729,14 @@ void SelectionsManager::manipulateBoundingSphere(SceneRuleElement* element, cons
         return;
     const QVector3D localOffset = rotation.inverted().rotatedVector(offset);
     element->setCustomBoundingSphere(QVector4D(localOffset, element->getBoundingSphere().w()));
+    refileElements({element});
     backend->requestLayerUpdate();
+}
+
+void SelectionsManager::refileElements(const QList<SceneRuleElement*>& elements)
+{
+    for (SceneRuleElement* element : elements)
+        backend->elementMoved(element);
 }
 
 void SelectionsManager::updateBoundingSphereRadius(float step)
@@ -732,6 +747,7 @@ void SelectionsManager::updateBoundingSphereRadius(float step)
     QVector4D sphere = element->getCustomBoundingSphere();
     sphere.setW(std::clamp(sphere.w() + step, minBoundingSphereRadius, maxBoundingSphereRadius));
     element->setCustomBoundingSphere(sphere);
+    refileElements({element});
     backend->requestLayerUpdate();
 }
 

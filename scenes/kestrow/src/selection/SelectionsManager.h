@@ -159,6 +159,9 @@ private:
     void showHandles();
     void addMeasurement(Measurement* measurement, const QList<SceneRuleElement*>& elements);
     void applyHandleScale(SceneRuleElement* element, const QMatrix4x4& manipulated);
+    // The collision structure files elements by their bounding spheres: every move, turn or
+    // sphere change made here must re-file the elements it touched.
+    void refileElements(const QList<SceneRuleElement*>& elements);
     std::vector<int> selectedProteinIds() const;
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;

@@ -17,7 +17,7 @@ public:
         : previous(QDir::currentPath())
     {
         EXPECT_TRUE(directory.isValid());
-        QDir::setCurrent(directory.path());
+        EXPECT_TRUE(QDir::setCurrent(directory.path()));
     }
     ~TemporaryWorkingDirectory() { QDir::setCurrent(previous); }
     TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;

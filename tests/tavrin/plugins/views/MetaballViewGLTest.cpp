@@ -77,12 +77,12 @@ protected:
 
     // A data set of spheres given in the coordinates the sphere program draws them at: it scales
     // positions by 0.8, so they are stored divided by it.
-    FiberData* sphereSet(const std::vector<QVector4D>& spheres, int fiberId)
+    FiberData* sphereSet(const std::vector<QVector4D>& spheres, int fiberId, QVector3D colour = QVector3D(1, 0, 0))
     {
         dataSets.push_back(std::make_unique<FiberData>());
         FiberData* data = dataSets.back().get();
         for (const QVector4D& sphere : spheres) {
-            Sphere added(sphere.toVector3D() / 0.8f, double(sphere.w()), QVector3D(1, 0, 0));
+            Sphere added(sphere.toVector3D() / 0.8f, double(sphere.w()), colour);
             added.fiberId = fiberId;
             data->spheres.append(added);
         }
@@ -180,6 +180,42 @@ TEST_F(MetaballViewGLTest, PlainFrameIsTransparentWhiteOutsideTheBlobs)
     view->render();
     EXPECT_EQ(distances, read("metaballs-distance", 1));
     EXPECT_EQ(composed, read("metaballs-composed", 0));
+}
+
+// Shading darkens a blob but keeps its hue: the given channel leads the other two clearly.
+bool ledBy(const QVector4D& colour, int channel)
+{
+    return colour[channel] > colour[(channel + 1) % 3] + 0.3f && colour[channel] > colour[(channel + 2) % 3] + 0.3f;
+}
+
+TEST_F(MetaballViewGLTest, ColouredFrameDrawsEachSphereInItsOwnColour)
+{
+    // The plain frame draws a data set only with a model instance of its own.
+    for (int dataSet = 0; dataSet < 3; ++dataSet)
+        addInstance(addElement());
+    view->addDataWithColors(sphereSet({QVector4D(-0.5f, 0, 0, 0.2f)}, 1, QVector3D(1, 0, 0)));
+    view->addDataWithColors(sphereSet({QVector4D(0.5f, 0, 0, 0.2f)}, 2, QVector3D(0, 1, 0)));
+    view->addData(sphereSet({QVector4D(0, 0.5f, 0, 0.2f)}, 3, QVector3D(1, 0, 0)));
+    const struct
+    {
+        QVector2D centre;
+        int channel;
+    } blobs[] = {{{-0.5f, 0}, 0}, {{0.5f, 0}, 1}, {{0, 0.5f}, 2}};
+
+    view->renderWithColors();
+    EXPECT_NO_GL_ERROR("coloured frame");
+    const QVector<QVector4D> picture = read("metaballs", 1);
+    for (const auto& blob : blobs) {
+        SCOPED_TRACE(blob.channel);
+        const QVector4D colour = picture[pixelAt(blob.centre.x(), blob.centre.y())];
+        EXPECT_TRUE(ledBy(colour, blob.channel)) << ::testing::PrintToString(colour);
+    }
+
+    view->render();
+    const QVector<QVector4D> plainColours = read("metaballs", 1);
+    for (const auto& blob : blobs)
+        EXPECT_EQ(QVector4D(0, 0, 1, 1), plainColours[pixelAt(blob.centre.x(), blob.centre.y())])
+            << "the plain frame draws every sphere blue";
 }
 
 TEST_F(MetaballViewGLTest, DistanceFieldIsWithinOnePixelOfBruteForce)

@@ -8,6 +8,7 @@
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "support/QtPrinters.h"
+#include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -206,15 +207,7 @@ TEST_F(MoleculeRendererCommandsGLTest, StatusesArePushedIntoTheFormOnce)
 TEST_F(MoleculeRendererCommandsGLTest, WithoutFormThePanelIsDrawnWithImGui)
 {
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(width, height);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int atlasWidth = 0;
-    int atlasHeight = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+    ImGuiTestContext imgui(width, height);
     // A new window is measured in its first frame and drawn from the second.
     for (int frame = 0; frame < 2; ++frame) {
         ImGui::NewFrame();
@@ -222,8 +215,6 @@ TEST_F(MoleculeRendererCommandsGLTest, WithoutFormThePanelIsDrawnWithImGui)
         ImGui::Render();
     }
     EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, 0);
-    ImGui::DestroyContext(context);
-    ImGui::SetCurrentContext(previous);
 
     // Without any Dear ImGui context the panel is simply not drawn.
     ImGui::SetCurrentContext(nullptr);

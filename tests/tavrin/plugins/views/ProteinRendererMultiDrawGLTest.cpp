@@ -289,6 +289,56 @@ TEST_F(ProteinRendererMultiDrawGLTest, IdImageEqualsTheTessellatedPathsForAnUnsc
     EXPECT_EQ(6u, seen.size());
 }
 
+// An L of four atoms under a rotation about a skew axis, in both layouts of the rotation buffer:
+// both paths draw every atom at the same place. The tessellated path reads the stored vector v as
+// the quaternion with scalar v.z and vector part (v.w, v.x, v.y); with the scene's layout that is
+// the instance's rotation after a half turn about y, which the CPU check below pins down.
+TEST_F(ProteinRendererMultiDrawGLTest, RotatedAsymmetricInstanceIsDrawnAlikeOnBothPaths)
+{
+    const std::vector<QVector4D> atoms = {{0, 0, 0, 2}, {6, 0, 0, 2}, {12, 0, 0, 2}, {0, 9, 0, 2}};
+    // Without proxy levels every instance is drawn with its atoms.
+    addType(atoms, {}, 15.0f);
+    setModelScales({0.01f});
+    const QVector3D position(0, 0, -30);
+    const QQuaternion rotation = QQuaternion::fromAxisAndAngle(QVector3D(1, 2, 3).normalized(), 50.0f);
+    renderer->addProteinInstance(QVector4D(position, 1.0f), rotation, QVector4D(0, 0, 0, 0));
+
+    for (bool sceneLayout : {false, true}) {
+        SCOPED_TRACE(sceneLayout ? "scene layout (scalar, x, -y, -z)" : "plain layout (x, y, z, scalar)");
+        renderer->useImGuizmoCoordinateRotations(sceneLayout);
+        renderer->copyDataToGPU();
+        renderer->computeSphereBatches(0);
+        renderer->renderProteins("molecules", false);
+        MultiDrawTarget multiDraw(functions, width, height);
+        ASSERT_TRUE(multiDraw.complete);
+        renderer->renderProteinsNew(multiDraw.framebuffer);
+        EXPECT_NO_GL_ERROR("both paths");
+
+        const QVector<QVector4D> tessellated = PixelReadback::readAttachment(target(), 4);
+        const std::vector<GLint> drawn = multiDraw.readIntegerRed(4, width, height);
+        ASSERT_EQ(size_t(tessellated.size()), drawn.size());
+        int covered = 0;
+        int differing = 0;
+        for (size_t pixel = 0; pixel < drawn.size(); ++pixel) {
+            covered += drawn[pixel] >= 0;
+            differing += int(tessellated[int(pixel)].x()) != drawn[pixel];
+        }
+        EXPECT_GT(covered, 200);
+        EXPECT_LE(differing, covered / 50) << "of " << covered << " covered pixels";
+
+        if (sceneLayout) {
+            const QQuaternion drawnRotation = rotation * QQuaternion(0, 0, 1, 0);
+            for (int atom = 0; atom < int(atoms.size()); ++atom) {
+                const QVector3D centre = position * 0.01f + 0.01f * drawnRotation.rotatedVector(atoms[atom].toVector3D());
+                const QPoint pixel = projectToPixel(centre);
+                const int index = pixel.y() * width + pixel.x();
+                EXPECT_EQ(atom, int(tessellated[index].x())) << "tessellated, atom " << atom;
+                EXPECT_EQ(atom, drawn[size_t(index)]) << "multi-draw, atom " << atom;
+            }
+        }
+    }
+}
+
 TEST_F(ProteinRendererMultiDrawGLTest, DebuggingOperationsShowTheFirstCommandAndCopyATexture)
 {
     addType(atomsInRow(7), {}, 1.0f);

@@ -518,6 +518,11 @@ void FiberRenderer::setManualLODLevel(int level)
     manualLodLevel = level;
 }
 
+int FiberRenderer::getManualLODLevel() const
+{
+    return manualLodLevel;
+}
+
 void FiberRenderer::setSceneGraph(SceneGraph* graph)
 {
     sceneGraph = graph;

@@ -582,6 +582,11 @@ void LipidRenderer::setManualLODLevel(int level)
     manualLodLevel = level;
 }
 
+int LipidRenderer::getManualLODLevel() const
+{
+    return manualLodLevel;
+}
+
 void LipidRenderer::setSceneGraph(SceneGraph* graph)
 {
     sceneGraph = graph;

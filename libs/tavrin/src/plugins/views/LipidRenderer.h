@@ -82,6 +82,7 @@ public:
     void setMolecularScaling(float scaling);
     void setNumLodLevels(int levels);
     void setManualLODLevel(int level);
+    int getManualLODLevel() const;
     void setSceneGraph(SceneGraph* graph);
     void createImGui();
     void dumpData(std::ofstream* stream) override;

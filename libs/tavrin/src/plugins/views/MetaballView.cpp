@@ -287,6 +287,10 @@ void MetaballView::bindSphereAttributes(QOpenGLShaderProgram* program, const Sph
     if (sphereBuffer.floatsPerVertex == colouredFloatsPerVertex) {
         program->enableAttributeArray("color");
         program->setAttributeBuffer("color", GL_FLOAT, 6 * sizeof(float), 3, stride);
+    } else {
+        // Spheres added without colours are blue in the coloured frame too.
+        program->disableAttributeArray("color");
+        program->setAttributeValue("color", 0.0f, 0.0f, 1.0f);
     }
 }
 
@@ -317,6 +321,7 @@ void MetaballView::render()
 
     if (beginSpherePass(view, clearColor)) {
         QOpenGLShaderProgram* program = core->latestShader();
+        program->setUniformValue("useSphereColors", 0);
         for (int dataSet = 0; dataSet < dataSets.size(); ++dataSet) {
             // The data set's model matrix and id are those registered at its position.
             if (dataSet >= int(modelIds.size())) {
@@ -418,6 +423,7 @@ void MetaballView::renderWithColors()
     if (beginSpherePass(view, opaqueWhite)) {
         QOpenGLShaderProgram* program = core->latestShader();
         program->setUniformValue("transparency", transparency);
+        program->setUniformValue("useSphereColors", 1);
         // The program places every data set by the model matrix it was last given: there must be one.
         const int drawn = modelMatrices.empty() ? 0 : dataSets.size();
         if (drawn == 0 && !dataSets.isEmpty() && !missingModelLogged) {

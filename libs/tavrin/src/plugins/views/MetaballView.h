@@ -3,8 +3,10 @@
 // Fibre data sets drawn as screen-space metaballs.
 //   - set-up: data sets with their sphere vertex buffers, model instances, settings
 //   - plain frame (render): sphere pass, depth-aware blurs, shading
-//   - coloured frame (renderWithColors): sphere pass, edge-preserving blurs, shading, ambient
-//     occlusion written back into attachment 1, silhouette seeds and their distance field
+//   - coloured frame (renderWithColors): sphere pass in each sphere's own colour (spheres added
+//     without colours are blue, as every sphere of the plain frame), edge-preserving blurs,
+//     shading, ambient occlusion written back into attachment 1, silhouette seeds and their
+//     distance field
 //
 // The view buffer (the frame-buffer key) needs five colour attachments: 0 normals, 1 colour,
 // 2 depth, 3 eye positions and 4 ids; 3 and 4 hold signed values and need a float format.

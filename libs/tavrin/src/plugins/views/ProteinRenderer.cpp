@@ -292,6 +292,11 @@ void ProteinRenderer::setManualLODLevel(int level)
     manualLodLevel = level;
 }
 
+int ProteinRenderer::getManualLODLevel() const
+{
+    return manualLodLevel;
+}
+
 void ProteinRenderer::enableLod()
 {
     lodEnabled = true;

@@ -54,6 +54,7 @@ public:
     void setDebugColorsOnOff(bool on) override;
     void setNumLodLevels(int levels);
     void setManualLODLevel(int level);
+    int getManualLODLevel() const;
     void enableLod();
     void disableLod();
     void resizeGL(int width, int height);

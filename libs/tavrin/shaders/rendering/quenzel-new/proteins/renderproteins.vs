@@ -88,7 +88,13 @@ void main()
     }
 
     vec3 position = instancePositions[i].xyz * Scale;
-    vec4 rotation = i < instanceRotations.length() ? normalize(instanceRotations[i]) : vec4(0.0, 0.0, 0.0, 1.0);
+    // The stored rotation is read as the tessellated path reads it: scalar from z, vector part
+    // from (w, x, y). Both paths then draw an instance in the same orientation.
+    vec4 rotation = vec4(0.0, 0.0, 0.0, 1.0);
+    if (i < instanceRotations.length()) {
+        vec4 stored = normalize(instanceRotations[i]);
+        rotation = vec4(stored.w, stored.x, stored.y, stored.z);
+    }
     float distance = length((modelViewMatrix * vec4(position, 1.0)).xyz);
     vec3 offset = Scale * quaternionTransform(rotation, local.xyz);
     sphere.viewPosition = modelViewMatrix * vec4(position + offset, 1.0);
