@@ -43,8 +43,10 @@ drive() {
   if [ -n "$window" ]; then
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    # The console's text field spans the window's width just above the status bar.
+    # The console's text field spans the window's width just above the status bar; the click may
+    # land on a line of the view, so the cursor goes to the end before typing.
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 45)) click 1
+    xdotool key ctrl+End
     while IFS= read -r line; do
       [ -z "$line" ] && continue
       xdotool type --delay 1 "$line"

@@ -7,6 +7,7 @@
 #include "commands/CommandLineWidget.h"
 #include "core/DynamicLibrary.h"
 #include "core/Tavrin.h"
+#include "core/Util.h"
 #include "scene/MenuAction.h"
 #include "scene/SceneInterface.h"
 #include "ui_MainWindow.h"
@@ -205,7 +206,7 @@ void MainWindow::setUpScenes()
 
     qDebug() << "Loading Scenes...";
     // The canvas composes into "_" and draws with "blit" every frame, scene or not.
-    core->setShaderPath(":/shaders");
+    core->setShaderPath(Util::shaderRoot());
     core->addShader("blit", "effects/fullscreenrect.vs", "effects/blit.fs");
     core->addFbo("_");
 

@@ -8,12 +8,22 @@
 #include "PluginLayoutFixture.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
+#include "core/Tavrin.h"
+#include "core/TavrinObject.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "support/PixelReadback.h"
+#include "support/QtPrinters.h"
+#include "scene/SceneInterface.h"
 #include "support/MessageCapture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QOpenGLFramebufferObject>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -39,12 +49,14 @@ protected:
     {
         QFile::remove(layout.pluginFile());
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
-        ASSERT_TRUE(ModelingDataFixture::write(layout.workDirectory()));
+        ASSERT_TRUE(writeData());
         window = std::make_unique<MainWindow>(nullptr);
         window->resize(900, 700);
         window->show();
         ASSERT_TRUE(waitUntil([this] { return window->getCanvas()->getFrameCount() > 3; }, 60000)) << "no frames";
     }
+
+    virtual bool writeData() { return ModelingDataFixture::write(layout.workDirectory()); }
 
     void TearDown() override
     {
@@ -98,6 +110,105 @@ TEST_F(KestrowHostGLTest, ConsoleCommandsPlaceSelectMeasureAndSaveTheModel)
     QFile saved(layout.workDirectory() + "/typed.model.txt");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_FALSE(saved.readAll().isEmpty());
+    for (const auto& message : messages.messages())
+        EXPECT_TRUE(message.type == QtDebugMsg || message.type == QtInfoMsg) << message.text.toStdString();
+}
+
+// A rebuilt plug-in replaces the running scene; the new scene's frame buffers must be as complete
+// as the first one's, with no colour attachment added twice.
+TEST_F(KestrowHostGLTest, RebuiltPluginSwapsTheSceneWithCompleteFrameBuffers)
+{
+    Tavrin* core = window->getCanvas()->getCore();
+    DynamicLibrary* library = core->library("kestrow");
+    ASSERT_NE(nullptr, library);
+    QHash<QString, int> attachments;
+    window->getCanvas()->makeCurrent();
+    for (const QString& name : core->getFBOsList())
+        attachments[name] = core->fbo(name)->textures().size();
+
+    SceneInterface* first = library->getInterface();
+    const QString staging = layout.pluginDirectory() + "/staging.tmp";
+    ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
+    ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+    ASSERT_TRUE(waitUntil([&] { return library->getInterface() && library->getInterface() != first; }, 60000));
+    const int frames = window->getCanvas()->getFrameCount();
+    ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+
+    window->getCanvas()->makeCurrent();
+    EXPECT_EQ(attachments.keys().size(), core->getFBOsList().size());
+    for (const QString& name : core->getFBOsList()) {
+        SCOPED_TRACE(name.toStdString());
+        QOpenGLFramebufferObject* fbo = core->fbo(name);
+        EXPECT_EQ(attachments.value(name), fbo->textures().size());
+        EXPECT_TRUE(fbo->isValid());
+    }
+    EXPECT_EQ("modeling v1.0.3", window->windowTitle());
+}
+
+// With the sample data set the program ships: the lines a user types to place the sample model,
+// select, move and measure instances, observed in the renderer and the selections layer.
+class KestrowSampleHostGLTest : public KestrowHostGLTest
+{
+protected:
+    bool writeData() override
+    {
+        QDirIterator files(SAMPLE_MODELING_DATA, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString copy = layout.workDirectory() + "/data/modeling/" + QDir(SAMPLE_MODELING_DATA).relativeFilePath(file);
+            if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy))
+                return false;
+        }
+        return true;
+    }
+
+    ProteinRenderer* proteins() const
+    {
+        auto* molecules = window->getCanvas()->getCore()->getObject()->findChild<MoleculeRenderer*>();
+        return molecules ? molecules->getProteinRenderer() : nullptr;
+    }
+
+    // Pixels of the selections layer that are not the clear colour.
+    int drawnSelectionPixels()
+    {
+        window->getCanvas()->makeCurrent();
+        int drawn = 0;
+        for (const QVector4D& pixel : PixelReadback::readAttachment(window->getCanvas()->getCore()->fbo("selections"), 0))
+            drawn += pixel.w() > 0.0f;
+        return drawn;
+    }
+};
+
+TEST_F(KestrowSampleHostGLTest, TypedLinesPlaceSelectMoveAndMeasure)
+{
+    MessageCapture messages;
+    type("action library addModel=shell.model");
+    ProteinRenderer* renderer = proteins();
+    ASSERT_NE(nullptr, renderer);
+    const int placed = int(renderer->getProteinInstanceInfos().size());
+    ASSERT_GT(placed, 20) << "the sample model placed no instances";
+    const int first = placed - 2;
+    const int second = placed - 1;
+    const QVector3D before = renderer->getInstancePosition(first);
+    ASSERT_GT(before.length(), 0.0f);
+
+    type(QString("action selections select=proteins:%1").arg(first));
+    EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(first).w()) << "the selection is highlighted";
+    EXPECT_EQ(0.0f, renderer->getProteinInstanceInfo(second).w());
+
+    type("action selections resetPosition");
+    EXPECT_EQ(QVector3D(), renderer->getInstancePosition(first)) << "moved from " << ::testing::PrintToString(before);
+
+    type(QString("action selections select=proteins:%1,%2").arg(first).arg(second));
+    EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(second).w());
+    const int drawnBefore = drawnSelectionPixels();
+    type("action selections measureDistance");
+    type("action selections clearMeasurements");
+    type("action selections measureDistance");
+    EXPECT_GT(drawnSelectionPixels(), drawnBefore) << "the measurement is drawn";
+
+    type("action selections deselect=*");
+    EXPECT_EQ(0.0f, renderer->getProteinInstanceInfo(first).w());
     for (const auto& message : messages.messages())
         EXPECT_TRUE(message.type == QtDebugMsg || message.type == QtInfoMsg) << message.text.toStdString();
 }

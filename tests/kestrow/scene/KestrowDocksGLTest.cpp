@@ -11,6 +11,7 @@
 #include "rules/RulesManager.h"
 #include "scene/MenuAction.h"
 #include "selection/SelectionsManager.h"
+#include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
 #include <QStatusBar>
+#include <QVector3D>
 #include <QWidget>
 #include <memory>
 
@@ -229,6 +231,60 @@ TEST_F(KestrowDocksGLTest, RegistersEveryReceiverNameWithTheDispatcher)
         SCOPED_TRACE(name);
         const QVariant answer = commandLine.processCommand(Command(nullptr, "list", name, QMap<QString, QVariant>()));
         EXPECT_FALSE(answer.toStringList().isEmpty());
+    }
+}
+
+// Registered after the scene's receivers under a name that sorts after all of theirs: a broadcast
+// reaches it only when no receiver before it ended the dispatch with an answer.
+class LastReceiver : public ICommand
+{
+public:
+    QVariant processCommand(const Command& command) override
+    {
+        received.append(command);
+        return QVariant();
+    }
+    QString getName() override { return QStringLiteral("zzz-last"); }
+    QVariant sendCommand(const Command&) override { return QVariant(); }
+
+    QList<Command> received;
+};
+
+// The commands the panels send to every receiver, and keys nobody handles under each verb.
+TEST_F(KestrowDocksGLTest, BroadcastCommandsGetNoAnswerAndReachEveryReceiver)
+{
+    CommandLine commandLine(core.get());
+    scene->setCommandLine(&commandLine);
+    docks = scene->widgets();
+    LastReceiver last;
+    {
+        MessageCapture refusedConnection; // the probe is no Qt object: Qt warns that it cannot connect it
+        commandLine.registerICommand(&last);
+    }
+    const struct
+    {
+        const char* verb;
+        const char* key;
+        QVariant value;
+    } broadcasts[] = {
+        {"action", "removeSelected", QVariant()},
+        {"action", "selectTypeId", 7},
+        {"set", "scale", QVector3D(1.0f, 2.0f, 3.0f)},
+        {"action", "noSuchAction", QVariant()},
+        {"set", "noSuchSetting", QStringLiteral("1")},
+        {"get", "noSuchSetting", QVariant()},
+    };
+    for (const auto& broadcast : broadcasts) {
+        SCOPED_TRACE(std::string(broadcast.verb) + " " + broadcast.key);
+        const Command command(nullptr, broadcast.verb, QString(), broadcast.key, broadcast.value);
+        for (ICommand* receiver : scene->commandReceivers())
+            EXPECT_TRUE(receiver->processCommand(command).isNull()) << receiver->getName().toStdString();
+
+        const int before = last.received.size();
+        const QVariant answer = commandLine.sendCommand(command);
+        EXPECT_EQ(QMetaType::QStringList, answer.userType());
+        EXPECT_TRUE(answer.toStringList().isEmpty());
+        EXPECT_EQ(before + 1, last.received.size()) << "a receiver ended the dispatch";
     }
 }
 

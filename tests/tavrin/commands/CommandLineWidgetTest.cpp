@@ -376,7 +376,7 @@ TEST_F(CommandLineWidgetTest, NewEntryRestoresTheView)
     textEdit->setFocus();
     QTest::keyClicks(textEdit, "set f a=");
     widget->newMessage(QtDebugMsg, "two");
-    EXPECT_EQ(QStringList({"one", "two"}), viewMessages());
+    EXPECT_TRUE(textEdit->toPlainText().endsWith("] two\nset f a="));
 
     QTextCursor cursor = textEdit->textCursor();
     cursor.setPosition(0);
@@ -386,6 +386,26 @@ TEST_F(CommandLineWidgetTest, NewEntryRestoresTheView)
     widget->newMessage(QtDebugMsg, "three");
     EXPECT_EQ(QStringList({"one", "two", "three"}), viewMessages());
     EXPECT_TRUE(viewLines().first().at(0).isDigit());
+}
+
+// Messages arriving while a line is half typed go above it; the line, once finished, runs whole
+// and its answer replaces it.
+TEST_F(CommandLineWidgetTest, MessagesKeepTheHalfTypedLine)
+{
+    connectDispatcher();
+    answer = QString("done");
+    widget->newMessage(QtDebugMsg, "one");
+    textEdit->setFocus();
+    QTest::keyClicks(textEdit, "set f a=");
+    widget->newMessage(QtWarningMsg, "two");
+    widget->invokeMessage("Debug|three");
+    EXPECT_EQ(QStringList({"one", "two", "three", "set f a="}), viewLines().replaceInStrings(QRegularExpression("^.* > \\[\\w+\\] "), ""));
+
+    QTest::keyClicks(textEdit, "1");
+    QTest::keyClick(textEdit, Qt::Key_Return);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(Args({{"a", "1"}}), sent.front().args);
+    EXPECT_EQ(QStringList({"one", "two", "three", "done"}), viewMessages());
 }
 
 } // namespace

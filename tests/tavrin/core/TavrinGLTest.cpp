@@ -87,6 +87,28 @@ TEST_F(TavrinGLTest, LatestFrameBufferFollowsItsReplacementOnResize)
     EXPECT_EQ(QSize(320, 180), core->latestFbo()->size());
 }
 
+// A removed name forgets its frame buffer and recorded formats: added again, it starts afresh and a
+// resize does not bring the old attachments back.
+TEST_F(TavrinGLTest, RemovedFrameBufferIsForgottenWithItsAttachments)
+{
+    core->addFbo("molecules");
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    core->fbo("molecules");
+    core->removeFbo("molecules");
+    EXPECT_EQ(nullptr, core->latestFbo());
+    EXPECT_FALSE(core->getFBOsList().contains("molecules"));
+    core->removeFbo("never-added");
+
+    core->addFbo("molecules");
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    core->resizeGL(320, 180);
+    QOpenGLFramebufferObject* fbo = core->fbo("molecules");
+    ASSERT_NE(nullptr, fbo);
+    EXPECT_EQ(2, fbo->textures().size());
+    EXPECT_TRUE(fbo->isValid());
+    EXPECT_NO_GL_ERROR("remove and add again");
+}
+
 TEST_F(TavrinGLTest, MissesAreLoggedWithTheNameAndYieldNull)
 {
     MessageCapture capture;

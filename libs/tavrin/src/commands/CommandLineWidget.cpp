@@ -115,9 +115,12 @@ void CommandLineWidget::runTypedLine(const QString& text)
     if (line.contains(QLatin1Char('>')))
         return;
 
+    // The line just run is not kept as pending input: the entries of its dispatch replace it.
+    runningTypedLine = true;
     const QVariant answer = emit sendCommand(parseLine(line));
     if (!answer.isNull())
         newCommandMessage(answer);
+    runningTypedLine = false;
 }
 
 // verb [receiver] {key=value | key}; quotes are stripped from values but do not group words.
@@ -246,10 +249,11 @@ void CommandLineWidget::appendToView(const QString& line)
     writingView = true;
     QTextCursor cursor(document);
     cursor.setPosition(viewLength);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (runningTypedLine)
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(line);
     writingView = false;
-    viewLength = document->characterCount() - 1;
+    viewLength = cursor.position();
 }
 
 // The user edited the shown lines themselves: the next entry writes the whole view again.

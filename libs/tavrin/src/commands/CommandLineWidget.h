@@ -62,8 +62,10 @@ private:
     std::vector<CmdMessage> history;
 
     // Bookkeeping of the append path: the view occupies the first viewLength characters of the
-    // document; text after it was typed by the user and is replaced by the next entry.
+    // document; text after it is the user's input, kept below new entries while it is being
+    // typed and replaced by the entries of a line once that line runs.
     bool writingView = false;
+    bool runningTypedLine = false;
     bool viewEdited = false;
     int viewLength = 0;
 };

@@ -138,12 +138,18 @@ void DynamicLibrary::initInterface()
         qDebug() << "DynamicLibrary Error: Failed to create instance.";
         return;
     }
+    const QStringList frameBuffersBefore = core ? core->getFBOsList() : QStringList();
     try {
         sceneInterface->setStart(start);
         sceneInterface->setEnd(end);
         sceneInterface->init(core);
     } catch (...) {
         qWarning() << "DynamicLibrary Error: the scene of" << filePath << "threw during its set-up";
+    }
+    sceneFrameBuffers.clear();
+    for (const QString& name : core ? core->getFBOsList() : QStringList()) {
+        if (!frameBuffersBefore.contains(name))
+            sceneFrameBuffers.append(name);
     }
 }
 
@@ -159,6 +165,11 @@ void DynamicLibrary::releaseScene()
         delete sceneInterface;
         sceneInterface = nullptr;
     }
+    // The next scene registers its frame buffers afresh: kept ones would get their extra colour
+    // attachments a second time and be left incomplete.
+    for (const QString& name : qAsConst(sceneFrameBuffers))
+        core->removeFbo(name);
+    sceneFrameBuffers.clear();
     unloadLibrary();
 }
 

@@ -8,6 +8,7 @@
 #include <QLibrary>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -71,6 +72,8 @@ private:
     QLibrary library;
     QFileSystemWatcher* watcher = nullptr;
     SceneInterface* sceneInterface = nullptr;
+    // Frame buffers the scene's set-up registered with the core; they go with the scene.
+    QStringList sceneFrameBuffers;
     int start;
     int end;
 

@@ -237,6 +237,16 @@ void Tavrin::addColorAttachment(QString name, GLenum internalFormat)
     colorAttachmentFormats[name].append(internalFormat);
 }
 
+// Needs the core's context current. A name added again afterwards gets a new frame buffer.
+void Tavrin::removeFbo(QString name)
+{
+    QOpenGLFramebufferObject* removed = fbos.take(name);
+    colorAttachmentFormats.remove(name);
+    if (currentFbo == removed)
+        currentFbo = nullptr;
+    delete removed;
+}
+
 QOpenGLFramebufferObject* Tavrin::fbo(QString name)
 {
     currentFbo = fbos.value(name, nullptr);

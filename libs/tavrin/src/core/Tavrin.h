@@ -76,6 +76,7 @@ public:
     void addFbo(QString name);
     void addFbo(QString name, int width, int height);
     void addColorAttachment(QString name, GLenum internalFormat);
+    void removeFbo(QString name);
     QOpenGLFramebufferObject* fbo(QString name);
     QOpenGLFramebufferObject* latestFbo() const;
     QStringList getFBOsList() const;

@@ -64,6 +64,12 @@ QString originOf(const QString& text, bool isFile)
 
 } // namespace
 
+QString Util::shaderRoot()
+{
+    const QString onDisk = qEnvironmentVariable("CORVANEL_SHADER_PATH");
+    return onDisk.isEmpty() ? QStringLiteral(":/shaders") : onDisk;
+}
+
 QByteArray Util::loadSource(QString text, bool isFile)
 {
     if (!isFile)

@@ -18,6 +18,9 @@ class Util
 {
 public:
     static QByteArray loadSource(QString text, bool isFile);
+    // The root of the shader sources: the embedded ":/shaders", or the folder that the environment
+    // variable CORVANEL_SHADER_PATH names, whose files are rebuilt when edited while the program runs.
+    static QString shaderRoot();
 
     static QOpenGLShaderProgram* compileShader(QByteArray computeSource);
     static QOpenGLShaderProgram* compileShader(QByteArray vertexSource, QByteArray fragmentSource);

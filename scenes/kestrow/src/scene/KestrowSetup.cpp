@@ -10,6 +10,7 @@
 #include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
 #include "core/TextRenderer.h"
+#include "core/Util.h"
 #include "curvegenerator/CurveGenerator.h"
 #include "editor/Editor.h"
 #include "editor/Value.h"
@@ -168,7 +169,7 @@ void Kestrow::init()
 {
     logOpenGLState();
     createFrameBuffers();
-    core->setShaderPath(QStringLiteral(":/shaders"));
+    core->setShaderPath(Util::shaderRoot());
     registerShaders();
     core->addFbo(QStringLiteral("fbo1c"));
     core->addFbo(QStringLiteral("fbo0c"));

@@ -1,0 +1,266 @@
+// The program as a user runs it: its own process on an X server of its own, a working directory laid
+// out as scripts/run.sh lays it out (the real plug-in at its path, the sample modeling data), lines
+// typed into the console with real key events, the plug-in file rebuilt while it runs, and Escape.
+
+#include "PluginLayoutFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+bool copyTree(const QString& source, const QString& target)
+{
+    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString copy = target + "/" + QDir(source).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy))
+            return false;
+    }
+    return true;
+}
+
+class CorvanelEndToEndGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "the program runs on an X server of its own; scripts/setup.sh installs Xvfb";
+        ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
+        ASSERT_TRUE(copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
+        QFile size(layout.workDirectory() + "/window-size.txt");
+        ASSERT_TRUE(size.open(QIODevice::WriteOnly));
+        size.write("1600x900\n");
+        size.close();
+        startDisplay();
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        display.terminate();
+        display.waitForFinished(5000);
+    }
+
+    // A display of its own, so that no other test's window takes the keyboard focus.
+    void startDisplay()
+    {
+        display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(display.waitForStarted(10000));
+        QByteArray number;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                number += display.readAllStandardOutput();
+                return number.contains('\n');
+            },
+            20000));
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("CORVANEL_SCREENSHOT");
+        environment.remove("CORVANEL_RUN_MS");
+        environment.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    }
+
+    QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(20000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    void startProgram()
+    {
+        program.setWorkingDirectory(layout.workDirectory());
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(CORVANEL_EXECUTABLE, QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                window = xdotool({"search", "--name", "modeling v"}).section('\n', 0, 0);
+                return !window.isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            90000));
+        ASSERT_FALSE(window.isEmpty()) << "no main window on display " << environment.value("DISPLAY").toStdString()
+                                       << "; standard error:\n"
+                                       << program.readAllStandardError().toStdString();
+        // The console takes typed lines once the scene is set up and the docks have settled.
+        ASSERT_TRUE(waitUntil([&] { return log().contains(" [Debug] ") || program.state() == QProcess::NotRunning; },
+                              60000))
+            << "the scene was not set up; log:\n" << log().toStdString();
+        pumpEvents(3000);
+        readGeometry();
+    }
+
+    void readGeometry()
+    {
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
+        width = QRegularExpression("WIDTH=(\\d+)").match(geometry).captured(1).toInt();
+        height = QRegularExpression("HEIGHT=(\\d+)").match(geometry).captured(1).toInt();
+        ASSERT_GT(width, 0);
+    }
+
+    void click(int x, int y)
+    {
+        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+    }
+
+    // The console's text field spans the window's width just above the status bar; the click may
+    // land on a line of the view, so the cursor goes to the end before typing.
+    void typeLine(const QString& line)
+    {
+        click(width / 2, height - 45);
+        xdotool({"key", "ctrl+End"});
+        xdotool({"type", "--delay", "1", line});
+        xdotool({"key", "Return"});
+        pumpEvents(300);
+    }
+
+    // Types a harmless line until the modeling receivers answer it in the log, as a user retypes
+    // a line the still busy program missed; returns whether they did.
+    bool consoleAnswers()
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const QString marker = QString("ready%1").arg(++readyMarkers);
+            typeLine("action modeling " + marker);
+            if (waitUntil([&] { return log().contains(QString(" [Debug] modeling: no action \"%1\"").arg(marker)); },
+                          5000))
+                return true;
+        }
+        return false;
+    }
+
+    // Saves the model under `name` and waits for the file.
+    QStringList savedModel(const QString& name)
+    {
+        typeLine("action modeling saveModel=" + name);
+        waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, 120000);
+        return readFile(name).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QString readFile(const QString& name) const
+    {
+        QFile file(layout.workDirectory() + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+    QString log() const { return readFile("log.txt"); }
+
+    PluginLayout layout;
+    QProcess display;
+    QProcess program;
+    QProcessEnvironment environment;
+    QString window;
+    int width = 0;
+    int height = 0;
+    int readyMarkers = 0;
+};
+
+TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool types into the program; scripts/setup.sh installs it";
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // Until the scene is set up every message is stamped "Info"; afterwards with its own level.
+    EXPECT_TRUE(log().contains(" [Info] init 0")) << log().toStdString();
+    EXPECT_TRUE(log().contains(QRegularExpression(" \\[Info\\] OpenGL version: 4 [3-9]"))) << log().toStdString();
+    ASSERT_TRUE(consoleAnswers()) << log().toStdString();
+
+    typeLine("action library addModel=shell.model");
+    const QStringList placed = savedModel("placed.model.txt");
+    typeLine("action selections select=proteins:10,11");
+    typeLine("action selections measureDistance");
+    typeLine("action selections select=proteins:10");
+    typeLine("action selections resetPosition");
+    const QStringList moved = savedModel("moved.model.txt");
+
+    ASSERT_GT(placed.size(), 3) << "the sample model placed no instances:\n" << log().toStdString();
+    ASSERT_EQ(placed.size(), moved.size());
+    const QRegularExpression atOrigin("^\\S+ 0 0 0 ");
+    EXPECT_EQ(0, placed.filter(atOrigin).size()) << placed.join('\n').toStdString();
+    EXPECT_EQ(1, moved.filter(atOrigin).size()) << "instance 10 is the one moved to the origin";
+
+    // Rebuilt as a linker writes it: a new file renamed over the old one.
+    const QString staging = layout.pluginDirectory() + "/staging.tmp";
+    ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
+    ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+    ASSERT_TRUE(waitUntil([&] { return log().count(" [Debug] init 0") == 1 || program.state() == QProcess::NotRunning; },
+                          180000))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("] UNLOADING MODELLING SCENE"));
+    pumpEvents(2000);
+    ASSERT_NO_FATAL_FAILURE(readGeometry());
+    ASSERT_TRUE(consoleAnswers()) << "the new scene's receivers do not answer";
+    typeLine("action library addModel=shell.model");
+    EXPECT_GT(savedModel("reloaded.model.txt").size(), 3) << log().mid(log().lastIndexOf("UNLOADING")).toStdString();
+
+    click(width / 2, height / 3);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(program.waitForFinished(60000)) << "Escape did not close the program";
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(QProcess::NormalExit, program.exitStatus());
+    EXPECT_EQ(0, program.exitCode()) << errors.toStdString();
+    // Reports of AddressSanitizer and UndefinedBehaviorSanitizer in a sanitizer build.
+    EXPECT_FALSE(errors.contains("Sanitizer") || errors.contains("runtime error:")) << errors.toStdString();
+    for (const char* problem : {" [Critical] ", " [Fatal] ", "Framebuffer incomplete"})
+        EXPECT_FALSE(log().contains(problem)) << problem;
+}
+
+// The program reads its shader sources from the folder CORVANEL_SHADER_PATH names; the canvas
+// draws every frame with "blit", edited here to paint magenta once the program is running.
+TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
+{
+    const QString shaders = layout.rootDirectory() + "/shaders";
+    ASSERT_TRUE(copyTree(SHADER_SOURCES, shaders));
+    const QString screenshot = layout.rootDirectory() + "/shot.png";
+    environment.insert("CORVANEL_SHADER_PATH", shaders);
+    environment.insert("CORVANEL_SCREENSHOT", screenshot);
+    environment.insert("CORVANEL_RUN_MS", "30000");
+    program.setWorkingDirectory(layout.workDirectory());
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(CORVANEL_EXECUTABLE, QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return log().contains(" [Debug] ") || program.state() == QProcess::NotRunning; },
+                          25000))
+        << "the scene was not set up in time; log:\n" << log().toStdString();
+    pumpEvents(1000);
+
+    QFile blit(shaders + "/effects/blit.fs");
+    ASSERT_TRUE(blit.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    blit.write("#version 430\n"
+               "in vec2 texCoords;\n"
+               "uniform sampler2D inputTex;\n"
+               "layout(location = 0) out vec4 fragColor;\n"
+               "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+    blit.close();
+
+    ASSERT_TRUE(program.waitForFinished(90000));
+    EXPECT_EQ(0, program.exitCode()) << program.readAllStandardError().toStdString();
+    const QImage shot = QImage(screenshot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull()) << log().toStdString();
+    qint64 magenta = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
+    EXPECT_GT(magenta, qint64(shot.width()) * shot.height() / 10) << "the canvas does not show the edited shader";
+    EXPECT_FALSE(log().contains("compile error")) << log().toStdString();
+}
+
+} // namespace
