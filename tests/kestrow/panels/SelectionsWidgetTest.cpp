@@ -105,7 +105,7 @@ TEST_F(SelectionsWidgetTest, SubdivisionFieldMatchesTheSurfaceClamp)
 {
     QSpinBox* subdivision = control<QSpinBox>("subdivision");
     EXPECT_EQ(subdivision->minimum(), 3);
-    EXPECT_EQ(subdivision->maximum(), 400);
+    EXPECT_EQ(subdivision->maximum(), 1024);
 
     focus(subdivision);
     subdivision->selectAll();

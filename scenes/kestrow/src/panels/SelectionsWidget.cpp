@@ -12,6 +12,7 @@
 #include "commands/GuiHelper.h"
 #include "modeling/DisplayUnits.h"
 #include "modeling/SceneRuleElement.h"
+#include "modeling/surface/MolecularGrid.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
 #include "selection/SelectionsManager.h"
@@ -167,6 +168,8 @@ void SelectionsWidget::connectTransformFields()
 // finished rather than on every keystroke, so typing 300 does not send 3 and 30 first.
 void SelectionsWidget::connectSurfaceControls()
 {
+    // The field offers exactly what the surface grid accepts.
+    ui->subdivision->setRange(MolecularGrid::minimumSubdivision, MolecularGrid::maximumSubdivision);
     connect(ui->subdivision, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int value) { send(modelingReceiver, "action", "subdivision", value); });
     connect(ui->probeSize, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
