@@ -236,3 +236,15 @@ TEST_F(TavrinGLTest, DestroyingTheCoreDeletesItsPluginChildren)
 }
 
 } // namespace
+
+// A plug-in names its frame buffers with literals that live in the plug-in's constant data; the
+// names the core keeps must not point there, or they turn invalid when the plug-in is unloaded.
+TEST_F(TavrinGLTest, KeptFrameBufferNamesDoNotShareTheCallersLiteral)
+{
+    const QString literal = QStringLiteral("from-plug-in");
+    core->addFbo(literal);
+    const QStringList names = core->getFBOsList();
+    const int index = names.indexOf(literal);
+    ASSERT_GE(index, 0);
+    EXPECT_NE(literal.constData(), names.at(index).constData());
+}

@@ -14,6 +14,17 @@
 #include <QOpenGLTexture>
 #include <cmath>
 
+namespace {
+
+// Names kept as keys get their own characters: a literal from a plug-in shares the plug-in's
+// constant data, which goes when the plug-in is unloaded.
+QString ownedName(const QString& name)
+{
+    return QString(name.constData(), name.size());
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Construction and context
 // ---------------------------------------------------------------------------------------------
@@ -169,7 +180,7 @@ void Tavrin::registerShader(const QString& name, DynamicShader* program)
     program->setContext(context, rebuildSurface);
     program->processFileChanges();
     QObject::connect(program, &DynamicShader::shaderReloaded, object, &TavrinObject::shaderRecompiled);
-    shaders.insert(name, program);
+    shaders.insert(ownedName(name), program);
 }
 
 QOpenGLShaderProgram* Tavrin::shader(QString name)
@@ -225,7 +236,7 @@ void Tavrin::addFbo(QString name, int fboWidth, int fboHeight)
 {
     if (fbos.contains(name))
         return;
-    fbos.insert(name, createFramebuffer(fboWidth, fboHeight));
+    fbos.insert(ownedName(name), createFramebuffer(fboWidth, fboHeight));
 }
 
 void Tavrin::addColorAttachment(QString name, GLenum internalFormat)
@@ -234,7 +245,7 @@ void Tavrin::addColorAttachment(QString name, GLenum internalFormat)
     if (!target)
         return;
     target->addColorAttachment(width, height, internalFormat);
-    colorAttachmentFormats[name].append(internalFormat);
+    colorAttachmentFormats[ownedName(name)].append(internalFormat);
 }
 
 // Needs the core's context current. A name added again afterwards gets a new frame buffer.
@@ -288,7 +299,7 @@ void Tavrin::resizeGL(int newWidth, int newHeight)
 
 void Tavrin::addTexture(QString name, QOpenGLTexture* added)
 {
-    textures.insert(name, added);
+    textures.insert(ownedName(name), added);
 }
 
 QOpenGLTexture* Tavrin::texture(QString name)
@@ -319,7 +330,7 @@ QOpenGLTexture* Tavrin::loadTexture(QString path)
 
 void Tavrin::addLibrary(QString name, DynamicLibrary* added)
 {
-    libraries.insert(name, added);
+    libraries.insert(ownedName(name), added);
 }
 
 DynamicLibrary* Tavrin::library(QString name) const
