@@ -49,12 +49,16 @@ TEST_P(SliceDepthsTest, CountAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SliceDepthsTest,
-    ::testing::Values(DepthCase{"IdentityBackHalf", {-halfDepth, halfDepth}, SliceGeometry::simpleSliceStep, 334,
-                                0.0f, float(0.999 * halfDepth)},
+    ::testing::Values(DepthCase{"IdentityWholeBox", {-halfDepth, halfDepth}, SliceGeometry::simpleSliceStep, 334,
+                                float(-halfDepth), float(-halfDepth + 0.999 * 2.0 * halfDepth)},
                       DepthCase{"Inside", {0.2, 0.8}, SliceGeometry::simpleSliceStep, 334, 0.2f, 0.7994f},
                       DepthCase{"Multichannel", {0.2, 0.8}, SliceGeometry::multichannelSliceStep, 250, 0.2f,
                                 0.7976f},
-                      DepthCase{"AllInFront", {-0.8, -0.2}, SliceGeometry::simpleSliceStep, 0, 0, 0},
+                      DepthCase{"InFrontOfDepthZero", {-0.8, -0.2}, SliceGeometry::simpleSliceStep, 334, -0.8f,
+                                -0.2006f},
+                      DepthCase{"AllBeforeNearPlane", {-1.5, -1.2}, SliceGeometry::simpleSliceStep, 0, 0, 0},
+                      DepthCase{"ClampedAtNearPlane", {-1.7, 0.5}, SliceGeometry::simpleSliceStep, 334, -1.0f,
+                                0.4985f},
                       DepthCase{"AllBehindFarPlane", {1.2, 1.5}, SliceGeometry::simpleSliceStep, 0, 0, 0},
                       DepthCase{"ClampedAtOne", {0.5, 1.7}, SliceGeometry::simpleSliceStep, 334, 0.5f, 0.9995f}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });

@@ -34,7 +34,9 @@ QMatrix4x4 SliceGeometry::unprojection(const QMatrix4x4& modelView, const QMatri
 
 std::vector<float> SliceGeometry::sliceDepths(DepthRange range, float step)
 {
-    const double minimum = std::max(range.minimum, 0.0);
+    // Normalised device depth runs from -1 at the near plane to 1 at the far plane: the whole
+    // visible part of the box lies in that range.
+    const double minimum = std::max(range.minimum, -1.0);
     const double maximum = std::min(range.maximum, 1.0);
     std::vector<float> depths;
     if (maximum < minimum)

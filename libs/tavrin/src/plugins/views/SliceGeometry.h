@@ -32,9 +32,10 @@ public:
                                           const QMatrix4x4& projection);
     // Inverse of projection x model-view: normalised device points back to model space.
     static QMatrix4x4 unprojection(const QMatrix4x4& modelView, const QMatrix4x4& projection);
-    // Depths of the slices, front to back: the range is clamped to [0, 1], then t runs from 0 in
-    // single-precision steps (added in double precision) while t <= 1. A range that is empty after
-    // clamping (the box wholly outside [0, 1]) gives no slice.
+    // Depths of the slices, front to back: the range is clamped to the visible depths [-1, 1], then
+    // t runs from 0 in single-precision steps (added in double precision) while t <= 1. A range
+    // that is empty after clamping (the box wholly before the near or beyond the far plane) gives
+    // no slice.
     static std::vector<float> sliceDepths(DepthRange range, float step);
     // The quad at a normalised depth: the device corners (-1,1), (1,1), (1,-1), (-1,-1) unprojected.
     static std::array<QVector3D, 4> sliceCorners(const QMatrix4x4& unprojection, float depth);
