@@ -125,12 +125,14 @@ TEST_F(FbosWidgetGLTest, EmitsOncePerChange)
     ASSERT_EQ(4, changed.count());
     EXPECT_EQ(qMakePair(QString("two"), 0), signalArguments(changed, 3));
 
-    // A refill selects the first entry: announced once when that changes the selection, else not at all.
+    // A refill selects the first entry and announces it once, also when that entry was already shown
+    // (the attachment starts again at 0).
     widget.refresh();
     ASSERT_EQ(5, changed.count());
     EXPECT_EQ(qMakePair(QString("Alpha"), 0), signalArguments(changed, 4));
     widget.refresh();
-    EXPECT_EQ(5, changed.count());
+    ASSERT_EQ(6, changed.count());
+    EXPECT_EQ(qMakePair(QString("Alpha"), 0), signalArguments(changed, 5));
 }
 
 TEST_F(FbosWidgetGLTest, LabelModeListsLabelsAndReportsTheirFrameBuffers)
@@ -173,9 +175,10 @@ TEST_F(FbosWidgetGLTest, ListAllShowsEveryFrameBufferSorted)
     addFbo("Colour", 3);
     widget.refresh();
     EXPECT_EQ((QStringList{"Alpha", "Colour", "one", "seven", "two"}), comboEntries(widget));
+    ASSERT_EQ(2, changed.count()) << "the refill is announced";
     widget.setFbo("Colour");
-    ASSERT_EQ(2, changed.count());
-    EXPECT_EQ(qMakePair(QString("seven"), 0), signalArguments(changed, 1));
+    ASSERT_EQ(3, changed.count());
+    EXPECT_EQ(qMakePair(QString("seven"), 0), signalArguments(changed, 2));
 
     listAll->setChecked(false);
     EXPECT_EQ((QStringList{"Colour", "Missing", "Normals"}), comboEntries(widget));

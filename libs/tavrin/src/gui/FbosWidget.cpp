@@ -27,8 +27,9 @@ FbosWidget::~FbosWidget()
 
 void FbosWidget::refresh()
 {
-    // Refilling passes through an empty list; that is not a selection of its own.
-    const QString previous = ui->fbo->currentText();
+    // Refilling passes through an empty list; that is not a selection of its own. The refilled
+    // list is announced once, even when its first entry is the one shown before: the attachment
+    // buttons start again from 0.
     {
         const QSignalBlocker blocker(ui->fbo);
         ui->fbo->clear();
@@ -40,7 +41,7 @@ void FbosWidget::refresh()
             ui->fbo->addItems(names);
         }
     }
-    if (ui->fbo->currentText() != previous)
+    if (ui->fbo->count() > 0)
         selectionChanged();
 }
 
