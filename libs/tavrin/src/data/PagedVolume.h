@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <type_traits>
 
@@ -28,7 +27,6 @@ public:
             return;
         }
         for (uint64_t i = 0; i < depth; ++i) {
-            std::cout << i << "\n";
             pages[i] = static_cast<T*>(std::calloc(width * height, sizeof(T)));
             if (!pages[i]) {
                 complete = false;

@@ -40,6 +40,16 @@ TEST_F(SphereTreeLoaderTest, EachLineAppendsAGreySphereOfFibreZero)
     EXPECT_EQ(QVector3D(2, 2, 2), data.getBoundingBoxSize());
 }
 
+TEST_F(SphereTreeLoaderTest, LogsOneSummaryLineRatherThanOnePerSphere)
+{
+    const QString path = write("3 2\n1 2 3 0.5\n4 5 6 1\n7 8 9 2\n");
+    MessageCapture capture;
+    SphereTreeLoader::loadSphereTree(&data, path);
+    ASSERT_EQ(3, data.spheres.size());
+    EXPECT_EQ((QStringList{"-------------------------------- loading \"" + path + "\"", path + ": 3 spheres loaded"}),
+              capture.texts());
+}
+
 TEST_F(SphereTreeLoaderTest, HeaderOnlyAddsNothing)
 {
     const QString path = write("1 8\n");

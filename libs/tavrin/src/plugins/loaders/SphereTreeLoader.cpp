@@ -25,6 +25,7 @@ void SphereTreeLoader::loadSphereTree(FiberData* data, QString path)
     }
     qDebug() << "-------------------------------- loading" << path;
     reader.readLine();
+    int loaded = 0;
     while (!reader.atEnd()) {
         const QStringList pieces = TextFields::splitAtWhitespace(reader.readLine());
         if (pieces.size() != 4) {
@@ -32,6 +33,7 @@ void SphereTreeLoader::loadSphereTree(FiberData* data, QString path)
             qWarning().noquote() << reader.describe(QStringLiteral("%1 values where a sphere needs 4; the rest of the "
                                                                    "file is not read")
                                                         .arg(pieces.size()));
+            logLoadedSpheres(path, loaded);
             return;
         }
         const QVector3D position(TextFields::toFloat(pieces[0]), TextFields::toFloat(pieces[1]),
@@ -40,6 +42,14 @@ void SphereTreeLoader::loadSphereTree(FiberData* data, QString path)
         sphere.fiberId = 0;
         sphere.indexInFiber = 0;
         data->spheres.append(sphere);
-        qDebug() << position;
+        ++loaded;
     }
+    logLoadedSpheres(path, loaded);
+}
+
+// One line per file rather than one per sphere: a tree holds thousands of them.
+void SphereTreeLoader::logLoadedSpheres(const QString& path, int count)
+{
+    if (count > 0)
+        qDebug().noquote() << QStringLiteral("%1: %2 spheres loaded").arg(path).arg(count);
 }

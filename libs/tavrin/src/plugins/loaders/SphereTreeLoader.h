@@ -16,4 +16,7 @@ public:
 
     // Stops at the first line without exactly four values, keeping the spheres read before it.
     static void loadSphereTree(FiberData* data, QString path);
+
+private:
+    static void logLoadedSpheres(const QString& path, int count);
 };
