@@ -185,11 +185,13 @@ TEST_F(MRCParserGLTest, UnknownValuesMapToZero)
     EXPECT_EQ(1.0f, parser->getTData()->getValue(2, 0, 0));
 }
 
-TEST_F(MRCParserGLTest, EveryReadAppendsTenLabels)
+TEST_F(MRCParserGLTest, ReadingTheSameMapTwiceKeepsItsTenLabels)
 {
     ASSERT_EQ(0, read(eightValues()));
+    const QStringList first = parser->labels;
     ASSERT_EQ(0, read(eightValues()));
-    EXPECT_EQ(20, parser->labels.size());
+    EXPECT_EQ(10, parser->labels.size());
+    EXPECT_EQ(first, parser->labels);
 }
 
 TEST_F(MRCParserGLTest, ProgressReachesListenersOfTheLoaderSignals)

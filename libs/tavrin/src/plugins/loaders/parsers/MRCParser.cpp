@@ -142,6 +142,8 @@ void MRCParser::readHeader(const QByteArray& header)
     NVERSION = readInt(header, 108);
     for (int axis = 0; axis < 3; ++axis)
         origin[axis] = readFloat(header, 196 + 4 * axis);
+    // The labels describe the map last read, like every other header field.
+    labels.clear();
     for (int i = 0; i < labelCount; ++i)
         labels.append(readString(header, labelOffset + labelLength * i, labelLength).trimmed());
 }
@@ -394,6 +396,7 @@ QString MRCParser::exportHeader(QString path)
     readInt(stream);
     readFloat(stream);
     text += line("LABELSCOUNT", readInt(stream));
+    labels.clear();
     for (int i = 0; i < labelCount; ++i) {
         // Trimmed before the NULs go, so blanks between the text and the NUL padding stay.
         const QString label = readString(stream, labelLength).trimmed().remove(QChar('\0'));
