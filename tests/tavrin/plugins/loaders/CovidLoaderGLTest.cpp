@@ -5,6 +5,8 @@
 #include "AtomUtils.h"
 #include "tavrin/plugins/loaders/DataSetGLFixture.h"
 
+#include <QDir>
+
 namespace {
 
 class CovidLoaderGLTest : public DataSetGLFixture
@@ -33,7 +35,8 @@ protected:
               "FLUID_CUT_SINGLE2 10 0 0 1 0 0 0\n"
               "Crystall_cut_single 5 0 0 1 0 0 0\n"
               "G 0 0 1 1 0 0 0\n"
-              "fluid_cut_single2 1 2\n");
+              "fluid_cut_single2 1 2\n"
+              "fluid_cut_single 3 0 0 1 0 0 0\n");
     }
 };
 
@@ -52,14 +55,16 @@ TEST_F(CovidLoaderGLTest, LoadsProteinsLipidsAndRnaPieces)
     EXPECT_TRUE(messages.contains("CovidLoader:: Finished reading Covid model"));
 
     // Protein lines: before the scale line unscaled, after it times 2000; "nothing" has no type
-    // and is dropped, an unknown name falls back on type 0, six fields are too few, five are not
-    // an instance, and the scale line with eight fields is an instance named "#scale:".
-    ASSERT_EQ(4u, loader.proteinInstancePositions.size());
+    // and is dropped, an unknown name is skipped with a log line naming it (so is the scale line
+    // with eight fields, an instance named "#scale:"), six fields are too few and five are not an
+    // instance.
+    ASSERT_EQ(2u, loader.proteinInstancePositions.size());
     EXPECT_EQ(QVector4D(1, 2, 3, 0), loader.proteinInstancePositions[0]);
     EXPECT_EQ(QQuaternion(-0.9f, 0.1f, 0.2f, -0.3f), loader.proteinInstanceRotations[0]);
     EXPECT_NEAR(0.0f, (QVector4D(2000, 0, 0, 0) - loader.proteinInstancePositions[1]).length(), 0.01f);
-    EXPECT_EQ(QVector4D(0, 0, 0, 0), loader.proteinInstancePositions[2]);
-    EXPECT_NEAR(0.0f, (QVector4D(2000, 4000, 6000, 0) - loader.proteinInstancePositions[3]).length(), 0.01f);
+    const QString instances = QDir::currentPath() + "/cov/Covid/SARS-CoV-2.txt";
+    EXPECT_TRUE(messages.contains(instances + ": 1 line names the unknown instance name \"unknown\": skipped"));
+    EXPECT_TRUE(messages.contains(instances + ": 1 line names the unknown instance name \"#scale:\": skipped"));
     for (const QVector4D& info : loader.proteinInstanceInfos)
         EXPECT_EQ(QVector4D(0, 0, 0, 0), info);
     EXPECT_FALSE(messages.texts().filter("a scale line needs a scale other than 0").isEmpty());
@@ -81,6 +86,9 @@ TEST_F(CovidLoaderGLTest, LoadsProteinsLipidsAndRnaPieces)
     for (const QVector4D& atom : loader.lipidAtomPositions)
         EXPECT_EQ(0.0f, atom.w());
     EXPECT_EQ(4u, loader.proteinTypeColors.size());
+    // "fluid_cut_single" is a lipid name that names no ingredient: no copy of another type's atoms.
+    EXPECT_TRUE(messages.contains(instances + ": 1 line names the unknown instance name \"fluid_cut_single\": "
+                                              "skipped"));
 }
 
 TEST_F(CovidLoaderGLTest, LipidsOfASecondFileCountOnFromTheFirst)

@@ -230,10 +230,14 @@ TEST_F(HIVLoaderGLTest, ParticleFileReplacesInstancesAndSetsTheBox)
     EXPECT_EQ(QVector3D(1, 5, 3), loader.bbMax);
     EXPECT_EQ(QVector3D(0, 3.5f, 1.5f), loader.bbCenter);
 
+    // An empty particle file adds nothing: the instances and the finite box stay.
+    MessageCapture messages;
     loader.loadHIVParticle("/empty.txt");
-    EXPECT_TRUE(loader.proteinInstancePositions.empty());
-    EXPECT_EQ(QVector3D(FLT_MAX, FLT_MAX, FLT_MAX), loader.bbMin);
-    EXPECT_EQ(QVector3D(-FLT_MAX, -FLT_MAX, -FLT_MAX), loader.bbMax);
+    EXPECT_EQ(2u, loader.proteinInstancePositions.size());
+    EXPECT_EQ(QVector3D(-1, 2, 0), loader.bbMin);
+    EXPECT_EQ(QVector3D(1, 5, 3), loader.bbMax);
+    EXPECT_EQ(QVector3D(2, 3, 3), loader.bbSize);
+    EXPECT_FALSE(messages.texts().filter("empty.txt holds no instance").isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMap>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,16 @@ constexpr int pieceFields = 8;
 void logSkippedLine(const QString& path, int index, const QString& problem)
 {
     qDebug().noquote() << QString("%1 line %2: %3; the line is skipped").arg(path).arg(index + 1).arg(problem);
+}
+
+// One line per instance name that names no ingredient, however many lines carry it.
+void logUnknownNames(const QString& path, const QMap<QString, int>& unknownNames)
+{
+    for (auto name = unknownNames.constBegin(); name != unknownNames.constEnd(); ++name)
+        qWarning().noquote() << QString("%1: %2 the unknown instance name \"%3\": skipped")
+                                    .arg(path, name.value() == 1 ? QString("1 line names")
+                                                                 : QString("%1 lines name").arg(name.value()),
+                                         name.key());
 }
 
 } // namespace
@@ -134,13 +145,11 @@ QMap<QString, int> CovidLoader::getInstanceNameMap() const
 // Protein instances, lipids and RNA pieces
 // ---------------------------------------------------------------------------------------------
 
-// A name the map does not hold falls back on the first type, when there is one.
+// -1 for a name the map does not hold: taking another type's atoms would draw the wrong molecule.
 int CovidLoader::typeOfName(const QString& name) const
 {
     const auto found = instanceNameMap.constFind(name.toUpper());
-    if (found != instanceNameMap.constEnd())
-        return found.value();
-    return proteinAtomCount.empty() ? -1 : 0;
+    return found != instanceNameMap.constEnd() ? found.value() : -1;
 }
 
 void CovidLoader::loadProteinInstances(QString path)
@@ -150,6 +159,7 @@ void CovidLoader::loadProteinInstances(QString path)
     QStringList lines;
     DataSetFiles::readLines(fullPath, lines);
     float factor = 1.0f;
+    QMap<QString, int> unknownNames;
     for (int index = 0; index < lines.size(); ++index) {
         const QStringList fields = lines[index].split(' ');
         if (fields.size() < minProteinFields && fields[0] == scaleKey) {
@@ -171,7 +181,7 @@ void CovidLoader::loadProteinInstances(QString path)
         }
         const int type = typeOfName(fields[0]);
         if (type < 0) {
-            logSkippedLine(fullPath, index, "the instance \"" + fields[0] + "\" has no protein type");
+            ++unknownNames[fields[0]];
             continue;
         }
         float values[pieceFields];
@@ -181,6 +191,7 @@ void CovidLoader::loadProteinInstances(QString path)
         proteinInstanceRotations.emplace_back(-values[7], values[4], values[5], -values[6]);
         proteinInstanceInfos.emplace_back(float(type), 0.0f, 0.0f, 0.0f);
     }
+    logUnknownNames(fullPath, unknownNames);
     computeBoundingBox();
 }
 
@@ -204,6 +215,7 @@ void CovidLoader::loadPieces(const QString& path, PieceKind kind)
     DataSetFiles::readLines(fullPath, lines);
     const QSet<QString>& names = kind == PieceKind::Lipid ? lipidNames : rnaNames;
     int atomStart = int(lipidAtomPositions.size());
+    QMap<QString, int> unknownNames;
     for (int index = 0; index < lines.size(); ++index) {
         const QStringList fields = lines[index].split(' ');
         if (!names.contains(fields[0].toLower()))
@@ -214,7 +226,7 @@ void CovidLoader::loadPieces(const QString& path, PieceKind kind)
         }
         const int type = typeOfName(fields[0]);
         if (type < 0 || size_t(type) >= proteinAtomCount.size()) {
-            logSkippedLine(fullPath, index, "the piece \"" + fields[0] + "\" has no protein type");
+            ++unknownNames[fields[0]];
             continue;
         }
         float values[pieceFields];
@@ -237,4 +249,5 @@ void CovidLoader::loadPieces(const QString& path, PieceKind kind)
         atomStart += int(atoms.size());
         appendVector(lipidAtomPositions, atoms);
     }
+    logUnknownNames(fullPath, unknownNames);
 }

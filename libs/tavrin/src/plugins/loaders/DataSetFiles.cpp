@@ -109,7 +109,15 @@ void DataSetFiles::readColors(const QString& path, MolecularLoader& loader)
             qDebug().noquote() << QString("%1 line %2: %3; the line is skipped").arg(path).arg(index + 1).arg(problem);
     }
     const size_t types = loader.proteinAtomCount.size();
-    if (loader.proteinTypeColors.size() >= types)
+    // Colours beyond the types would be taken by the types of a later upload into the renderer.
+    if (loader.proteinTypeColors.size() > types) {
+        qWarning().noquote() << QString("%1 colours in %2 have no protein type: they are left out")
+                                    .arg(loader.proteinTypeColors.size() - types)
+                                    .arg(path);
+        loader.proteinTypeColors.resize(types);
+        return;
+    }
+    if (loader.proteinTypeColors.size() == types)
         return;
     qWarning().noquote() << QString("%1 protein types have no colour in %2: they get the default colour")
                                 .arg(types - loader.proteinTypeColors.size())

@@ -44,7 +44,7 @@ public:
     static bool parseColorLine(const QString& line, QVector4D& colour, QString& problem);
 
     // Colours, buffer check and type matching
-    // Appends one colour per readable line, then pads the loader's colours up to its types.
+    // Appends one colour per readable line, then pads or cuts the loader's colours to its types.
     static void readColors(const QString& path, MolecularLoader& loader);
     static bool checkBuffers(const MolecularLoader& loader);
     // For each expected identifier text, in order, the index of the type that a load added for it

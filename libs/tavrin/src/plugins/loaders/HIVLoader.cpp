@@ -349,6 +349,11 @@ void HIVLoader::loadHIVParticle(QString path)
             highest[axis] = std::max(highest[axis], position[axis]);
         }
     }
+    // Without an instance the box would stay at +-FLT_MAX and make the renderer's box infinite.
+    if (positions.empty()) {
+        qWarning().noquote() << fullPath + " holds no instance: the loaded instances and bounding box stay";
+        return;
+    }
     qDebug() << "Bounding Box:";
     qDebug() << "bbMin = " << lowest;
     qDebug() << "bbMax = " << highest;
