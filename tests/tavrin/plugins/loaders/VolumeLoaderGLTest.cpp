@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QSignalSpy>
@@ -265,6 +266,51 @@ TEST_F(SliceCacheGLTest, FirstLoadWritesSmoothedSlicesAndTheSecondReadsThemBack)
     EXPECT_GT(smoothed[centre], 0.2f);
     EXPECT_LT(smoothed[centre], 1.0f);
     EXPECT_GT(smoothed[size_t(10) + 512 * 43], 0.0f);
+}
+
+TEST_F(SliceCacheGLTest, IncompleteCacheIsMadeAgainFromTheSlices)
+{
+    writeSlices();
+    struct Case
+    {
+        const char* name;
+        int images;
+        QSize size;
+    };
+    // A first load that stopped early, and a cache of images of the wrong size.
+    const Case cases[] = {{"three of ten images", 3, QSize(512, 512)}, {"small images", 10, QSize(64, 64)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(files.path("stack/filtered")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(files.path("stack/filtered")));
+        QImage grey(c.size, QImage::Format_RGB32);
+        grey.fill(qRgb(200, 200, 200));
+        for (int slice = 0; slice < c.images; ++slice)
+            ASSERT_TRUE(grey.save(files.path(QString("stack/filtered/%1.png").arg(slice, 4, 10, QChar('0')))));
+        QSignalSpy dataLoaded(loader.get(), &VolumeLoader::dataLoaded);
+        MessageCapture messages;
+        std::unique_ptr<VolumeData> data(loader->load(files.path("stack/"), QString()));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(QVector3D(512, 512, 10), data->getDimensions());
+        EXPECT_EQ(1, dataLoaded.count()) << "smoothed from the slices again";
+        EXPECT_FALSE(messages.texts().filter("is made again").isEmpty());
+        const QStringList cached = QDir(files.path("stack/filtered")).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(10, cached.size());
+        EXPECT_EQ(QSize(512, 512), QImage(files.path("stack/filtered/" + cached.last())).size());
+        EXPECT_FALSE(QDir(files.path("stack/filtered.partial")).exists());
+    }
+}
+
+TEST_F(SliceCacheGLTest, FailedFirstLoadLeavesNoCacheBehind)
+{
+    QDir().mkpath(files.path("stack"));
+    QFile broken(files.path("stack/a.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not an image");
+    broken.close();
+    loader->load(files.path("stack/"), QString());
+    EXPECT_FALSE(QDir(files.path("stack/filtered")).exists());
+    EXPECT_FALSE(QDir(files.path("stack/filtered.partial")).exists());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
@@ -44,6 +45,10 @@ QString cacheFileName(const QString& cacheDirectory, uint64_t slice)
 {
     return cacheDirectory + QString("%1.png").arg(qulonglong(slice), 4, 10, QChar('0'));
 }
+
+// The smoothed slices are written here and the folder renamed to "filtered" once all of them are
+// written, so an interrupted first load never leaves a cache that looks complete.
+const char* const partialCacheName = "filtered.partial";
 
 QStringList listFiles(const QString& directory, int repeat)
 {
@@ -289,6 +294,31 @@ int VolumeLoader::load_original()
 // Image-slice directories
 // ---------------------------------------------------------------------------------------------
 
+// A slice cache is used only when it holds one 512 x 512 image per slice of the stack it was made
+// from (each source image counts sliceRepeat times); anything else is a stale or partial cache.
+bool VolumeLoader::sliceCacheMatches(const QString& sliceDirectory, const QString& cachePath) const
+{
+    const QStringList cached = listFiles(cachePath, 1);
+    const int expected = int(listFiles(sliceDirectory, sliceRepeat).size());
+    if (cached.size() != expected) {
+        qWarning().noquote() << QString("Slice cache %1 holds %2 images where the stack needs %3; it is made again")
+                                    .arg(cachePath)
+                                    .arg(cached.size())
+                                    .arg(expected);
+        return false;
+    }
+    for (const QString& path : cached) {
+        if (QImageReader(path).size() != QSize(sliceWindow, sliceWindow)) {
+            qWarning().noquote() << QString("Slice cache image %1 is not a readable %2 x %2 image; the cache is made "
+                                            "again")
+                                        .arg(path)
+                                        .arg(sliceWindow);
+            return false;
+        }
+    }
+    return true;
+}
+
 int VolumeLoader::loadData(bool masked)
 {
     if (!fileName.endsWith('/'))
@@ -299,16 +329,24 @@ int VolumeLoader::loadData(bool masked)
     int windowX = windowOriginOriginal;
     int windowY = windowOriginOriginal;
     bool createdCache = false;
+    filteredSliceDirectory.clear();
     if (masked) {
         repeat = 1;
         applyFilter = false;
-    } else if (QDir(cachePath).exists()) {
+    } else if (QDir(cachePath).exists() && sliceCacheMatches(sliceDirectory, cachePath)) {
         repeat = 1;
         windowX = windowY = 0;
         fileName = cachePath;
         applyFilter = false;
     } else {
-        createdCache = QDir(fileName).mkdir("filtered");
+        QDir(cachePath).removeRecursively();
+        QDir(sliceDirectory + partialCacheName).removeRecursively();
+        createdCache = QDir(sliceDirectory).mkdir(partialCacheName);
+        if (createdCache)
+            filteredSliceDirectory = sliceDirectory + partialCacheName + "/";
+        else
+            qWarning().noquote() << "Cannot create the slice cache in" << sliceDirectory << "; the stack is smoothed "
+                                                                                             "without one";
         applyFilter = true;
     }
     highestBit = 0;
@@ -321,7 +359,8 @@ int VolumeLoader::loadData(bool masked)
     auto refuse = [&](const QString& reason) {
         qWarning().noquote() << reason;
         if (createdCache)
-            QDir(sliceDirectory).rmdir("filtered");
+            QDir(filteredSliceDirectory).removeRecursively();
+        filteredSliceDirectory.clear();
         applyFilter = false;
         rawData = {};
         emit invalidFile();
@@ -492,8 +531,12 @@ void VolumeLoader::smoothAlongAxis(int axis, int radius)
 
 void VolumeLoader::saveFilteredSlices()
 {
-    const QString cacheDirectory = fileName + "filtered/";
-    for (uint64_t z = 0; z < textureSizeZ; ++z) {
+    if (filteredSliceDirectory.isEmpty())
+        return;
+    const QString cacheDirectory = filteredSliceDirectory;
+    filteredSliceDirectory.clear();
+    bool complete = true;
+    for (uint64_t z = 0; z < textureSizeZ && complete; ++z) {
         QImage image(int(textureSizeX), int(textureSizeY), QImage::Format_RGB32);
         for (uint64_t y = 0; y < textureSizeY; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
@@ -504,8 +547,16 @@ void VolumeLoader::saveFilteredSlices()
         }
         const QString path = cacheFileName(cacheDirectory, z);
         qDebug() << "saving #" << qulonglong(z) << " - " << path;
-        if (!image.save(path))
-            qWarning().noquote() << "Could not write the smoothed slice" << path;
+        if (!image.save(path)) {
+            qWarning().noquote() << "Could not write the smoothed slice" << path << "; no slice cache is kept";
+            complete = false;
+        }
+    }
+    const QString finalDirectory = fileName + "filtered";
+    if (!complete || !QDir().rename(cacheDirectory, finalDirectory)) {
+        if (complete)
+            qWarning().noquote() << "Could not move the slice cache into place at" << finalDirectory;
+        QDir(cacheDirectory).removeRecursively();
     }
 }
 

@@ -111,6 +111,8 @@ protected:
     bool isLittleEndian = true;
     int addValue = 0;
     bool applyFilter = false;
+    // Folder that takes the smoothed slices of the load in progress; empty when none are written.
+    QString filteredSliceDirectory;
     float boundingBox[6] = {0, 0, 0, 0, 0, 0};
     // Largest 3D texture edge of the context current at construction (2048 without one).
     int maxTextureSize = 2048;
@@ -122,6 +124,7 @@ private:
     void smoothVolume();
     void smoothAlongAxis(int axis, int radius);
     void saveFilteredSlices();
+    bool sliceCacheMatches(const QString& sliceDirectory, const QString& cachePath) const;
     VolumeData* uploadAndRecord(unsigned int* name);
     void runAsyncTask();
     void finishAsyncLoad(const QFileInfo& info);
