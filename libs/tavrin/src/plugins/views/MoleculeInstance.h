@@ -8,5 +8,5 @@ struct MoleculeInstance
 {
     int instanceId = -1;
     QVector3D position;
-    float radius;
+    float radius = 0.0f;
 };
