@@ -7,10 +7,12 @@
 #include "commands/CommandLineWidget.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 #include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -71,6 +73,46 @@ TEST_F(MoleculeRendererCommandsGLTest, StyleTextsAreComparedWithoutRegardToCase)
     }
 }
 
+// The renderer and its form read a style value by one rule, so the form always shows the style
+// the renderer draws.
+TEST_F(MoleculeRendererCommandsGLTest, RendererAndFormTakeTheSameStyleFromAValue)
+{
+    struct Case
+    {
+        const char* value;
+        int style;
+        const char* item;
+    };
+    const Case cases[] = {{"contours", 1, "Contours"},     {"GHOSTING", 0, "Ghosting"}, {"Don't Render", 2, "Don't Render"},
+                          {"1", 1, "Contours"},            {"0", 0, "Ghosting"},        {"2", 2, "Don't Render"},
+                          {"outlines", 2, "Don't Render"}, {"7", 2, "Don't Render"}};
+    MoleculeRendererWidget form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        // Both start from another style than the expected one.
+        renderer->setStyle(c.style == 1 ? 0 : 1);
+        const QString otherItem = QString(c.item) == "Contours" ? "Ghosting" : "Contours";
+        form.processCommand(Command(nullptr, "set", "moleculerenderer", "style", otherItem));
+        const Command typed(nullptr, "set", "moleculerenderer", "style", QString(c.value));
+        renderer->processCommand(typed);
+        form.processCommand(typed);
+        EXPECT_EQ(c.style, renderer->getStyle());
+        EXPECT_EQ(QString(c.item), form.findChild<QComboBox*>("style")->currentText());
+    }
+}
+
+TEST_F(MoleculeRendererCommandsGLTest, UnknownStyleIsLoggedOnce)
+{
+    MessageCapture capture;
+    MoleculeRendererWidget form;
+    const Command typed(nullptr, "set", "moleculerenderer", "style", QString("outlines"));
+    renderer->processCommand(typed);
+    form.processCommand(typed);
+    EXPECT_EQ(QStringList{"MoleculeRenderer: unknown style \"outlines\" (ghosting, contours, don't render or 0 to 2); "
+                          "no style is drawn"},
+              capture.texts());
+}
+
 TEST_F(MoleculeRendererCommandsGLTest, SeveralKeysApplyAndUnknownKeysAreIgnored)
 {
     send("set", "moleculerenderer", Args{{"enableSSAO", false}, {"noSuchKey", 3}, {"style", "ghosting"}});
@@ -108,6 +150,22 @@ TEST_F(MoleculeRendererCommandsGLTest, FormControlsReachTheSettingsTheirLabelsNa
     send("set", "moleculerenderer", Args{{"showOcclusionBuffer", true}, {"cutPlane", 2.5}});
     EXPECT_TRUE(renderer->getProteinRenderer()->getShowOcclusionBuffer());
     EXPECT_FLOAT_EQ(2.5f, renderer->getProteinRenderer()->getCutPlaneTest());
+}
+
+TEST_F(MoleculeRendererCommandsGLTest, NothingFadesBeforeTheFirstFadeStarts)
+{
+    QSignalSpy finished(renderer.get(), &MoleculeRenderer::cutFadingFinished);
+    for (int frame = 0; frame < 120; ++frame) {
+        renderer->render();
+        ASSERT_FLOAT_EQ(1.0f, renderer->mFadeCurrentAlpha) << "frame " << frame;
+        ASSERT_FALSE(renderer->isFadingInProgress());
+    }
+    EXPECT_EQ(0, finished.count());
+    EXPECT_TRUE(renderer->fadingIsFinished());
+
+    renderer->initiateCutAnim();
+    renderer->render();
+    EXPECT_FLOAT_EQ(0.01f, renderer->mFadeCurrentAlpha) << "the fade runs once started";
 }
 
 TEST_F(MoleculeRendererCommandsGLTest, FadeRunsOverItsDurationAndSignalsOnce)

@@ -9,6 +9,7 @@
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/LipidRenderer.h"
 #include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/ProteinRenderer.h"
 #include "support/CoreGLTest.h"
 #include "support/PixelReadback.h"
 
@@ -80,6 +81,10 @@ protected:
         core->addShader("gaussy-edge-preserve", fullscreen, "gaussy-edge-preserving.fs");
         core->addShader("transfer-alpha", fullscreen, "transfer-alpha.fs");
         core->addShader("computelipidspherebatches", "rendering/quenzel/lipids/computelipidspherebatches.compute");
+        core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
+        core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
+                        "rendering/quenzel/proteins/renderproteins.tcs", "rendering/quenzel/proteins/renderproteins.tes",
+                        "rendering/quenzel/proteins/renderproteins.gs", "rendering/quenzel/proteins/renderproteins.fs");
         core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
                         "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
                         "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");
@@ -96,6 +101,42 @@ protected:
         lipids->lipidInstanceHighlights.emplace_back(0.0f, 0.0f, 0.0f, 0.0f);
         lipids->lipidAtomPositions.insert(lipids->lipidAtomPositions.end(), atoms.begin(), atoms.end());
         return id;
+    }
+
+    // Appends a protein type and one instance of it the way the molecular loader does; the instance
+    // position is in view units (positions are not scaled), the atoms in Angstrom. Returns the
+    // instance index.
+    int addProtein(QVector3D viewPosition, const std::vector<QVector4D>& atoms)
+    {
+        ProteinRenderer* proteins = renderer->getProteinRenderer();
+        const int type = int(proteins->proteinAtomCount.size());
+        proteins->loadedProteinIngredients.push_back(QStringLiteral("type %1").arg(type));
+        proteins->proteinAtomStart.push_back(int(proteins->proteinAtomPositions.size()));
+        proteins->proteinAtomCount.push_back(int(atoms.size()));
+        for (const QVector4D& atom : atoms) {
+            proteins->proteinAtomPositions.push_back(atom);
+            proteins->proteinAtomInfos.push_back(QVector4D(0, 0, 0, 0));
+        }
+        proteins->proteinBoundingSpheresRadii.push_back(10.0f);
+        proteins->proteinTypesColors.push_back(QVector4D(1, 1, 1, 1));
+        proteins->proteinIngredientInfos.push_back(QVector4D(0, 1, 0, 0));
+        return proteins->addProteinInstance(QVector4D(viewPosition, 1.0f), QQuaternion(),
+                                            QVector4D(float(type), 0.0f, 0.0f, 0.0f));
+    }
+
+    // Uploads the proteins with one model scale of 1.
+    void uploadProteins()
+    {
+        renderer->getProteinRenderer()->copyDataToGPU();
+        core->copyArrayToBuffer(std::vector<float>{1.0f}, renderer->getModelScalesGPUBuffer(),
+                                GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+    }
+
+    // Window pixel onto which a view-space point projects.
+    QPoint pixelOfView(QVector3D view) const
+    {
+        const QVector3D ndc = projection.map(view);
+        return QPoint(int((ndc.x() * 0.5f + 0.5f) * width), int((ndc.y() * 0.5f + 0.5f) * height));
     }
 
     // A compact blob of atoms around the centre, about 10 pixels across at 50 Angstrom.

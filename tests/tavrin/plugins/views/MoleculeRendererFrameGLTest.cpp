@@ -1,6 +1,7 @@
 // The molecular frame at 320 x 180 over synthetic lipid scenes: what reaches "molecules" with
-// and without ambient occlusion, the outlined image, the styles for unselected molecules, the
-// contours between instances, the cutting plane and passes whose resources are missing.
+// and without ambient occlusion, the outlined image, the contours between instances, the cutting
+// plane and passes whose resources are missing. The styles for unselected molecules are tested on
+// a scene with proteins in MoleculeRendererStylesGLTest.
 #include "MoleculeRendererFixture.h"
 
 #include "support/GLTestContext.h"
@@ -28,31 +29,6 @@ protected:
         EXPECT_NO_GL_ERROR("frame");
     }
 
-    // Draws secondary instance 0 with the given global id over the left half of the view.
-    void fillSecondaryParts(float globalId)
-    {
-        QOpenGLFramebufferObject* secondary = core->fbo("secondaryParts");
-        secondary->bind();
-        const GLenum buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
-                                  GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5};
-        functions.glDrawBuffers(6, buffers);
-        const GLfloat empty[] = {-1.0f, -1.0f, -1.0f, 0.0f};
-        const GLfloat colour[] = {0.0f, 1.0f, 0.0f, 1.0f};
-        const GLfloat instance[] = {0.0f, 0.0f, 0.0f, 1.0f};
-        const GLfloat id[] = {globalId, 0.0f, 0.0f, 1.0f};
-        for (int attachment = 0; attachment < 6; ++attachment)
-            functions.glClearBufferfv(GL_COLOR, attachment, empty);
-        functions.glEnable(GL_SCISSOR_TEST);
-        functions.glScissor(0, 0, width / 2, height);
-        functions.glClearBufferfv(GL_COLOR, 0, colour);
-        functions.glClearBufferfv(GL_COLOR, 3, instance);
-        functions.glClearBufferfv(GL_COLOR, 5, id);
-        functions.glDisable(GL_SCISSOR_TEST);
-        secondary->release();
-    }
-
-    float moleculeIdAt(int x) { return pixel("molecules", 5, QPoint(x, height / 2)).x(); }
-
     const QVector3D left{-12.0f, 0.0f, -50.0f};
     const QVector3D right{12.0f, 0.0f, -50.0f};
 };
@@ -72,7 +48,7 @@ TEST_F(MoleculeRendererFrameGLTest, EmptySceneLeavesTheBackgroundInMolecules)
     }
 }
 
-TEST_F(MoleculeRendererFrameGLTest, WithoutAmbientOcclusionTheRendererOutputPassesThrough)
+TEST_F(MoleculeRendererFrameGLTest, WithoutAmbientOcclusionMoleculesAreShadedWithoutOcclusion)
 {
     addLipid(left, blob());
     renderer->getLipidRenderer()->copyDataToGPU();
@@ -82,9 +58,10 @@ TEST_F(MoleculeRendererFrameGLTest, WithoutAmbientOcclusionTheRendererOutputPass
         renderFrame(transparency);
         const QPoint centre = pixelOf(left);
         EXPECT_EQ(QVector4D(0, 2, 0, 1), pixel("molecules", 3, centre)) << "lipid 0 drawn";
+        // Lipids keep their renderer's colour through the shading; no occlusion darkens it.
         EXPECT_TRUE(nearByte(pixel("molecules", 0, centre), QVector4D(1.0f, 0.1f, 0.1f, 1.0f)))
-            << "the lipid renderer's own colour " << str(pixel("molecules", 0, centre));
-        EXPECT_TRUE(nearByte(pixel("molecules", 0, QPoint(2, 2)), QVector4D(0, 0, 0, 0))) << "cleared, not shaded";
+            << str(pixel("molecules", 0, centre));
+        EXPECT_TRUE(nearByte(pixel("molecules", 0, QPoint(2, 2)), background)) << "shaded over the background";
     }
 }
 
@@ -96,70 +73,6 @@ TEST_F(MoleculeRendererFrameGLTest, DontRenderStyleGivesTheOutlinedImage)
     renderFrame(false);
     EXPECT_EQ(read("molecules_withContours"), read("withSecondaryParts"));
     EXPECT_EQ(read("molecules_withContours"), read("molecules")) << "the final frame copies it into molecules";
-}
-
-TEST_F(MoleculeRendererFrameGLTest, GhostingWritesTheSecondaryIdsWhereSecondaryMoleculesAre)
-{
-    set("style", "ghosting");
-    fillSecondaryParts(42.0f);
-    renderFrame(false);
-    EXPECT_EQ(42.0f, moleculeIdAt(10));
-    EXPECT_EQ(42.0f, moleculeIdAt(width / 2 - 1));
-    EXPECT_EQ(-1.0f, moleculeIdAt(width / 2)) << "no secondary molecule there";
-}
-
-TEST_F(MoleculeRendererFrameGLTest, ContoursWriteTheOutlineIdsBetweenRegions)
-{
-    unsigned int labels = 0;
-    functions.glGenBuffers(1, &labels);
-    core->copyArrayToBuffer(std::vector<QVector4D>{QVector4D(0, 0, 5, 0)}, labels, GL_SHADER_STORAGE_BUFFER,
-                            GL_STATIC_READ);
-    renderer->setLabelingInfoGPUBuffer(labels);
-    set("style", "contours");
-    fillSecondaryParts(42.0f);
-    renderFrame(false);
-    // Region 5 on the left meets no region on the right: both sides of the edge are outlined.
-    EXPECT_EQ(0.0f, moleculeIdAt(width / 2 - 1));
-    EXPECT_EQ(0.0f, moleculeIdAt(width / 2));
-    EXPECT_EQ(-1.0f, moleculeIdAt(width / 4)) << "inside a region";
-    EXPECT_EQ(-1.0f, moleculeIdAt(3 * width / 4));
-    const QVector4D outline(0.8f + 0.2f * background.x(), 0.8f + 0.2f * background.y(),
-                            0.8f + 0.2f * background.z(), 0.8f * 0.8f + 0.2f);
-    EXPECT_TRUE(nearByte(pixel("withSecondaryParts", 0, QPoint(width / 2, height / 2)), outline))
-        << "white outline at alpha 0.8 over the image "
-        << str(pixel("withSecondaryParts", 0, QPoint(width / 2, height / 2)));
-    functions.glDeleteBuffers(1, &labels);
-}
-
-TEST_F(MoleculeRendererFrameGLTest, DontRenderLeavesTheFrameIds)
-{
-    set("style", "Don't Render");
-    fillSecondaryParts(42.0f);
-    renderFrame(false);
-    EXPECT_EQ(-1.0f, moleculeIdAt(10));
-}
-
-TEST_F(MoleculeRendererFrameGLTest, GhostingLaysUnselectedMoleculesOverTheBackground)
-{
-    set("style", "Ghosting");
-    fillSecondaryParts(5.0f);
-    renderFrame(false);
-    // Nothing solid was drawn: 0.3 of the green secondary colour over 0.7 of the background.
-    const QVector4D expected(0.7f * background.x(), 0.3f + 0.7f * background.y(), 0.7f * background.z(), 1.0f);
-    EXPECT_TRUE(nearByte(pixel("withSecondaryParts", 0, QPoint(10, 10)), expected))
-        << str(pixel("withSecondaryParts", 0, QPoint(10, 10)));
-}
-
-TEST_F(MoleculeRendererFrameGLTest, ContoursStyleWithoutLabellingBufferDrawsAndLogsNothingAmiss)
-{
-    set("style", "Contours");
-    fillSecondaryParts(3.0f);
-    MessageCapture capture;
-    renderFrame(false);
-    EXPECT_FALSE(capture.contains("skipped"));
-    // Every secondary pixel belongs to instance 0 and to no region.
-    EXPECT_EQ(QVector4D(0, -1, 0, 1), pixel("multiscale-contours-regions", 1, QPoint(20, 20)));
-    EXPECT_EQ(QVector4D(-1, -1, -1, 1), pixel("multiscale-contours-regions", 1, QPoint(width - 20, 20)));
 }
 
 TEST_F(MoleculeRendererFrameGLTest, TwoInstancesShowMoleculePixelsWithDarkerContoursAtTheirBorders)

@@ -63,12 +63,11 @@ const FramebufferSpec intermediateFramebuffers[] = {
     {"withSecondaryParts", 1},
     {"withSecondaryParts-alpha", 1},
     {"multiscale-contours", 2},
+    {"secondaryParts-shaded", 0},
 };
 
 const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                               GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5};
-
-const char* const styleNames[] = {"ghosting", "contours", "don't render"};
 
 } // namespace
 
@@ -371,6 +370,8 @@ void MoleculeRenderer::render()
 void MoleculeRenderer::renderNewDrawcallFrame()
 {
     clearFrame();
+    // The multi-draw path draws every protein as primary: no secondary parts in this frame.
+    drawSecondaryParts(false, false);
     if (manualFramebuffer == 0) {
         qWarning() << "MoleculeRenderer: no manual frame buffer before the first resize; new draw call skipped";
         return;
@@ -395,8 +396,7 @@ void MoleculeRenderer::renderTransparencyFrame()
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     clearFrame();
     drawMolecules(true);
-    if (enableSSAO)
-        postProcess(fboKey, true);
+    postProcess(fboKey, true);
 }
 
 void MoleculeRenderer::renderDefaultFrame()
@@ -406,18 +406,23 @@ void MoleculeRenderer::renderDefaultFrame()
     clearFrame();
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
-    if (enableSSAO)
-        postProcess(fboKey, false);
+    postProcess(fboKey, false);
 }
 
+// While something is selected and a style is chosen for the rest, the unselected proteins go
+// into the secondary frame buffers instead of the molecule frame buffer, so the style can show
+// them apart; otherwise the secondary frame buffers are cleared and every molecule is primary.
 void MoleculeRenderer::drawMolecules(bool withTransparentTwin)
 {
+    const bool styled = secondaryPartsStyled();
+    const auto primary = styled ? ProteinRenderer::HighlightFilter::Highlighted : ProteinRenderer::HighlightFilter::All;
     if (!proteinRenderer->dataEmpty()) {
         proteinRenderer->computeSphereBatches(0);
-        proteinRenderer->renderProteins(fboKey, false);
+        proteinRenderer->renderProteins(fboKey, false, primary);
         if (withTransparentTwin)
-            proteinRenderer->renderProteins(fboKey + "-alpha", true);
+            proteinRenderer->renderProteins(fboKey + "-alpha", true, primary);
     }
+    drawSecondaryParts(styled, withTransparentTwin);
     if (!lipidRenderer->dataEmpty()) {
         lipidRenderer->computeLipidSphereBatches(0);
         lipidRenderer->renderLipids(fboKey);
@@ -426,6 +431,26 @@ void MoleculeRenderer::drawMolecules(bool withTransparentTwin)
     // transparency is switched off.
     if (!fiberRenderer->dataEmpty())
         fiberRenderer->renderCurveIngredients(fboKey);
+}
+
+bool MoleculeRenderer::secondaryPartsStyled()
+{
+    return style != DontRender && !proteinRenderer->dataEmpty() && getSomethingIsSelected();
+}
+
+void MoleculeRenderer::drawSecondaryParts(bool styled, bool withTransparentTwin)
+{
+    if (!styled) {
+        clearMoleculeLayout("secondaryParts");
+        clearMoleculeLayout("secondaryParts-alpha");
+        return;
+    }
+    const auto unselected = ProteinRenderer::HighlightFilter::NotHighlighted;
+    proteinRenderer->renderProteins("secondaryParts", false, unselected);
+    if (withTransparentTwin)
+        proteinRenderer->renderProteins("secondaryParts-alpha", true, unselected);
+    else
+        clearMoleculeLayout("secondaryParts-alpha");
 }
 
 void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
@@ -497,15 +522,37 @@ unsigned int MoleculeRenderer::attachmentOf(QOpenGLFramebufferObject* framebuffe
 
 void MoleculeRenderer::clearFrame()
 {
-    QOpenGLFramebufferObject* molecules = requireFbo(fboKey, "clearFrame");
-    if (!molecules)
+    clearMoleculeLayout(fboKey, "clearFrame");
+}
+
+// Clears the colour and id attachments 0 to 5 to "nothing drawn" (-1, the colour to 0) and the depth.
+void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass)
+{
+    QOpenGLFramebufferObject* framebuffer = requireFbo(name, pass);
+    if (!framebuffer)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    molecules->bind();
+    framebuffer->bind();
     f->glDrawBuffers(6, drawBuffers);
     f->glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    molecules->release();
+    framebuffer->release();
+}
+
+// Occlusion terms of 1 everywhere: the shading composite then shades without ambient occlusion.
+void MoleculeRenderer::clearOcclusionTerms()
+{
+    for (const char* name : {"ssaoBufferBlurred", "ssaoBuffer2Blurred"}) {
+        QOpenGLFramebufferObject* framebuffer = requireFbo(name, "occlusion terms");
+        if (!framebuffer)
+            continue;
+        QOpenGLFunctions_4_3_Core* f = gl43();
+        framebuffer->bind();
+        f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        f->glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        framebuffer->release();
+    }
 }
 
 void MoleculeRenderer::copyManualFBOtoMain(QString target)
@@ -546,27 +593,50 @@ void MoleculeRenderer::performSSAOPasses(QOpenGLFramebufferObject* source, QStri
     }
     const unsigned int viewPositions = attachmentOf(source, 2);
     const unsigned int normals = attachmentOf(source, 1);
-    effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer", ssaoRadius, ssaoThreshold,
-                   ssaoFalloff);
-    effects->ssaoBlur(colourOf("proteinsSSAObuffer"), viewPositions, ssaoBlurAmount, "ssaoBufferBlurred");
-    effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer2", ssaoRadius2, ssaoThreshold2,
-                   ssaoFalloff2);
-    effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), viewPositions, ssaoBlurAmount2, "ssaoBuffer2Blurred");
+    if (enableSSAO) {
+        effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer", ssaoRadius, ssaoThreshold,
+                       ssaoFalloff);
+        effects->ssaoBlur(colourOf("proteinsSSAObuffer"), viewPositions, ssaoBlurAmount, "ssaoBufferBlurred");
+        effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer2", ssaoRadius2, ssaoThreshold2,
+                       ssaoFalloff2);
+        effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), viewPositions, ssaoBlurAmount2, "ssaoBuffer2Blurred");
+    } else {
+        clearOcclusionTerms();
+    }
     copyDepthOf(source);
 
-    const bool somethingSelected = getSomethingIsSelected();
     effects->setGrayscaleMixAmount(grayscaleAmount);
     effects->setHighlightTransitionProgress(mCutPlaneCurrentPerc);
     effects->setUseInstanceColors(proteinRenderer->isInstanceColoringEnabled());
-    effects->ssaoCombine(nearPlane, farPlane, somethingSelected, attachmentOf(source, 0),
-                         colourOf("ssaoBufferBlurred"), colourOf("ssaoBuffer2Blurred"), attachmentOf(source, 4),
-                         attachmentOf(source, 3), depthCopyTexture, proteinRenderer->getProteinInstanceInfosGPUBuffer(),
+    shade(attachmentOf(source, 0), attachmentOf(source, 4), attachmentOf(source, 3), depthCopyTexture,
+          getSomethingIsSelected(), backgroundColor, target);
+}
+
+// The shading composite over the blurred occlusion terms, with the renderers' info buffers.
+void MoleculeRenderer::shade(unsigned int colour, unsigned int atomIds, unsigned int instanceIds, unsigned int depth,
+                             bool somethingSelected, QVector4D clearColour, const QString& target)
+{
+    effects->ssaoCombine(nearPlane, farPlane, somethingSelected, colour, colourOf("ssaoBufferBlurred"),
+                         colourOf("ssaoBuffer2Blurred"), atomIds, instanceIds, depth,
+                         proteinRenderer->getProteinInstanceInfosGPUBuffer(),
                          proteinRenderer->getProteinIngredientInfosGPUBuffer(),
                          proteinRenderer->getProteinAtomInfosGPUBuffer(),
                          fiberRenderer->getFiberInstanceInfosGPUBuffer(),
                          lipidRenderer->getLipidInstanceHighlightsGPUBuffer(),
                          proteinRenderer->getProteinTypesColorsGPUBuffer(),
-                         proteinRenderer->getProteinInstanceColorsGPUBuffer(), backgroundColor, target);
+                         proteinRenderer->getProteinInstanceColorsGPUBuffer(), clearColour, target);
+}
+
+// The unselected molecules in their own colours, without occlusion, over a transparent clear:
+// the ghosting style lays them faintly where no selected molecule covers them.
+void MoleculeRenderer::shadeSecondaryParts(QOpenGLFramebufferObject* secondary)
+{
+    if (!effects)
+        return;
+    clearOcclusionTerms();
+    copyDepthOf(secondary);
+    shade(attachmentOf(secondary, 0), attachmentOf(secondary, 4), attachmentOf(secondary, 3), depthCopyTexture, false,
+          QVector4D(0.0f, 0.0f, 0.0f, 0.0f), "secondaryParts-shaded");
 }
 
 void MoleculeRenderer::copyDepthOf(QOpenGLFramebufferObject* source)
@@ -590,26 +660,22 @@ void MoleculeRenderer::performSSAOPassesNew(QString target)
         qWarning() << "MoleculeRenderer: ambient occlusion skipped, no effects object";
         return;
     }
-    effects->ssao2(manualViewPositionTexture, manualNormalTexture, projectionMatrix, "proteinsSSAObuffer",
-                   ssaoRadius, ssaoThreshold, ssaoFalloff);
-    effects->ssaoBlur(colourOf("proteinsSSAObuffer"), manualViewPositionTexture, ssaoBlurAmount,
-                      "ssaoBufferBlurred");
-    effects->ssao2(manualViewPositionTexture, manualNormalTexture, projectionMatrix, "proteinsSSAObuffer2",
-                   ssaoRadius2, ssaoThreshold2, ssaoFalloff2);
-    effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), manualViewPositionTexture, ssaoBlurAmount2,
-                      "ssaoBuffer2Blurred");
-    const bool somethingSelected = getSomethingIsSelected();
+    if (enableSSAO) {
+        effects->ssao2(manualViewPositionTexture, manualNormalTexture, projectionMatrix, "proteinsSSAObuffer",
+                       ssaoRadius, ssaoThreshold, ssaoFalloff);
+        effects->ssaoBlur(colourOf("proteinsSSAObuffer"), manualViewPositionTexture, ssaoBlurAmount,
+                          "ssaoBufferBlurred");
+        effects->ssao2(manualViewPositionTexture, manualNormalTexture, projectionMatrix, "proteinsSSAObuffer2",
+                       ssaoRadius2, ssaoThreshold2, ssaoFalloff2);
+        effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), manualViewPositionTexture, ssaoBlurAmount2,
+                          "ssaoBuffer2Blurred");
+    } else {
+        clearOcclusionTerms();
+    }
     effects->setGrayscaleMixAmount(grayscaleAmount);
     effects->setUseInstanceColors(proteinRenderer->isInstanceColoringEnabled());
-    effects->ssaoCombine(nearPlane, farPlane, somethingSelected, colourOf(fboKey), colourOf("ssaoBufferBlurred"),
-                         colourOf("ssaoBuffer2Blurred"), manualAtomIdTexture, manualInstanceIdTexture,
-                         manualDepthTexture, proteinRenderer->getProteinInstanceInfosGPUBuffer(),
-                         proteinRenderer->getProteinIngredientInfosGPUBuffer(),
-                         proteinRenderer->getProteinAtomInfosGPUBuffer(),
-                         fiberRenderer->getFiberInstanceInfosGPUBuffer(),
-                         lipidRenderer->getLipidInstanceHighlightsGPUBuffer(),
-                         proteinRenderer->getProteinTypesColorsGPUBuffer(),
-                         proteinRenderer->getProteinInstanceColorsGPUBuffer(), backgroundColor, target);
+    shade(colourOf(fboKey), manualAtomIdTexture, manualInstanceIdTexture, manualDepthTexture, getSomethingIsSelected(),
+          backgroundColor, target);
 }
 
 bool MoleculeRenderer::getSomethingIsSelected()
@@ -646,6 +712,7 @@ void MoleculeRenderer::addSecondaryParts(QOpenGLFramebufferObject* main, QOpenGL
     const unsigned int idTexture = newDrawcall ? manualGlobalIdTexture : attachmentOf(core->fbo(fboKey), 5);
     switch (renderingStyle) {
     case Ghosting:
+        shadeSecondaryParts(secondary);
         addGhostedParts(mainTexture, idTexture, secondary, target);
         break;
     case Contours:
@@ -677,7 +744,7 @@ void MoleculeRenderer::addGhostedParts(unsigned int mainTexture, unsigned int id
     program->setUniformValue("bgColor", backgroundColor);
     core->bindTexture(GL_TEXTURE_2D, mainTexture, 0);
     program->setUniformValue("solidPartsTex", 0);
-    core->bindTexture(GL_TEXTURE_2D, secondary->texture(), 1);
+    core->bindTexture(GL_TEXTURE_2D, colourOf("secondaryParts-shaded"), 1);
     program->setUniformValue("ghostedPartsTex", 1);
     core->bindTexture(GL_TEXTURE_2D, idTexture, 2);
     program->setUniformValue("solidPartsIDsTex", 2);
@@ -752,7 +819,7 @@ void MoleculeRenderer::ensureEmptyLabelingInfoBuffer()
     if (emptyLabelingInfoBuffer != 0)
         return;
     gl43()->glGenBuffers(1, &emptyLabelingInfoBuffer);
-    // One record with region −1: every instance reads as belonging to no region.
+    // The region pass reads no labels from it (useLabels is 0); it only keeps binding 0 defined.
     core->copyArrayToBuffer(std::vector<QVector4D>{QVector4D(-1.0f, -1.0f, -1.0f, -1.0f)}, emptyLabelingInfoBuffer,
                             GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
 }
@@ -776,6 +843,7 @@ void MoleculeRenderer::prepareContourRegions(unsigned int instanceTexture, int l
     QOpenGLShaderProgram* program = core->latestShader();
     program->setUniformValue("instanceIdTex", 0);
     program->setUniformValue("currentLevelId", levelId);
+    program->setUniformValue("useLabels", GLint(labelingInfoBuffer != 0 ? 1 : 0));
     f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, labelingInfoBuffer ? labelingInfoBuffer : emptyLabelingInfoBuffer);
     core->drawFullscreenRectNew();
     core->bindTexture(GL_TEXTURE_2D, 0, 0);
@@ -889,15 +957,6 @@ QString MoleculeRenderer::getName()
     return QStringLiteral("moleculerenderer");
 }
 
-int MoleculeRenderer::styleFromText(const QString& text)
-{
-    // The settings form sends its item texts capitalised ("Ghosting", "Don't Render").
-    for (int index = 0; index < 3; ++index)
-        if (text.compare(QLatin1String(styleNames[index]), Qt::CaseInsensitive) == 0)
-            return index;
-    return DontRender;
-}
-
 QVariant MoleculeRenderer::processCommand(const Command& command)
 {
     if (command.command == "list")
@@ -921,7 +980,7 @@ void MoleculeRenderer::applySetting(const QString& key, const QVariant& value)
     if (key == "useCustomColors")
         setUseCustomColors(value.toBool());
     else if (key == "style")
-        style = UnselectedInstancesRenderingStyle(styleFromText(value.toString()));
+        applyStyle(value);
     else if (key == "newDrawcall")
         newDrawcall = value.toBool();
     else if (key == "computeOcclusionColling")
@@ -951,6 +1010,16 @@ void MoleculeRenderer::applySetting(const QString& key, const QVariant& value)
         enableSecondaryParts = value.toBool();
     else if (key == "enableTransparency")
         enableTransparency = value.toBool();
+}
+
+void MoleculeRenderer::applyStyle(const QVariant& value)
+{
+    bool known = true;
+    style = styleFromValue(value, &known);
+    if (!known)
+        qWarning().noquote() << QStringLiteral("MoleculeRenderer: unknown style \"%1\" (ghosting, contours, don't "
+                                               "render or 0 to 2); no style is drawn")
+                                    .arg(value.toString());
 }
 
 QVariant MoleculeRenderer::renderImage()
@@ -1046,12 +1115,20 @@ QSet<int> MoleculeRenderer::getAllInstancesAppearInIDFrameBuffer()
 
 void MoleculeRenderer::initFading(int frame)
 {
+    fadeStarted = true;
     fadeStartFrame = frame;
     mFadeCurrentAlpha = 0.0f;
 }
 
 void MoleculeRenderer::computeFadingAlpha(int frame)
 {
+    if (!fadeStarted) {
+        // Nothing fades before the first initFading: the fade counts as finished.
+        fadingInProgress = false;
+        mFadeCurrentAlpha = 1.0f;
+        mCutPlaneCurrentPerc = 1.0f;
+        return;
+    }
     const int elapsed = frame - fadeStartFrame;
     fadingInProgress = elapsed >= 0 && elapsed <= fadeDuration;
     mFadeCurrentAlpha = std::clamp(float(elapsed) / float(fadeDuration), 0.0f, 1.0f);

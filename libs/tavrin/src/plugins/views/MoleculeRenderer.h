@@ -11,6 +11,7 @@
 
 #include "commands/ICommand.h"
 #include "plugins/views/CutPlane.h"
+#include "plugins/views/UnselectedInstancesRenderingStyle.h"
 #include "plugins/MViewPlugin.h"
 
 #include <QImage>
@@ -33,8 +34,6 @@ class QOpenGLFramebufferObject;
 class SceneGraph;
 class ScreenSpaceEffects;
 struct MoleculeInstance;
-
-enum UnselectedInstancesRenderingStyle { Ghosting = 0, Contours = 1, DontRender = 2 };
 
 class MoleculeRenderer : public MViewPlugin, public ICommand
 {
@@ -233,8 +232,16 @@ private:
     void renderTransparencyFrame();
     void renderDefaultFrame();
     void drawMolecules(bool withTransparentTwin);
+    bool secondaryPartsStyled();
+    void drawSecondaryParts(bool styled, bool withTransparentTwin);
+    void clearMoleculeLayout(const QString& name, const char* pass = "secondary parts");
+    void clearOcclusionTerms();
+    void shade(unsigned int colour, unsigned int atomIds, unsigned int instanceIds, unsigned int depth,
+               bool somethingSelected, QVector4D clearColour, const QString& target);
+    void shadeSecondaryParts(QOpenGLFramebufferObject* secondary);
     void postProcess(const QString& key, bool withTransparentTwin);
     void applySetting(const QString& key, const QVariant& value);
+    void applyStyle(const QVariant& value);
     QVariant renderImage();
     QOpenGLFramebufferObject* requireFbo(const QString& name, const char* pass);
     bool bindProgram(const QString& name, const char* pass);
@@ -243,7 +250,6 @@ private:
     unsigned int colourOf(const QString& fboName);
     unsigned int attachmentOf(QOpenGLFramebufferObject* framebuffer, int attachment) const;
     void ensureEmptyLabelingInfoBuffer();
-    static int styleFromText(const QString& text);
 
     float nearPlane = 0.1f;
     float farPlane = 100.0f;
@@ -291,9 +297,10 @@ private:
     float ssaoFalloff2 = 0.0f;
     float ssaoBlurAmount2 = 0.0f;
     unsigned int labelingInfoBuffer = 0;
-    // Made on first use when nobody set a labelling buffer, so the contours style reads no region
+    // Bound in place of a labelling buffer that nobody set; the region pass then outlines each instance
     unsigned int emptyLabelingInfoBuffer = 0;
     bool canFade = true;
+    bool fadeStarted = false;
     int fadeStartFrame = 0;
     int fadeDuration = 100;
     bool delayedBufferCopy = false;

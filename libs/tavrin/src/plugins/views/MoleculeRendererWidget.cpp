@@ -1,6 +1,7 @@
 #include "plugins/views/MoleculeRendererWidget.h"
 
 #include "commands/GuiHelper.h"
+#include "plugins/views/UnselectedInstancesRenderingStyle.h"
 #include "ui_MoleculeRendererWidget.h"
 
 #include <QSet>
@@ -33,8 +34,19 @@ QString MoleculeRendererWidget::getName()
 QVariant MoleculeRendererWidget::processCommand(const Command& command)
 {
     QVariant answer;
-    guiHelper->answerFormCommand(this, this, command, answer);
+    guiHelper->answerFormCommand(this, this, withStyleAsItemText(command), answer);
     return answer;
+}
+
+// The combo box shows the style that the renderer reads from the same value.
+Command MoleculeRendererWidget::withStyleAsItemText(const Command& command)
+{
+    if (command.command != "set" || !command.args.contains(QStringLiteral("style"))
+        || (!command.receiver.isEmpty() && command.receiver != QLatin1String("moleculerenderer")))
+        return command;
+    Command translated = command;
+    translated.args[QStringLiteral("style")] = styleItemText(styleFromValue(command.args.value("style")));
+    return translated;
 }
 
 void MoleculeRendererWidget::updateStatuses(QMap<QString, QVariant> statuses)

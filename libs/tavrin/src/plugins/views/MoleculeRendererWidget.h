@@ -30,6 +30,8 @@ signals:
     QVariant sendCommand(const Command& command) override;
 
 private:
+    static Command withStyleAsItemText(const Command& command);
+
     Ui::MoleculeRendererWidget* ui;
     GuiHelper* guiHelper;
 };

@@ -116,6 +116,9 @@ void ProteinRenderer::registerOwnPrograms()
                     QStringLiteral("rendering/occlusion-culling/bounding-spheres-scene-rendering.fs"));
     core->addShader(QStringLiteral("visualize-occl-buffer"), QStringLiteral("effects/fullscreenrect.vs"),
                     QStringLiteral("rendering/occlusion-culling/visualize-occl-buffer.fs"));
+    core->addShader(QStringLiteral("renderProteins-no-gs"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins-no-gs.vs"),
+                    QStringLiteral("rendering/quenzel-new/proteins/renderproteins-no-gs.fs"));
 }
 
 void ProteinRenderer::createGPUBuffers()
@@ -1254,7 +1257,7 @@ unsigned int ProteinRenderer::getDrawingBatchesNum() const
 // Drawing pass
 // ---------------------------------------------------------------------------------------------
 
-void ProteinRenderer::renderProteins(QString fboName, bool transparent)
+void ProteinRenderer::renderProteins(QString fboName, bool transparent, HighlightFilter filter)
 {
     QOpenGLFramebufferObject* target = core->fbo(fboName);
     if (!target)
@@ -1284,6 +1287,7 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent)
         program->setUniformValue("DebugColorsOn", GLint(debugColorsOn ? 1 : 0));
         program->setUniformValue("ScalePositions", GLint(scalePositions ? 1 : 0));
         program->setUniformValue("transparent", GLint(transparent ? 1 : 0));
+        program->setUniformValue("HighlightFilter", GLint(filter));
         bindDrawingBuffers();
         f->glPatchParameteri(GL_PATCH_VERTICES, 1);
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
@@ -1981,4 +1985,43 @@ void ProteinRenderer::debugInspectDrawCommand()
         f->glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
     }
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+// One command (all atoms, one instance) rather than a command of no vertices: the point path
+// draws something, and the multi-draw never reads past the commands that exist.
+void ProteinRenderer::prepareDrawcallStupid()
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    const GLuint command[4] = {GLuint(proteinAtomPositions.size()), 1, 0, 0};
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, simpleDrawArgsBuffer);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(command), command, GL_DYNAMIC_DRAW);
+}
+
+void ProteinRenderer::renderProteinsStupid(QString fboName)
+{
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderProteins-no-gs"));
+    if (!target || !program || !program->isLinked() || proteinAtomPositions.empty())
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    prepareDrawcallStupid();
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    f->glEnable(GL_PROGRAM_POINT_SIZE);
+    program->bind();
+    program->setUniformValue("modelViewMatrix", modelViewMatrix);
+    program->setUniformValue("projectionMatrix", projectionMatrix);
+    program->setUniformValue("Scale", molecularScaling);
+    atomVertexBuffer.bind();
+    const int location = program->attributeLocation("position");
+    program->enableAttributeArray(location);
+    program->setAttributeBuffer(location, GL_FLOAT, 0, 4, 0);
+    f->glMultiDrawArraysIndirect(GL_POINTS, nullptr, 1, 0);
+    program->disableAttributeArray(location);
+    atomVertexBuffer.release();
+    core->releaseShader();
+    f->glDisable(GL_PROGRAM_POINT_SIZE);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    target->release();
 }

@@ -174,7 +174,10 @@ public:
     // Culling and drawing passes
     void computeSphereBatches(int flagToRender);
     unsigned int getDrawingBatchesNum() const;
-    void renderProteins(QString fboName, bool transparent);
+    // Which instances a drawing pass takes by their highlight flag (info w); the molecule
+    // renderer draws the unselected ones apart when it styles them.
+    enum class HighlightFilter { All = 0, Highlighted = 1, NotHighlighted = 2 };
+    void renderProteins(QString fboName, bool transparent, HighlightFilter filter = HighlightFilter::All);
     void render() override;
 
     // Occlusion culling and picking. Picking points count from the top left of the frame.
@@ -218,6 +221,10 @@ public:
                       unsigned int instanceIdTexture, unsigned int depthTexture, unsigned int colorTexture);
     void debugCopyToFinal(QString fboName, unsigned int texture);
     void debugInspectDrawCommand();
+    // Experimental path without a geometry stage: every atom as one point, into the named frame
+    // buffer, from one indirect command that covers all atoms.
+    void prepareDrawcallStupid();
+    void renderProteinsStupid(QString fboName);
 
     // Skip instances whose occlusion flag is 0; the molecule renderer writes this directly.
     bool occlusionCulling = false;

@@ -14,6 +14,8 @@ uniform float SceneScale;
 uniform float MolecularScaling;
 uniform int ScalePositions;
 uniform float FirstLevelBeginRange;
+// 0 every instance, 1 only highlighted ones (info w = 1), 2 only the others.
+uniform int HighlightFilter;
 
 out BatchData
 {
@@ -73,6 +75,9 @@ void main()
     if (i < 0 || i >= instancePositions.length() || i >= instanceInfos.length())
         return;
     vec4 info = instanceInfos[i];
+    bool highlighted = info.w == 1.0;
+    if ((HighlightFilter == 1 && !highlighted) || (HighlightFilter == 2 && highlighted))
+        return;
     int model = int(info.y);
     vec4 position = vec4(instancePositions[i].xyz, 1.0);
     if (ScalePositions != 0) {
