@@ -266,13 +266,12 @@ TEST_F(ScreenSpaceEffectsGLTest, MissingProgramOrTargetSkipsThePassWithALogLine)
     MessageCapture capture;
     effects->ssaoCombine(texture, texture, "absent");
     effects->ssaoBlur(texture, texture, 1.0f, "absent");
-    effects->fog(texture, texture, false, 0, 1, 1);
     effects->proteinContourCompose(texture, texture, texture, QVector4D(), "absent");
+    effects->combineTerritoriesAndTads("final", nullptr, nullptr, nullptr, 0, QVector4D(), nullptr, 0.5f);
     EXPECT_NO_GL_ERROR("skipped passes");
     EXPECT_TRUE(capture.contains("\"absent\" no such fbo"));
     EXPECT_TRUE(capture.contains("\"ssaoBlurInterstep\" no such fbo"));
-    EXPECT_TRUE(capture.contains("\"fog\" no such shader"));
-    EXPECT_TRUE(capture.contains("\"contours-compose\" no such shader"));
+    EXPECT_TRUE(capture.contains("combineTerritoriesAndTads: three layers are needed to compose into \"final\""));
 }
 
 TEST_F(ScreenSpaceEffectsGLTest, OcclusionBlurRunsBothHalvesThroughTheInterstep)

@@ -24,10 +24,28 @@ ScreenSpaceEffects::ScreenSpaceEffects(Tavrin* core)
     gl43()->glGenBuffers(1, &randomColorsBuffer);
     core->copyArrayToBuffer(randomColors, randomColorsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
 
-    // The molecule renderer binds these two but no scene registers them.
-    core->addShader("protein-contours-integer-id-texture", "effects/fullscreenrect.vs",
-                    "effects/contour-integer-id-tex.fs");
-    core->addShader("contours-only-single-color", "effects/fullscreenrect.vs", "effects/contours-only-single-color.fs");
+    registerOwnPrograms();
+}
+
+// The programs of the passes that no scene registers: the molecule renderer's outlines, the
+// effects whose sources ship with the library, and the three-layer composition.
+void ScreenSpaceEffects::registerOwnPrograms()
+{
+    const char* fullscreen = "effects/fullscreenrect.vs";
+    const std::pair<const char*, const char*> programs[] = {
+        {"protein-contours-integer-id-texture", "effects/contour-integer-id-tex.fs"},
+        {"contours-only-single-color", "effects/contours-only-single-color.fs"},
+        {"contours-only", "effects/contours-only.fs"},
+        {"ssao", "effects/ssao-one-pass.fs"},
+        {"contours", "effects/depth-contours.fs"},
+        {"contours-compose", "effects/contours-compose.fs"},
+        {"depth-composition-two-fbos", "effects/depth-compose-two-fbos.fs"},
+        {"dof", "effects/dof.fs"},
+        {"fog", "effects/fog.fs"},
+        {"depth-composition-three-layers", "effects/depth-compose.fs"},
+    };
+    for (const auto& [name, fragment] : programs)
+        core->addShader(name, fullscreen, fragment);
 }
 
 ScreenSpaceEffects::~ScreenSpaceEffects()
@@ -638,7 +656,9 @@ void ScreenSpaceEffects::combineResults(QString output, QOpenGLFramebufferObject
         qWarning() << "combineResults: three layers are needed to compose into" << output;
         return;
     }
-    QOpenGLFramebufferObject* target = beginComposition(output, "depth-composition", 3, true, background);
+    // The four-layer program declares none of this form's id layers, opacities or membrane alpha.
+    QOpenGLFramebufferObject* target =
+        beginComposition(output, "depth-composition-three-layers", 3, true, background);
     if (!target)
         return;
     QOpenGLShaderProgram* program = core->latestShader();

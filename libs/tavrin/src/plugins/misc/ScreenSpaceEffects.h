@@ -77,6 +77,7 @@ public:
     unsigned int getRandomColorsBuffer() const;
 
 private:
+    void registerOwnPrograms();
     enum class TargetSetup { ClearRed, ClearTwoAttachments, TransparencyDepth };
 
     QOpenGLShaderProgram* beginPass(const QString& program);
