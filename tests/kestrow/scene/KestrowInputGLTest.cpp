@@ -191,6 +191,19 @@ protected:
         renderer()->copyDataToGPU();
     }
 
+    // The placed protein selected, its handles drawn in one frame with the cursor in a corner;
+    // returns that frame's time.
+    int showHandlesOfAProteinAt(QPointF pixel)
+    {
+        placeProteinAt(pixel);
+        SelectionsManager* selections = scene->getSelectionsManager();
+        selections->processCommand(Command(nullptr, "action", "selections", "select",
+                                           selections->getSelectionString(placed.get())));
+        move(QPoint(5, 5));
+        renderFrames({20});
+        return 20;
+    }
+
     QPointF onScreen(QVector3D world) const
     {
         const QVector3D ndc = (scene->getProjectionMatrix() * scene->getCamera()->getModelViewMatrix()).map(world);
@@ -254,13 +267,8 @@ TEST_F(KestrowPickingGLTest, MoveAndPressInOneStepPicksUnderTheNewPosition)
 // there: the handles and the presses stay left of it or above it.
 TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
 {
-    placeProteinAt(QPointF(20, 40));
+    int time = showHandlesOfAProteinAt(QPointF(20, 40));
     SelectionsManager* selections = scene->getSelectionsManager();
-    selections->processCommand(Command(nullptr, "action", "selections", "select",
-                                       selections->getSelectionString(placed.get())));
-    move(QPoint(5, 5));
-    int time = 20;
-    renderFrames({time});
     // A point on the x arrow, 60 % of the way out from the handle's centre.
     const QPointF centre = onScreen(placed->getPosition());
     const QPointF xTip = onScreen(placed->getPosition() + QVector3D(0.01f, 0, 0));
@@ -285,13 +293,8 @@ TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
 
 TEST_F(KestrowPickingGLTest, PressBesideTheHandlesOrbits)
 {
-    placeProteinAt(QPointF(20, 40));
+    int time = showHandlesOfAProteinAt(QPointF(20, 40));
     SelectionsManager* selections = scene->getSelectionsManager();
-    selections->processCommand(Command(nullptr, "action", "selections", "select",
-                                       selections->getSelectionString(placed.get())));
-    move(QPoint(5, 5));
-    int time = 20;
-    renderFrames({time});
     const QPointF beside(45, 150);
     ASSERT_FALSE(selections->isHandleAt(beside.toPoint()));
 
