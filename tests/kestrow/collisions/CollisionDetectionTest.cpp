@@ -94,6 +94,39 @@ TEST(CollisionDetectionTest, IdLookupAnswersWithProteinInstancesOnly)
     EXPECT_EQ(structure.getElementById(4), &instance);
 }
 
+TEST(CollisionDetectionTest, IdIndexFollowsKindsRenumberingRemovalAndClear)
+{
+    CollisionDetection structure(nullptr);
+    SphereElement p4(QVector3D(), 0.1f, 0, 1, 4);
+    SphereElement p7(QVector3D(), 0.1f, 0, 1, 7);
+    SphereElement m4(QVector3D(), 0.1f, 0, 2, 4);
+    structure.addElement(&p4);
+    structure.addElements({&p7, &m4});
+    structure.addElement(&p4); // registered twice, filed once
+    EXPECT_EQ(structure.getElementById(4, 1), &p4);
+    EXPECT_EQ(structure.getElementById(4, 2), &m4);
+    EXPECT_EQ(structure.getElementById(4, 3), &p4) << "protein instances answer first";
+    EXPECT_EQ(structure.getElementById(7, 2), nullptr);
+
+    // The engine closes a gap below instance 7: it becomes 5.
+    p7.setId(5);
+    structure.updateElementId(&p7);
+    EXPECT_EQ(structure.getElementById(5, 1), &p7);
+    EXPECT_EQ(structure.getElementById(7, 1), nullptr);
+
+    structure.removeElement(&p4);
+    EXPECT_EQ(structure.getElementById(4, 3), &m4);
+    EXPECT_EQ(structure.getElementById(4, 1), nullptr);
+    // An element that is not registered is not filed by an id change.
+    p4.setId(9);
+    structure.updateElementId(&p4);
+    EXPECT_EQ(structure.getElementById(9, 1), nullptr);
+
+    structure.clear();
+    EXPECT_EQ(structure.getElementById(5, 3), nullptr);
+    EXPECT_EQ(structure.getElementById(4, 3), nullptr);
+}
+
 TEST(CollisionDetectionTest, ByNameIndexFollowsRenamesAndRemovals)
 {
     CollisionDetection structure(nullptr);

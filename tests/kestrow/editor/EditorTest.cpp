@@ -320,9 +320,28 @@ TEST_F(EditorTest, NamesThatLeaveThePresetsFolderAreRefusedOnSaveAndLoad)
     EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("outside")});
 }
 
-TEST_F(EditorTest, SavingIntoAMissingPresetsFolderIsLogged)
+TEST_F(EditorTest, SavingIntoAMissingPresetsFolderCreatesAndWatchesIt)
 {
     ASSERT_TRUE(QDir(QStringLiteral("presets")).removeRecursively());
+    auto editor = makeEditor();
+    MessageCapture messages;
+    DialogAnswer answer;
+    answerNextDialog(answer, QStringLiteral("a"), true);
+    editor->savePreset();
+    EXPECT_TRUE(editorMessages(messages).isEmpty()) << editorMessages(messages).join('\n').toStdString();
+    EXPECT_FALSE(readFile(QStringLiteral("presets/a")).isEmpty());
+    QComboBox* combo = editor->getPresetsCombo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 1; }, 5000));
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("a"));
+    // The folder made by the save is watched like one that was there from the start.
+    writeFile(QStringLiteral("presets/b"), "farPlane: 100\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 2; }, 5000));
+}
+
+TEST_F(EditorTest, APresetsFolderThatCannotBeMadeIsLogged)
+{
+    ASSERT_TRUE(QDir(QStringLiteral("presets")).removeRecursively());
+    writeFile(QStringLiteral("presets"), "a file where the folder should be");
     auto editor = makeEditor();
     MessageCapture messages;
     DialogAnswer answer;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -257,6 +258,36 @@ TEST_F(SelectionsWidgetTest, FieldsWrittenWithoutFocusSendNothing)
     field("rotY")->setValue(5.0);
     control<QSlider>("transparency")->setValue(30);
     EXPECT_TRUE(sent.isEmpty());
+}
+
+// Scrolling the panel with the wheel over a number field must neither change it nor send anything;
+// the wheel reaches a field only once it has keyboard focus.
+TEST_F(SelectionsWidgetTest, WheelChangesOnlyTheFocusedNumberField)
+{
+    const char* fieldNames[] = {"posX", "posY", "posZ", "rotX", "rotY", "rotZ", "transparency", "typeIdSpin",
+                                "subdivision", "probeSize"};
+    for (const char* name : fieldNames) {
+        SCOPED_TRACE(name);
+        QWidget* widget = control<QWidget>(name);
+        EXPECT_EQ(Qt::StrongFocus, widget->focusPolicy());
+        focus(control<QCheckBox>("enable"));
+        const QVariant before = widget->property("value");
+        const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(inside, widget->mapToGlobal(inside.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        EXPECT_FALSE(widget->hasFocus());
+        EXPECT_EQ(before, widget->property("value"));
+    }
+    EXPECT_TRUE(sent.isEmpty());
+
+    QDoubleSpinBox* posX = field("posX");
+    focus(posX);
+    QWheelEvent wheel(QPointF(5, 5), posX->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(posX, &wheel);
+    ASSERT_FALSE(sent.isEmpty()) << "a focused field still takes the wheel";
+    EXPECT_EQ(sent.last().args.value("position").toString(), QStringLiteral("x=0.01;y=0;z=0"));
 }
 
 struct DisplayCase

@@ -67,6 +67,8 @@ TEST_F(RulesManagerGLTest, RemovedInstancesRenumberTheRestToTheRendererIndices)
             ids.append(elements[index]->getId());
             EXPECT_EQ(renderer->getProteinInstancePosition(elements[index]->getId()).toVector3D(), positions[index])
                 << "element " << index << " names its own instance";
+            EXPECT_EQ(manager->getElement(elements[index]->getId(), 1), elements[index])
+                << "element " << index << " is found under its new id";
         }
         EXPECT_EQ(ids, c.expectedIds);
         EXPECT_FALSE(isRegistered(elements[3]));

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
 #include <QStatusBar>
@@ -121,6 +122,25 @@ TEST_F(KestrowDocksGLTest, ImGuiEntryShowsTheOverlayExactlyWhenChecked)
     overlay->setChecked(false);
     overlay->trigger();
     EXPECT_FALSE(scene->getImGui()->getGuiHidden());
+}
+
+TEST_F(KestrowDocksGLTest, QKeepsTheImGuiEntrysCheckMarkInStep)
+{
+    MenuAction* overlay = action("Views/ImGui");
+    ASSERT_NE(nullptr, overlay);
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+        scene->keyPressEvent(&q);
+        EXPECT_EQ(!scene->getImGui()->getGuiHidden(), overlay->isChecked());
+    }
+    // Once the host has deleted the entry, Q still toggles the overlay.
+    actions.removeOne(overlay);
+    delete overlay;
+    const bool hidden = scene->getImGui()->getGuiHidden();
+    QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+    scene->keyPressEvent(&q);
+    EXPECT_NE(hidden, scene->getImGui()->getGuiHidden());
 }
 
 TEST_F(KestrowDocksGLTest, StatusBarGetsThreeEmptyLabelsInOrder)

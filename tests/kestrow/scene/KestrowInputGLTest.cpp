@@ -5,10 +5,17 @@
 #include "commands/Command.h"
 #include "core/SmoothCamera.h"
 #include "gui/ImGuiWrapper.h"
+#include "gizmo/TransformGizmo.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
 #include "selection/SelectionsManager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
+#include <QVector2D>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <imgui.h>
@@ -142,6 +149,161 @@ TEST_F(KestrowInputGLTest, MiddleAndRightButtonsSetTheirFlags)
     release(Qt::RightButton, QPoint(9, 9));
     EXPECT_FALSE(scene->getRightButtonHeld());
     EXPECT_EQ(QPoint(5, 5), scene->getMousePosition()) << "a release does not move the position";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking and handles through the scene's own handlers: a placed protein of the first ingredient
+// in front of the camera, selected through the selection manager's commands.
+
+class KestrowPickingGLTest : public KestrowInputGLTest
+{
+protected:
+    void SetUp() override
+    {
+        KestrowInputGLTest::SetUp();
+        QObject::connect(scene->getSelectionsManager(), &SelectionsManager::sendCommand,
+                         [this](const Command& command) { return scene->getSelectionsManager()->processCommand(command); });
+    }
+
+    void TearDown() override
+    {
+        KestrowInputGLTest::TearDown();
+        placed.reset();
+    }
+
+    ProteinRenderer* renderer() { return scene->getMoleculeRenderer()->getProteinRenderer(); }
+
+    // A protein one unit in front of the camera, seen at `pixel` (from the top left).
+    void placeProteinAt(QPointF pixel)
+    {
+        renderFrames({0});
+        const QMatrix4x4 view = scene->getCamera()->getModelViewMatrix();
+        const QMatrix4x4 viewProjection = scene->getProjectionMatrix() * view;
+        const float depth = viewProjection.map(view.inverted().map(QVector3D(0, 0, -1))).z();
+        const QVector3D ahead = viewProjection.inverted().map(
+            QVector3D(float(pixel.x()) / width * 2 - 1, 1 - float(pixel.y()) / height * 2, depth));
+        // Named like the first ingredient's reference, so it is placed rather than parked.
+        SceneRuleElement* reference = scene->getRulesManager()->getReferenceByType(0);
+        ASSERT_NE(nullptr, reference);
+        const int index = renderer()->addProteinInstance(QVector4D(ahead, 1.0f), QQuaternion(), QVector4D(0, 0, 0, 0));
+        placed = std::make_unique<ProteinInstanceSceneElement>(index, reference->getName(), renderer());
+        scene->getRulesManager()->registerElement(placed.get(), false, nullptr);
+        renderer()->copyDataToGPU();
+    }
+
+    // The placed protein selected, its handles drawn in one frame with the cursor in a corner;
+    // returns that frame's time.
+    int showHandlesOfAProteinAt(QPointF pixel)
+    {
+        placeProteinAt(pixel);
+        SelectionsManager* selections = scene->getSelectionsManager();
+        selections->processCommand(Command(nullptr, "action", "selections", "select",
+                                           selections->getSelectionString(placed.get())));
+        move(QPoint(5, 5));
+        renderFrames({20});
+        return 20;
+    }
+
+    QPointF onScreen(QVector3D world) const
+    {
+        const QVector3D ndc = (scene->getProjectionMatrix() * scene->getCamera()->getModelViewMatrix()).map(world);
+        return QPointF((ndc.x() + 1) / 2 * width, (1 - ndc.y()) / 2 * height);
+    }
+
+    // Instance ids as the protein renderer writes them for picking: -1 everywhere, `id` in a
+    // 9 x 9 block around `centre` (pixels from the top left).
+    void writePickIds(QPoint centre, int id)
+    {
+        QOpenGLFramebufferObject* target = core->fbo(renderer()->getFboKey());
+        ASSERT_NE(nullptr, target);
+        std::vector<QVector4D> pixels(size_t(width * height), QVector4D(-1, 0, 0, 0));
+        for (int y = centre.y() - 4; y <= centre.y() + 4; ++y)
+            for (int x = centre.x() - 4; x <= centre.x() + 4; ++x)
+                pixels[size_t((height - 1 - y) * width + x)] = QVector4D(float(id), 0, 0, 0);
+        core->glBindTexture(GL_TEXTURE_2D, target->textures().at(3));
+        core->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+        core->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    void drag(QPointF position)
+    {
+        QMouseEvent event(QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        scene->mouseMoveEvent(&event);
+    }
+
+    // Presses the left button at `from`, drags to `to` over a few frames, releases; returns the
+    // camera's matrix and the protein's position before and after.
+    void pressAndDrag(QPointF from, QPointF to, int& time)
+    {
+        press(Qt::LeftButton, from.toPoint());
+        renderFrames({time += 20});
+        for (int step = 1; step <= 4; ++step) {
+            drag(from + (to - from) * (step / 4.0));
+            renderFrames({time += 20});
+        }
+        release(Qt::LeftButton, to.toPoint());
+        for (int frame = 0; frame < 30; ++frame)
+            renderFrames({time += 50});
+    }
+
+    std::unique_ptr<ProteinInstanceSceneElement> placed;
+};
+
+TEST_F(KestrowPickingGLTest, MoveAndPressInOneStepPicksUnderTheNewPosition)
+{
+    placeProteinAt(QPointF(width / 2.0, height / 2.0));
+    // The last frame saw the cursor in a corner; the press comes with the cursor elsewhere.
+    move(QPoint(300, 170));
+    renderFrames({20});
+    const QPoint target(200, 60);
+    writePickIds(target, placed->getId());
+    press(Qt::LeftButton, target);
+    EXPECT_EQ(placed.get(), scene->getSelectionsManager()->getHoveredElement());
+    release(Qt::LeftButton, target);
+    EXPECT_EQ(QList<SceneRuleElement*>{placed.get()}, scene->getSelectionsManager()->getSelectedElements());
+}
+
+// The molecule renderer's overlay panel covers the display from (60, 60) on and takes the mouse
+// there: the handles and the presses stay left of it or above it.
+TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
+{
+    int time = showHandlesOfAProteinAt(QPointF(20, 40));
+    SelectionsManager* selections = scene->getSelectionsManager();
+    // A point on the x arrow, 60 % of the way out from the handle's centre.
+    const QPointF centre = onScreen(placed->getPosition());
+    const QPointF xTip = onScreen(placed->getPosition() + QVector3D(0.01f, 0, 0));
+    QVector2D along(xTip - centre);
+    along.normalize();
+    const float length = static_cast<TransformGizmo*>(selections->getGizmoKit())->handleLengthPixels();
+    const QPointF onArrow = centre + (along * 0.6f * length).toPointF();
+    ASSERT_TRUE(selections->isHandleAt(onArrow.toPoint())) << onArrow.x() << ", " << onArrow.y();
+
+    const QMatrix4x4 cameraBefore = scene->getCamera()->getModelViewMatrix();
+    const QVector3D positionBefore = placed->getPosition();
+    pressAndDrag(onArrow, onArrow + (along * 30.0f).toPointF(), time);
+
+    EXPECT_EQ(cameraBefore, scene->getCamera()->getModelViewMatrix());
+    const QVector3D moved = placed->getPosition() - positionBefore;
+    EXPECT_GT(moved.x(), 0.0f) << "dragged along x";
+    EXPECT_NEAR(0.0f, moved.y(), 1e-6f);
+    EXPECT_NEAR(0.0f, moved.z(), 1e-6f);
+    EXPECT_EQ(QList<SceneRuleElement*>{placed.get()}, selections->getSelectedElements())
+        << "the drag's release is no click";
+}
+
+TEST_F(KestrowPickingGLTest, PressBesideTheHandlesOrbits)
+{
+    int time = showHandlesOfAProteinAt(QPointF(20, 40));
+    SelectionsManager* selections = scene->getSelectionsManager();
+    const QPointF beside(45, 150);
+    ASSERT_FALSE(selections->isHandleAt(beside.toPoint()));
+
+    const QMatrix4x4 cameraBefore = scene->getCamera()->getModelViewMatrix();
+    const QVector3D positionBefore = placed->getPosition();
+    pressAndDrag(beside, beside + QPointF(-30, 0), time);
+
+    EXPECT_NE(cameraBefore, scene->getCamera()->getModelViewMatrix());
+    EXPECT_EQ(positionBefore, placed->getPosition());
 }
 
 TEST_F(KestrowInputGLTest, OneWheelNotchAdds012ToTheOverlayWheel)

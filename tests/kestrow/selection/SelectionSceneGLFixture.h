@@ -15,6 +15,7 @@
 #include "support/CoreGLTest.h"
 
 #include <QMouseEvent>
+#include <QRect>
 #include <QOpenGLFunctions_4_3_Core>
 #include <cstring>
 #include <memory>
@@ -135,9 +136,17 @@ public:
         std::memcpy(matrix, result.constData(), 16 * sizeof(float));
     }
     bool isOver() const override { return over || dragging; }
+    bool isOverAt(float x, float y) const override
+    {
+        return dragging || handleArea.contains(QPoint(int(x), int(y)));
+    }
     bool isUsing() const override { return dragging; }
+    float reachPixels() const override { return reach; }
 
+    // What the last frame saw under the cursor, and where on screen its handles lie.
     bool over = false;
+    QRect handleArea;
+    float reach = 0.0f;
     bool dragging = false;
     QMatrix4x4 drag;
     int frames = 0;

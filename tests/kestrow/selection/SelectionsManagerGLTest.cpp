@@ -292,7 +292,7 @@ TEST_F(SelectionsManagerGLTest, SelectTypeIdTakesPlacedInstancesOfThatTypeOnly)
     send("action", "selectTypeId", 1);
     const QList<int> ids = idsOf(manager->getSelectedElements());
     EXPECT_EQ((QSet<int>{5, 6, 7}), QSet<int>(ids.begin(), ids.end()));
-    EXPECT_EQ(0, engine->selectionUpdates);
+    EXPECT_EQ(1, engine->selectionUpdates) << "the engine hears of it like any other selection";
 }
 
 TEST_F(SelectionsManagerGLTest, ClearSceneEmptiesSelectionHoverAndMeasurements)
@@ -356,10 +356,11 @@ protected:
     }
 
     // Press at t = 1000 with `hovered` under the cursor, release `heldMs` later.
-    void click(int hoveredProtein, qint64 heldMs, bool control = false)
+    void click(int hoveredProtein, qint64 heldMs, bool control = false, QPointF pressAt = QPointF(5, 5),
+               QPointF releaseAt = QPointF(5, 5))
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, pressAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, releaseAt, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
         QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         if (control)
@@ -410,14 +411,41 @@ TEST_F(ClickRuleGLTest, ClicksSendTheCommandOfTheTable)
 
 TEST_F(ClickRuleGLTest, ReleaseOverAHandleOrWhileDisabledSelectsNothing)
 {
-    gizmo.over = true;
+    gizmo.handleArea = QRect(0, 0, 10, 10);
     click(3, 10);
     EXPECT_TRUE(sent.isEmpty());
-    gizmo.over = false;
+    gizmo.handleArea = QRect();
     send("set", "enable", false);
     click(3, 10);
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_EQ(2, engine->releases);
+}
+
+// Mouse events arrive between frames: whether a press or release takes a handle is decided at the
+// event's own position, not where the last frame saw the cursor.
+TEST_F(ClickRuleGLTest, HandlesAreTestedAtTheEventsOwnPosition)
+{
+    const struct
+    {
+        const char* name;
+        bool hoveredInLastFrame;
+        QPointF pressAt;
+        QPointF releaseAt;
+        QStringList expectedSent;
+    } cases[] = {
+        {"cursor left the handle and clicked quickly elsewhere", true, {5, 5}, {5, 5}, {"action select=proteins:3"}},
+        {"pressed on the handle, released beside it", false, {105, 105}, {5, 5}, {}},
+        {"pressed beside the handle, released on it", false, {5, 5}, {105, 105}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->processCommand(Command(nullptr, "action", "selections", "select", "proteins:6"));
+        gizmo.over = c.hoveredInLastFrame;
+        gizmo.handleArea = QRect(100, 100, 10, 10);
+        sent.clear();
+        click(3, 10, false, c.pressAt, c.releaseAt);
+        EXPECT_EQ(c.expectedSent, sent);
+    }
 }
 
 TEST_F(ClickRuleGLTest, KeysSwitchTheHandleThroughTheDispatcher)
@@ -493,6 +521,22 @@ TEST_F(SelectionsManagerGLTest, DisabledLayerForgetsItsSelectionAndShowsNoHandle
     manager->render();
     EXPECT_EQ(1, gizmo.frames);
     EXPECT_EQ(1.0f, renderer->getProteinInstanceInfo(2).w());
+}
+
+TEST_F(SelectionsManagerGLTest, SwitchingSelectionOffClearsTheHighlightAndTellsTheEngine)
+{
+    send("action", "select", "proteins:3,6");
+    manager->render();
+    ASSERT_EQ(1.0f, gpuInstanceInfo(3).w());
+    const int updatesBefore = engine->selectionUpdates;
+    send("set", "enable", false);
+    EXPECT_EQ(0.0f, gpuInstanceInfo(3).w());
+    EXPECT_EQ(0.0f, gpuInstanceInfo(6).w());
+    EXPECT_EQ(updatesBefore + 1, engine->selectionUpdates);
+    // Switched on again, the old selection does not come back.
+    send("set", "enable", true);
+    manager->render();
+    EXPECT_EQ(0.0f, gpuInstanceInfo(3).w());
 }
 
 TEST_F(SelectionsManagerGLTest, TwoDraggedProteinsMoveByTheSameDeltaAndKeepTheirRotations)
@@ -671,8 +715,11 @@ TEST_F(RealHandlesGLTest, DraggingTheXArrowMovesEverySelectedElementOnceByTheDra
 TEST_F(SelectionsManagerGLTest, MeasurementsNeedEnoughSelectedElements)
 {
     send("action", "select", "proteins:3,6");
+    MessageCapture messages;
     send("action", "measureAngle");
     EXPECT_EQ(0, manager->getMeasurementCount());
+    EXPECT_TRUE(messages.texts().contains("measureAngle needs three selected elements; 2 selected"))
+        << messages.texts().join("|").toStdString();
     send("action", "measureDistance");
     EXPECT_EQ(1, manager->getMeasurementCount());
     send("action", "add", "proteins:7,2");
@@ -692,6 +739,47 @@ TEST_F(SelectionsManagerGLTest, MeasurementsNeedEnoughSelectedElements)
 
     send("action", "clearMeasurements");
     EXPECT_EQ(0, manager->getMeasurementCount());
+}
+
+// The handles of a selection of the two measured elements stand at the segment's middle, where the
+// label's natural place is: the label moves beside the segment, beyond the handles' reach.
+TEST_F(SelectionsManagerGLTest, DistanceLabelKeepsClearOfTheHandles)
+{
+    static constexpr float displayWidth = 320.0f;
+    static constexpr float displayHeight = 180.0f;
+    core->resizeGL(int(displayWidth), int(displayHeight));
+    QMatrix4x4 view;
+    view.lookAt(QVector3D(0, 3, 0.5f), QVector3D(0, 0, 0.5f), QVector3D(0, 0, -1));
+    QMatrix4x4 projection;
+    projection.perspective(60.0f, displayWidth / displayHeight, 0.1f, 100.0f);
+    manager->setModelViewMatrix(view);
+    manager->setProjectionMatrix(projection);
+    gizmo.reach = 40.0f;
+    const auto onScreen = [&](QVector3D world) {
+        const QVector3D ndc = (projection * view).map(world);
+        return QVector2D((ndc.x() + 1) / 2 * displayWidth, (1 - ndc.y()) / 2 * displayHeight);
+    };
+    // Instances 3 and 2, at (-0.5, 0, 0.5) and (0.5, 0, 0.5): a horizontal segment seen from above.
+    manager->selectElements({protein(3), protein(2)});
+    manager->measureDistance();
+    const QVector2D handleCentre = onScreen(QVector3D(0, 0, 0.5f));
+
+    QVector<QVector3D> positions;
+    QVector<QString> texts;
+    manager->renderText(positions, texts);
+    ASSERT_EQ(1, positions.size());
+    const QVector2D label = onScreen(positions[0]);
+    EXPECT_GE((label - handleCentre).length(), gizmo.reach) << "label at " << label.x() << ", " << label.y();
+    EXPECT_NEAR(handleCentre.x(), label.x(), 0.5f) << "beside the middle of the segment";
+    EXPECT_LT(label.y(), handleCentre.y()) << "above it, the way the text runs";
+
+    // Without handles (nothing selected) the label keeps its place at the middle.
+    send("action", "deselect", "*");
+    positions.clear();
+    texts.clear();
+    manager->renderText(positions, texts);
+    ASSERT_EQ(1, positions.size());
+    EXPECT_NEAR(0.0f, (onScreen(positions[0]) - handleCentre).length(), 1.0f);
 }
 
 TEST_F(SelectionsManagerGLTest, ZeroLengthMeasurementShowsZero)

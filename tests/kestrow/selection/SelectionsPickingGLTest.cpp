@@ -78,12 +78,19 @@ TEST_F(SelectionsPickingGLTest, BlockIsCutToTheFrameBuffer)
 TEST_F(SelectionsPickingGLTest, PressPicksTheModelUnderTheCursor)
 {
     fillIds(17, 17, 5, 5, float(skeleton->getId()));
-    manager->setMousePosition(QPoint(20, 10));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    MessageCapture messages;
-    manager->mousePressEvent(&press);
-    EXPECT_EQ(model.get(), manager->getHoveredElement());
-    EXPECT_EQ(1, engine->presses);
+    // The last frame handed over (20, 10), or a spot far from the model when the cursor moved and
+    // pressed before the next frame.
+    const QPoint lastFramePositions[] = {{20, 10}, {3, 25}};
+    for (const QPoint& lastFrame : lastFramePositions) {
+        SCOPED_TRACE(lastFrame.x());
+        manager->setMousePosition(lastFrame);
+        manager->setHoveredElement(-1, -1);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        MessageCapture messages;
+        manager->mousePressEvent(&press);
+        EXPECT_EQ(model.get(), manager->getHoveredElement());
+    }
+    EXPECT_EQ(2, engine->presses);
 }
 
 TEST_F(SelectionsPickingGLTest, MeasurementsAndFittedLineAreDrawnIntoTheSelectionsLayer)
@@ -111,6 +118,37 @@ TEST_F(SelectionsPickingGLTest, MeasurementsAndFittedLineAreDrawnIntoTheSelectio
     manager->render();
     const QVector4D fitted = PixelReadback::pixelAt(layer, 0, width / 2, height / 2);
     EXPECT_TRUE(PixelReadback::near(QVector4D(1, 0, 0, 1), fitted, 0.01f)) << ::testing::PrintToString(fitted);
+}
+
+TEST_F(SelectionsPickingGLTest, AngleIsDrawnWithBothArmsAndItsLabel)
+{
+    core->addFbo("selections");
+    core->addColorAttachment("selections", GL_RGBA32F);
+    core->addShader("selections", "modeling/modeling.vs", "modeling/modeling.fs");
+    // Turned a quarter about x, instances 3 (-0.5, 0, 0.5), 6 (origin) and 2 (0.5, 0, 0.5) form a V
+    // whose vertex is the frame's centre and whose arms reach down to the left and to the right.
+    QMatrix4x4 view;
+    view.rotate(90.0f, 1, 0, 0);
+    manager->setModelViewMatrix(view);
+    manager->selectElements({protein(3), protein(6), protein(2)});
+    manager->measureAngle();
+    ASSERT_EQ(1, manager->getMeasurementCount());
+    manager->render();
+    EXPECT_NO_GL_ERROR("render");
+
+    QOpenGLFramebufferObject* layer = core->fbo("selections");
+    // Halfway along each arm: normalised (-0.25, -0.25) and (0.25, -0.25).
+    for (int x : {width * 3 / 8, width * 5 / 8}) {
+        SCOPED_TRACE(x);
+        bool green = false;
+        for (int y = height * 3 / 8 - 2; y <= height * 3 / 8 + 2; ++y)
+            green = green || PixelReadback::near(QVector4D(0, 1, 0, 1), PixelReadback::pixelAt(layer, 0, x, y), 0.01f);
+        EXPECT_TRUE(green);
+    }
+    QVector<QVector3D> positions;
+    QVector<QString> texts;
+    manager->renderText(positions, texts);
+    EXPECT_EQ(QVector<QString>{QStringLiteral("90.00") + QChar(0x00B0)}, texts);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QVector2D>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -427,6 +428,11 @@ TEST_F(TransformGizmoTest, IsOverHandlesOfEachOperationAndNowhereElse)
         frame(screenCentre + testCase.offset, false, testCase.operation);
         EXPECT_EQ(gizmo.isOver(), testCase.expected);
         EXPECT_FALSE(gizmo.isUsing());
+        // A point is tested against the drawn handles wherever the frame saw the cursor.
+        const QVector2D point = screenCentre + testCase.offset;
+        frame(testCase.expected ? farFromHandles : screenCentre + QVector2D(0.6f * length, 0.0f), false,
+              testCase.operation);
+        EXPECT_EQ(gizmo.isOverAt(point.x(), point.y()), testCase.expected);
     }
 }
 
@@ -454,6 +460,8 @@ TEST_F(TransformGizmoTest, HoverNoLongerCountsOnceTheHandlesAreNotDrawn)
     EXPECT_TRUE(gizmo.isOver());
     frameWithoutHandles();
     EXPECT_FALSE(gizmo.isOver());
+    const QVector2D onArrow = screenCentre + QVector2D(0.6f * handleLength(), 0.0f);
+    EXPECT_FALSE(gizmo.isOverAt(onArrow.x(), onArrow.y()));
 }
 
 TEST_F(TransformGizmoTest, PanelUnderTheCursorTakesTheMouseFromTheHandles)
@@ -506,6 +514,23 @@ TEST_F(TransformGizmoTest, HandlesDrawIntoTheDrawListAndHighlightTheHoveredOne)
         ASSERT_TRUE(gizmo.isOver());
         const QSet<ImU32> hoveredColours = drawnColours();
         EXPECT_FALSE((hoveredColours - idleColours).isEmpty()) << "the hovered handle takes another colour";
+    }
+}
+
+// Callers keep labels beyond the reach: nothing the handles draw may stick out of it.
+TEST_F(TransformGizmoTest, EverythingDrawnLiesWithinTheReach)
+{
+    for (int operation : {GizmoKit::Translate, GizmoKit::Rotate, GizmoKit::Scale}) {
+        SCOPED_TRACE(operation);
+        frame(farFromHandles, false, operation);
+        float farthest = 0.0f;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int list = 0; data && list < data->CmdListsCount; ++list)
+            for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer)
+                farthest = std::max(farthest, (QVector2D(vertex.pos.x, vertex.pos.y) - screenCentre).length());
+        EXPECT_GT(farthest, handleLength() * 0.9f);
+        // Anti-aliased lines add a pixel or two of fringe beyond their thickness.
+        EXPECT_LE(farthest, gizmo.reachPixels() + 3.0f);
     }
 }
 

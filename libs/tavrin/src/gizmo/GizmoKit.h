@@ -5,7 +5,7 @@
 // Callers hold a GizmoKit so tests can hand them a scripted stand-in; TransformGizmo is the real one.
 //   - operations and frames
 //   - per-frame calls: beginFrame, setRect, manipulate
-//   - queries: isOver, isUsing
+//   - queries: isOver, isOverAt, isUsing, reachPixels
 
 class GizmoKit
 {
@@ -30,6 +30,19 @@ public:
                             const float* localBounds = nullptr, const float* boundsSnap = nullptr) = 0;
     // True while the cursor is over a handle drawn in the last frame, or while a handle is dragged.
     virtual bool isOver() const = 0;
+    // True when the screen point (display pixels, origin top left) lies over a handle drawn in the
+    // last frame, or while a handle is dragged. Mouse events arrive between frames, so their own
+    // position is tested here rather than the one the last frame saw. A kit that cannot test a
+    // point answers as isOver.
+    virtual bool isOverAt(float x, float y) const
+    {
+        static_cast<void>(x);
+        static_cast<void>(y);
+        return isOver();
+    }
     // True while a handle is dragged.
     virtual bool isUsing() const = 0;
+    // How far from their centre, in display pixels, the handles reach on screen; 0 for a kit that
+    // cannot say. Callers keep labels beyond it.
+    virtual float reachPixels() const { return 0.0f; }
 };

@@ -152,9 +152,23 @@ bool TransformGizmo::isOver() const
     return (hoveredAxis >= 0 && drawnLastFrame()) || isUsing();
 }
 
+bool TransformGizmo::isOverAt(float x, float y) const
+{
+    if (isUsing())
+        return true;
+    return drawnHandles && drawnLastFrame()
+           && hitTest(drawnHandles->camera, drawnHandles->frame, drawnHandles->operation, QVector2D(x, y)) >= 0;
+}
+
 bool TransformGizmo::isUsing() const
 {
     return drag.active && drawnLastFrame();
+}
+
+// The arrow heads stick out furthest, beyond the circles and the scale boxes.
+float TransformGizmo::reachPixels() const
+{
+    return handleLengthPixels() + arrowLength;
 }
 
 float TransformGizmo::handleLengthPixels() const
@@ -236,8 +250,10 @@ void TransformGizmo::manipulate(const float* view, const float* projection, int 
     HandleFrame frame;
     if (!buildHandleFrame(camera, object, operation, mode, frame)) {
         hoveredAxis = -1;
+        drawnHandles.reset();
         return;
     }
+    drawnHandles = DrawnHandles{camera, frame, operation};
     if (!drag.active) {
         hoveredAxis = mouseValid && !io.WantCaptureMouse ? hitTest(camera, frame, operation, mouse) : -1;
         if (hoveredAxis >= 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left))

@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QVector2D>
 #include <QVector3D>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
                     float* deltaMatrix = nullptr, const float* snap = nullptr,
                     const float* localBounds = nullptr, const float* boundsSnap = nullptr) override;
     bool isOver() const override;
+    bool isOverAt(float x, float y) const override;
     bool isUsing() const override;
+    float reachPixels() const override;
 
     // Length on screen, in pixels, of the arrows and scale lines and radius of the rotation circles.
     float handleLengthPixels() const;
@@ -81,7 +84,16 @@ private:
     void drawAxis(const GizmoCamera& camera, const HandleFrame& frame, int axis, bool arrowHead, unsigned colour);
     void drawCircle(const GizmoCamera& camera, const HandleFrame& frame, int axis, unsigned colour);
 
+    // What the last manipulate call drew, so a point can be hit-tested between frames.
+    struct DrawnHandles
+    {
+        GizmoCamera camera;
+        HandleFrame frame;
+        int operation = Translate;
+    };
+
     QRectF rect;
+    std::optional<DrawnHandles> drawnHandles;
     ImDrawList* drawList = nullptr;
     int drawListFrame = -1;
     int hoveredAxis = -1;

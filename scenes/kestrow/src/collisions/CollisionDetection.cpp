@@ -31,14 +31,17 @@ void CollisionDetection::addElement(SceneRuleElement* e)
         return;
     elements.insert(e);
     fileUnderName(e);
+    fileUnderId(e);
 }
 
 void CollisionDetection::addElements(QSet<SceneRuleElement*> set)
 {
     set.remove(nullptr);
     elements.unite(set);
-    for (SceneRuleElement* e : set)
+    for (SceneRuleElement* e : set) {
         fileUnderName(e);
+        fileUnderId(e);
+    }
 }
 
 void CollisionDetection::removeElement(SceneRuleElement* e)
@@ -47,6 +50,7 @@ void CollisionDetection::removeElement(SceneRuleElement* e)
         return;
     elements.remove(e);
     unfileName(e);
+    unfileId(e);
 }
 
 void CollisionDetection::removeElements(QSet<SceneRuleElement*> set)
@@ -60,6 +64,8 @@ void CollisionDetection::clear()
     elements.clear();
     elementsByName.clear();
     registeredNames.clear();
+    elementsById.clear();
+    registeredIds.clear();
 }
 
 void CollisionDetection::updateElementPosition(SceneRuleElement*)
@@ -74,6 +80,14 @@ void CollisionDetection::updateElementName(SceneRuleElement* e)
     fileUnderName(e);
 }
 
+void CollisionDetection::updateElementId(SceneRuleElement* e)
+{
+    if (!e || !elements.contains(e))
+        return;
+    unfileId(e);
+    fileUnderId(e);
+}
+
 bool CollisionDetection::containsElement(SceneRuleElement* e) const
 {
     return elements.contains(e);
@@ -86,6 +100,38 @@ void CollisionDetection::fileUnderName(SceneRuleElement* e)
         unfileName(e);
     registeredNames.insert(e, e->getName());
     elementsByName[e->getName()].insert(e);
+}
+
+quint64 CollisionDetection::idKey(int type, int id)
+{
+    return (quint64(quint32(type)) << 32) | quint64(quint32(id));
+}
+
+void CollisionDetection::fileUnderId(SceneRuleElement* e)
+{
+    const quint64 key = idKey(e->getType(), e->getId());
+    const auto previous = registeredIds.constFind(e);
+    if (previous != registeredIds.constEnd()) {
+        if (previous.value() == key)
+            return;
+        unfileId(e);
+    }
+    registeredIds.insert(e, key);
+    elementsById[key].append(e);
+}
+
+void CollisionDetection::unfileId(SceneRuleElement* e)
+{
+    const auto registered = registeredIds.find(e);
+    if (registered == registeredIds.end())
+        return;
+    const auto entry = elementsById.find(registered.value());
+    if (entry != elementsById.end()) {
+        entry.value().removeOne(e);
+        if (entry.value().isEmpty())
+            elementsById.erase(entry);
+    }
+    registeredIds.erase(registered);
 }
 
 void CollisionDetection::unfileName(SceneRuleElement* e)
@@ -161,9 +207,17 @@ QSet<SceneRuleElement*> CollisionDetection::getElementsWithName(QString elementN
 // space, so only protein instances may answer.
 SceneRuleElement* CollisionDetection::getElementById(int id) const
 {
-    for (SceneRuleElement* e : elements) {
-        if (e->getType() == SceneRuleElement::proteinInstanceType && e->getId() == id)
-            return e;
+    return getElementById(id, SceneRuleElement::proteinInstanceType);
+}
+
+SceneRuleElement* CollisionDetection::getElementById(int id, int typeMask) const
+{
+    for (int type : {int(SceneRuleElement::proteinInstanceType), int(SceneRuleElement::skeletalModelType)}) {
+        if (!(typeMask & type))
+            continue;
+        const auto entry = elementsById.constFind(idKey(type, id));
+        if (entry != elementsById.constEnd() && !entry.value().isEmpty())
+            return entry.value().first();
     }
     return nullptr;
 }

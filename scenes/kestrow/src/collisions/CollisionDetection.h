@@ -46,9 +46,15 @@ public:
 
     // Called after a registered element has been renamed: files it under its new name.
     void updateElementName(SceneRuleElement* e);
+    // Called after a registered element has been given a new id: files it under the new one.
+    void updateElementId(SceneRuleElement* e);
     bool containsElement(SceneRuleElement* e) const;
     QSet<SceneRuleElement*> getElementsWithName(QString elementName) const;
+    // A protein instance by its instance index.
     SceneRuleElement* getElementById(int id) const;
+    // An element of the masked kinds (1 protein instances, 2 models) by id, protein instances first;
+    // constant time. Null when none matches.
+    SceneRuleElement* getElementById(int id, int typeMask) const;
     bool areColliding(SceneRuleElement* a, SceneRuleElement* b, float compensation) const;
     bool spheresCollide(QVector4D sphereA, SceneRuleElement* b, float compensation, bool sameKind) const;
     QVector<QVector3D> snapPointsOutOfElements(QVector<QVector3D> points, QSet<int> proteinTypeIds) const;
@@ -67,8 +73,15 @@ protected:
 private:
     void fileUnderName(SceneRuleElement* e);
     void unfileName(SceneRuleElement* e);
+    void fileUnderId(SceneRuleElement* e);
+    void unfileId(SceneRuleElement* e);
+    static quint64 idKey(int type, int id);
 
     // The key each registered element is filed under in elementsByName, so a renamed element is
     // still found and withdrawn.
     QHash<SceneRuleElement*, QString> registeredNames;
+    // Registered elements by kind and id (idKey), and the key each one is filed under, so a look-up
+    // by id does not walk every element and a renumbered element is still withdrawn.
+    QHash<quint64, QList<SceneRuleElement*>> elementsById;
+    QHash<SceneRuleElement*, quint64> registeredIds;
 };

@@ -213,7 +213,7 @@ void Editor::savePreset()
 
 bool Editor::writePresetFile(const QString& name)
 {
-    if (!acceptPresetName(name))
+    if (!acceptPresetName(name) || !preparePresetsDirectory())
         return false;
     // No text mode: lines end in a bare line feed on every platform.
     QFile file(presetsDirectory + QLatin1Char('/') + name);
@@ -229,6 +229,20 @@ bool Editor::writePresetFile(const QString& name)
         qWarning().noquote() << QStringLiteral("Cannot save preset \"%1\": %2").arg(file.fileName(), file.errorString());
         return false;
     }
+    return true;
+}
+
+// A fresh working directory has no presets folder: the first save makes it, and from then on the
+// list follows it like a folder that was there from the start.
+bool Editor::preparePresetsDirectory()
+{
+    if (!QDir().mkpath(presetsDirectory)) {
+        qWarning().noquote() << QStringLiteral("Cannot save preset: the folder \"%1\" cannot be created")
+                                    .arg(presetsDirectory);
+        return false;
+    }
+    if (!presetsWatcher->directories().contains(presetsDirectory))
+        presetsWatcher->addPath(presetsDirectory);
     return true;
 }
 

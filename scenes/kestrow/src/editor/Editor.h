@@ -63,6 +63,7 @@ public slots:
 
 private:
     bool writePresetFile(const QString& name);
+    bool preparePresetsDirectory();
     bool readPresetFile(const QString& name, QHash<QString, double>& numbers);
     void releaseReplacedValue(Value* replaced);
 

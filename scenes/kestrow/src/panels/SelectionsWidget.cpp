@@ -15,6 +15,7 @@
 #include "modeling/surface/MolecularGrid.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
+#include "panels/WheelNeedsFocus.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
@@ -63,6 +64,8 @@ SelectionsWidget::SelectionsWidget(QWidget* parent)
     ui->scaleX->setEnabled(false);
     ui->scaleY->setEnabled(false);
     ui->scaleZ->setEnabled(false);
+    // Scrolling the panel must not move the selection through a position box under the pointer.
+    WheelNeedsFocus::applyTo(this);
 }
 
 SelectionsWidget::~SelectionsWidget()

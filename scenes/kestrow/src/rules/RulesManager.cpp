@@ -473,11 +473,7 @@ void RulesManager::setSelectedRuleById(int id)
 
 SceneRuleElement* RulesManager::getElement(int id, int typeMask) const
 {
-    for (SceneRuleElement* element : collisionDetection->getElements(typeMask, nullptr)) {
-        if (element->getId() == id)
-            return element;
-    }
-    return nullptr;
+    return collisionDetection->getElementById(id, typeMask);
 }
 
 QSet<SceneRuleElement*> RulesManager::getElements(QString name) const
@@ -1143,8 +1139,10 @@ void RulesManager::renumberRemainingInstances(const QList<int>& removedIds, cons
         const int id = element->getId();
         while (removedBelow < removedIds.size() && removedIds[removedBelow] < id)
             ++removedBelow;
-        if (removedBelow > 0)
+        if (removedBelow > 0) {
             element->setId(id - removedBelow);
+            collisionDetection->updateElementId(element);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "commands/ICommand.h"
 #include "editor/Editor.h"
+#include "scene/MenuAction.h"
 #include "scene/MenuDialogs.h"
 #include "scene/Scene.h"
 
@@ -93,6 +94,7 @@ public:
     QPoint getMousePosition() const { return mousePosition; }
     bool getMouseButtonHeld() const { return mouseButtonHeld; }
     bool getRightButtonHeld() const { return rightButtonHeld; }
+    bool getHandleDragHeld() const { return handleDragHeld; }
     int getPresetBlendStart() const { return presetBlendStart; }
     QMatrix4x4 getProjectionMatrix() const { return projectionMatrix; }
     // The orthographic projection of the axes and scale bar for a W x H frame: left W/H, right -W/H.
@@ -162,9 +164,12 @@ private:
 
     // Input
     bool overlayCapturesMouse() const;
+    bool pressTakesHandle(QMouseEvent* e) const;
+    void makeCanvasContextCurrent();
 
     // Menu handlers
     void toggleOverlay(bool checked);
+    void showOverlayStateInMenu();
     void saveModel();
     void loadModelFile();
     void importProteinColors();
@@ -191,12 +196,17 @@ private:
     QLabel* fpsLabel = nullptr;
     // Docked by the host, whose dock may delete it before the scene goes.
     QPointer<Editor> editor;
+    // The "ImGui" entry handed to the host, which owns and may delete it.
+    QPointer<MenuAction> overlayAction;
     unsigned int depthTextures[4] = {0, 0, 0, 0};
     unsigned int combinedDepthTexture = 0;
     QMatrix4x4 modelViewMatrix;
     QPoint mousePosition;
     bool mouseButtonHeld = false;
     bool rightButtonHeld = false;
+    // The left button went down on a transform handle: until its release the drag belongs to the
+    // handle and the camera does not turn.
+    bool handleDragHeld = false;
     float lastFrameTime = 0.0f;
     QOpenGLBuffer gridBuffer;
     QOpenGLFramebufferObject* maxDepthFbo = nullptr;

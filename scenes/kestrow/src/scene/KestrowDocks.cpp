@@ -81,6 +81,7 @@ QList<MenuAction*> Kestrow::getMenuActions()
     overlay->setCheckable(true);
     overlay->setChecked(!imgui->getGuiHidden());
     connect(overlay, &QAction::triggered, this, &Kestrow::toggleOverlay);
+    overlayAction = overlay;
 
     QList<MenuAction*> actions{overlay};
     const Entry entries[] = {
@@ -135,6 +136,14 @@ void Kestrow::toggleOverlay(bool checked)
 {
     if (imgui->getGuiHidden() == checked)
         imgui->toggleHideAllGui();
+}
+
+// Q toggles the overlay without the menu: the entry's check mark follows. setChecked does not
+// trigger, so this does not toggle again.
+void Kestrow::showOverlayStateInMenu()
+{
+    if (overlayAction)
+        overlayAction->setChecked(!imgui->getGuiHidden());
 }
 
 void Kestrow::saveModel()

@@ -4,12 +4,15 @@
 #include "scene/Kestrow.h"
 
 #include "core/SmoothCamera.h"
+#include "core/Tavrin.h"
 #include "gui/ImGuiWrapper.h"
+#include "plugins/views/MoleculeRenderer.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QWheelEvent>
 #include <imgui.h>
 
@@ -24,6 +27,7 @@ void Kestrow::keyPressEvent(QKeyEvent* e)
     qDebug() << "key pressed: " << e->key();
     if (e->key() == Qt::Key_Q) {
         imgui->toggleHideAllGui();
+        showOverlayStateInMenu();
         qDebug() << "q case";
         return;
     }
@@ -37,9 +41,15 @@ void Kestrow::keyReleaseEvent(QKeyEvent* e)
     selectionsManager->keyReleaseEvent(e);
 }
 
+// The handles are drawn by the overlay, so a hidden overlay has none to take.
+bool Kestrow::pressTakesHandle(QMouseEvent* e) const
+{
+    return e->button() == Qt::LeftButton && !imgui->getGuiHidden() && selectionsManager->isHandleAt(e->pos());
+}
+
 void Kestrow::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!overlayCapturesMouse())
+    if (!overlayCapturesMouse() && !handleDragHeld)
         camera->processMouseMove(e);
     selectionsManager->mouseMoveEvent(e);
     mousePosition = e->pos();
@@ -47,12 +57,24 @@ void Kestrow::mouseMoveEvent(QMouseEvent* e)
         imgui->setMousePosition(e->pos());
 }
 
+// The host delivers input outside its paint, when the window's compositing context may be the
+// current one; a press reads pixels from this scene's frame buffers, which live in the canvas's.
+void Kestrow::makeCanvasContextCurrent()
+{
+    if (auto* canvas = dynamic_cast<QOpenGLWidget*>(core->getPaintDevice()))
+        canvas->makeCurrent();
+}
+
 void Kestrow::mousePressEvent(QMouseEvent* e)
 {
-    if (!overlayCapturesMouse())
+    makeCanvasContextCurrent();
+    handleDragHeld = pressTakesHandle(e);
+    if (!overlayCapturesMouse() && !handleDragHeld)
         camera->processMousePress(e);
     mouseButtonHeld = true;
     mousePosition = e->pos();
+    moleculeRenderer->setMousePosition(mousePosition);
+    selectionsManager->setMousePosition(mousePosition);
     if (!imgui->getGuiHidden()) {
         imgui->setMousePressed(true);
         imgui->setMousePosition(e->pos());
@@ -69,6 +91,8 @@ void Kestrow::mouseReleaseEvent(QMouseEvent* e)
         selectionsManager->mouseReleaseEvent(e);
     }
     mouseButtonHeld = false;
+    if (e->button() == Qt::LeftButton)
+        handleDragHeld = false;
     if (!imgui->getGuiHidden())
         imgui->setMousePressed(false);
     if (e->button() == Qt::RightButton)

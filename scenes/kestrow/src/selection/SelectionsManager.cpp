@@ -27,6 +27,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "selection/RulesManagerBackend.h"
+#include "selection/ScreenProjection.h"
 #include "selection/SelectionBackend.h"
 #include "selection/SelectionHelpers.h"
 
@@ -39,6 +40,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "imgui.h"
@@ -360,13 +362,15 @@ void SelectionsManager::selectElements(QList<SceneRuleElement*> elements)
     backend->updateSelection();
 }
 
+// Switching selection off clears everything that shows it: the highlight on the GPU, and, through
+// the engine, the element tree, the rules panel and its role marks.
 void SelectionsManager::setEnabled(bool on)
 {
     enabled = on;
-    if (!on) {
-        selectedElements.clear();
-        hoveredElement = nullptr;
-    }
+    if (on)
+        return;
+    hoveredElement = nullptr;
+    selectElements({});
 }
 
 void SelectionsManager::setPosition(QVector3D position)
@@ -450,12 +454,14 @@ void SelectionsManager::rotateNormalTo(int axis, int sign)
     backend->requestLayerUpdate();
 }
 
+// Announced like every other selection, so the tree, the rules panel and its marks follow.
 void SelectionsManager::selectTypeId(int typeId)
 {
-    selectedElements.clear();
+    QList<SceneRuleElement*> ofType;
     for (SceneRuleElement* element : backend->getProteins())
         if (isProtein(element) && element->getProteinTypeId() == typeId && !isReferenceElement(element))
-            selectedElements.append(element);
+            ofType.append(element);
+    selectElements(ofType);
 }
 
 void SelectionsManager::copySelected()
@@ -517,12 +523,22 @@ void SelectionsManager::keyReleaseEvent(QKeyEvent* event)
         ctrlPressed = false;
 }
 
+// Picking and the handle test use the press's own position: the cursor may have moved since the
+// last frame handed its position over.
 void SelectionsManager::mousePressEvent(QMouseEvent* event)
 {
+    setMousePosition(event->pos());
+    proteinRenderer->setMousePosition(event->pos());
+    pressOnHandle = isHandleAt(event->pos());
     const int skeletonId = getHoveredSkeletonId();
     setHoveredElement(proteinRenderer->getHoveredInstanceId(), skeletonId);
     pressTime = clock();
     backend->processMousePress(event);
+}
+
+bool SelectionsManager::isHandleAt(QPoint position) const
+{
+    return enabled && !selectedElements.isEmpty() && gizmoKit->isOverAt(float(position.x()), float(position.y()));
 }
 
 void SelectionsManager::mouseMoveEvent(QMouseEvent* event)
@@ -534,7 +550,10 @@ void SelectionsManager::mouseMoveEvent(QMouseEvent* event)
 void SelectionsManager::mouseReleaseEvent(QMouseEvent* event)
 {
     backend->processMouseRelease(event);
-    if (gizmoKit->isOver())
+    // A press on a handle starts a drag, never a click.
+    const bool endsHandleDrag = pressOnHandle || gizmoKit->isUsing();
+    pressOnHandle = false;
+    if (endsHandleDrag || gizmoKit->isOverAt(float(event->pos().x()), float(event->pos().y())))
         return;
     if ((selectedElements.isEmpty() && !hoveredElement) || !enabled)
         return;
@@ -601,6 +620,9 @@ void SelectionsManager::setHoveredElement(int proteinInstanceId, int skeletonId)
 
 void SelectionsManager::render()
 {
+    // Distance labels keep clear of the handles on screen: a new view places them anew.
+    if (!measurements.isEmpty() && projectionMatrix * modelViewMatrix != labelsViewProjection)
+        updateBuffersRequest();
     MViewLayer::render();
     if (!enabled)
         return;
@@ -763,16 +785,22 @@ void SelectionsManager::addMeasurement(Measurement* measurement, const QList<Sce
 
 void SelectionsManager::measureDistance()
 {
-    if (selectedElements.size() < 2)
+    if (selectedElements.size() < 2) {
+        qWarning().noquote() << QStringLiteral("measureDistance needs two selected elements; %1 selected")
+                                    .arg(selectedElements.size());
         return;
+    }
     const QList<SceneRuleElement*> elements = selectedElements.mid(0, 2);
     addMeasurement(new LengthMeasurement(elements[0], elements[1]), elements);
 }
 
 void SelectionsManager::measureAngle()
 {
-    if (selectedElements.size() < 3)
+    if (selectedElements.size() < 3) {
+        qWarning().noquote() << QStringLiteral("measureAngle needs three selected elements; %1 selected")
+                                    .arg(selectedElements.size());
         return;
+    }
     const QList<SceneRuleElement*> elements = selectedElements.mid(0, 3);
     addMeasurement(new AngleMeasurement(elements[0], elements[1], elements[2]), elements);
 }
@@ -811,13 +839,60 @@ void SelectionsManager::renderLayerTrianglesBuffer(QVector<float>& data)
 
 void SelectionsManager::renderText(QVector<QVector3D>& positions, QVector<QString>& texts)
 {
+    labelsViewProjection = projectionMatrix * modelViewMatrix;
     for (Measurement* measurement : measurements) {
-        positions << measurement->getTextPosition();
-        if (auto* length = dynamic_cast<LengthMeasurement*>(measurement))
+        if (auto* length = dynamic_cast<LengthMeasurement*>(measurement)) {
+            positions << lengthLabelPosition(length);
             texts << lengthToString(proteinRenderer->getMolecularScaling(), length->getLength(), camera);
-        else
+        } else {
+            positions << measurement->getTextPosition();
             texts << measurement->getText();
+        }
     }
+}
+
+bool SelectionsManager::handlesShown() const
+{
+    return enabled && !selectedElements.isEmpty();
+}
+
+// A distance label stands at the middle of its segment, where the handles of a selection of its
+// two elements stand too. While handles are shown and the label falls within their reach on
+// screen, it moves out of it perpendicular to the segment (towards the top, then the right, the
+// way the text runs), at its own depth.
+QVector3D SelectionsManager::lengthLabelPosition(LengthMeasurement* measurement) const
+{
+    const QVector3D label = measurement->getTextPosition();
+    const float clearance = gizmoKit->reachPixels() + labelMarginPixels;
+    const QList<SceneRuleElement*> ends = measuredElements.value(measurement);
+    if (!handlesShown() || gizmoKit->reachPixels() <= 0.0f || ends.size() < 2)
+        return label;
+    const ScreenProjection screen(projectionMatrix * modelViewMatrix, float(core->internalWidth()),
+                                  float(core->internalHeight()));
+    QVector3D centre;
+    for (SceneRuleElement* element : selectedElements)
+        centre += element->getPosition();
+    centre /= float(selectedElements.size());
+    QVector3D labelPoint;
+    QVector3D centrePoint;
+    QVector3D first;
+    QVector3D second;
+    if (!screen.toScreen(label, labelPoint) || !screen.toScreen(centre, centrePoint)
+        || !screen.toScreen(ends[0]->getPosition(), first) || !screen.toScreen(ends[1]->getPosition(), second))
+        return label;
+    const QVector2D fromCentre = labelPoint.toVector2D() - centrePoint.toVector2D();
+    if (fromCentre.length() >= clearance)
+        return label;
+    const QVector2D along = second.toVector2D() - first.toVector2D();
+    QVector2D away = along.isNull() ? QVector2D(0.0f, -1.0f) : QVector2D(-along.y(), along.x()).normalized();
+    // Screen rows grow downwards: up is negative y.
+    if (away.y() > 0.0f || (away.y() == 0.0f && away.x() < 0.0f))
+        away = -away;
+    // The step along `away` that takes the label onto the circle of the clearance around the centre.
+    const float ahead = QVector2D::dotProduct(fromCentre, away);
+    const float step = -ahead + std::sqrt(ahead * ahead - fromCentre.lengthSquared() + clearance * clearance);
+    const QVector2D moved = labelPoint.toVector2D() + away * step;
+    return screen.toWorld(QVector3D(moved, labelPoint.z()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 
 class ElementsLibrary;
 class GizmoKit;
+class LengthMeasurement;
 class Measurement;
 class ProteinRenderer;
 class QKeyEvent;
@@ -57,6 +58,8 @@ public:
     static constexpr float minBoundingSphereRadius = 0.0001f;
     static constexpr float maxBoundingSphereRadius = 0.5f;
     static constexpr float maxTransparency = 0.99f;
+    // Room between the handles' reach and a distance label, in display pixels.
+    static constexpr float labelMarginPixels = 6.0f;
 
     // construction. A null gizmo kit makes the manager use a TransformGizmo of its own; a kit
     // passed in stays the caller's.
@@ -102,6 +105,8 @@ public:
     void mouseMoveEvent(QMouseEvent* event);
     void mouseReleaseEvent(QMouseEvent* event);
     void setMousePosition(QPoint position);
+    // True when a press at this point (pixels, origin top left) would take a transform handle.
+    bool isHandleAt(QPoint position) const;
     int getHoveredSkeletonId();
     void setHoveredElement(int proteinInstanceId, int skeletonId);
     SceneRuleElement* getHoveredElement() const { return hoveredElement; }
@@ -166,12 +171,16 @@ private:
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;
     void applyTypeVisibility(const QMap<int, bool>& inverts);
+    bool handlesShown() const;
+    QVector3D lengthLabelPosition(LengthMeasurement* measurement) const;
 
     ProteinRenderer* proteinRenderer;
     std::unique_ptr<SelectionBackend> backend;
     SmoothCamera* camera;
     bool enabled = true;
     qint64 pressTime = 0;
+    // The last press landed on a transform handle: its release ends a drag and selects nothing.
+    bool pressOnHandle = false;
     QPoint mousePosition;
     SceneRuleElement* hoveredElement = nullptr;
     QList<SceneRuleElement*> selectedElements;
@@ -196,4 +205,6 @@ private:
     QVector3D dragStartScale{1.0f, 1.0f, 1.0f};
     // Instance ids last sent to the renderer's highlight, so that an unchanged selection uploads nothing.
     std::vector<int> highlightedIds;
+    // The view the labels were last placed for.
+    QMatrix4x4 labelsViewProjection;
 };
