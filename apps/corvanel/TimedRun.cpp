@@ -1,6 +1,7 @@
 #include "TimedRun.h"
 
 #include "Canvas.h"
+#include "core/FileSaver.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,10 +48,8 @@ void TimedRun::saveScreenshot()
         QPainter painter(&shot);
         painter.drawImage(canvas->mapTo(window, QPoint(0, 0)), canvas->grabFramebuffer());
     }
-    if (shot.save(screenshotFile))
+    if (FileSaver::saveImage(screenshotFile, QStringLiteral("the screenshot"), shot.toImage()))
         qDebug() << "Screenshot of" << window->windowTitle() << "saved to" << screenshotFile;
-    else
-        qWarning() << "Could not save the screenshot to" << screenshotFile;
 }
 
 void TimedRun::pressEscape()

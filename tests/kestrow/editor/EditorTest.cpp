@@ -4,6 +4,7 @@
 // Every test runs in a fresh working directory holding an empty "presets" folder.
 #include "editor/Editor.h"
 #include "editor/Value.h"
+#include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
@@ -351,6 +352,39 @@ TEST_F(EditorTest, APresetsFolderThatCannotBeMadeIsLogged)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Cannot save preset"))) << texts.first().toStdString();
 }
+
+// A save that cannot be written keeps the preset saved before and says so.
+class EditorPresetSaveFailureTest : public EditorTest, public ::testing::WithParamInterface<SaveFailure>
+{
+};
+
+TEST_P(EditorPresetSaveFailureTest, OldPresetStaysAndTheFailureIsLogged)
+{
+    const QString presetPath = QStringLiteral("presets/a");
+    const FailingSaveTarget target(GetParam(), presetPath);
+    if (!target.unavailable().isEmpty() || target.path() != presetPath)
+        GTEST_SKIP() << "the preset target cannot be made to fail here";
+    auto editor = makeEditor();
+    MessageCapture messages;
+    DialogAnswer answer;
+    answerNextDialog(answer, QStringLiteral("a"), true);
+    target.runSave([&](const QString&) {
+        editor->savePreset();
+        return true;
+    });
+    EXPECT_TRUE(answer.seen);
+    EXPECT_TRUE(target.leftIntact());
+    const QStringList texts = editorMessages(messages);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Cannot save preset \"a\""))) << texts.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingTargets, EditorPresetSaveFailureTest,
+                         ::testing::Values(SaveFailure::FullDevice, SaveFailure::ParentIsFile,
+                                           SaveFailure::FileSizeLimit),
+                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
+                             return std::string(saveFailureName(info.param));
+                         });
 
 // ---- loading and blending ----------------------------------------------------------------------
 

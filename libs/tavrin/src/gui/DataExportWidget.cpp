@@ -3,12 +3,11 @@
 #include "ui_DataExportWidget.h"
 
 #include "commands/GuiHelper.h"
+#include "core/FileSaver.h"
 #include "plugins/loaders/parsers/MRCParser.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
 
@@ -76,13 +75,7 @@ void DataExportWidget::exportMRCHeader(const QString& source, const QString& tar
         qWarning() << "MRC header export: no header read from" << source << "," << target << "left unchanged";
         return;
     }
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "MRC header export: cannot write" << target << ":" << file.errorString();
-        return;
-    }
-    QTextStream stream(&file);
-    stream << header;
+    FileSaver::save(target, QStringLiteral("the MRC header"), header.toUtf8());
 }
 
 QString DataExportWidget::readMRCHeader(const QString& source)

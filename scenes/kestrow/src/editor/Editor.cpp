@@ -1,5 +1,7 @@
 // Sections: construction, building the panel, reading and blending, preset files.
 #include "editor/Editor.h"
+
+#include "core/FileSaver.h"
 #include "editor/Value.h"
 
 #include <QComboBox>
@@ -216,20 +218,11 @@ bool Editor::writePresetFile(const QString& name)
     if (!acceptPresetName(name) || !preparePresetsDirectory())
         return false;
     // No text mode: lines end in a bare line feed on every platform.
-    QFile file(presetsDirectory + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << QStringLiteral("Cannot save preset \"%1\": %2").arg(file.fileName(), file.errorString());
-        return false;
-    }
-    QTextStream out(&file);
+    QByteArray text;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        out << it.key() << ": " << presetNumber(it.value()->getValue()) << Qt::endl;
-    file.close();
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-        qWarning().noquote() << QStringLiteral("Cannot save preset \"%1\": %2").arg(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
+        text += (it.key() + QStringLiteral(": ") + presetNumber(it.value()->getValue()) + QLatin1Char('\n')).toUtf8();
+    return FileSaver::save(presetsDirectory + QLatin1Char('/') + name, QStringLiteral("preset \"%1\"").arg(name),
+                           text);
 }
 
 // A fresh working directory has no presets folder: the first save makes it, and from then on the

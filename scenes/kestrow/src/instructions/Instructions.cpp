@@ -1,11 +1,11 @@
 #include "instructions/Instructions.h"
 
+#include "core/FileSaver.h"
 #include "instructions/InstructionStep.h"
 
 #include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
-#include <QTextStream>
 
 namespace {
 
@@ -57,11 +57,7 @@ void Instructions::saveHtml(QString fileName) const
     for (const InstructionStep* step : steps)
         container.appendChild(stepElement(document, step, number++));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QTextStream stream(&file);
-    stream << document.toString(1);
+    FileSaver::save(fileName, QStringLiteral("the instructions"), document.toString(1).toUtf8());
 }
 
 QString Instructions::imageToBase64(QImage image)

@@ -7,6 +7,7 @@
 //   - skeleton factory
 //   - panel and commands
 
+#include "core/FileSaver.h"
 #include "library/ModelJsonReader.h"
 #include "library/ModelingIngredient.h"
 #include "library/RuleJsonReader.h"
@@ -35,7 +36,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <functional>
 #include <utility>
 
@@ -193,11 +193,8 @@ void ElementsLibrary::saveLibrary(QString filePath)
     QJsonArray entries;
     for (const ModelingIngredient* entry : ingredients)
         entries.append(ingredientToJson(*entry));
-    // Written aside and renamed at the end, so a failure never leaves a half-written library.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit())
-        qWarning().noquote() << "Ingredient library " + filePath + " cannot be written: " + file.errorString();
+    FileSaver::save(filePath, QStringLiteral("the ingredient library"),
+                    QJsonDocument(entries).toJson(QJsonDocument::Indented));
 }
 
 bool ElementsLibrary::libraryFileWasRead(const QString& change) const

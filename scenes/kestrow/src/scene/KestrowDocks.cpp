@@ -8,6 +8,7 @@
 
 #include "commands/CommandLine.h"
 #include "commands/ICommand.h"
+#include "core/FileSaver.h"
 #include "core/Tavrin.h"
 #include "curvegenerator/CurveGenerator.h"
 #include "curvegenerator/CurveGeneratorWidget.h"
@@ -27,9 +28,7 @@
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
 #include <QStatusBar>
@@ -189,10 +188,7 @@ void Kestrow::exportImage()
         qWarning().noquote() << QStringLiteral("Cannot save the image: there is no frame buffer \"%1\".").arg(fboName);
         return;
     }
-    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
-    const bool knownSuffix = !suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix);
-    const QImage image = shown->toImage(true, displayedAttachment);
-    const bool saved = !image.isNull() && image.save(file, knownSuffix ? nullptr : "PNG");
+    const bool saved = FileSaver::saveImage(file, QStringLiteral("the image"), shown->toImage(true, displayedAttachment));
     const QString message = saved ? QStringLiteral("Image saved to %1").arg(file)
                                   : QStringLiteral("Cannot save the image to %1.").arg(file);
     if (saved)

@@ -12,6 +12,7 @@
 
 #include "selection/SelectionsManager.h"
 
+#include "core/FileSaver.h"
 #include "core/MathHelper.h"
 #include "core/Tavrin.h"
 #include "gizmo/GizmoKit.h"
@@ -901,17 +902,12 @@ QVector3D SelectionsManager::lengthLabelPosition(LengthMeasurement* measurement)
 void SelectionsManager::saveColors(const QString& path)
 {
     const std::vector<QVector4D> colors = proteinRenderer->getProteinTypeColors();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "Protein colours: cannot write" << path << ":" << file.errorString();
-        return;
-    }
     const QMap<int, QString> names = backend->getTypeNames();
     QByteArray text;
     for (int typeId = 0; typeId < int(colors.size()); ++typeId)
         if (names.contains(typeId))
             text += formatColorLine(names.value(typeId), colors[size_t(typeId)]).toUtf8();
-    file.write(text);
+    FileSaver::save(path, QStringLiteral("the protein colours"), text);
 }
 
 void SelectionsManager::loadColors(const QString& path)

@@ -4,6 +4,7 @@
 //   - the TAD document
 #include "plugins/loaders/GenomeLoader.h"
 
+#include "core/FileSaver.h"
 #include "data/FiberData.h"
 #include "plugins/loaders/TextFields.h"
 #include "plugins/loaders/TextLineReader.h"
@@ -248,11 +249,7 @@ void GenomeLoader::createTadDocument(QString path, QList<int> chromosomeList)
         qWarning() << "TAD list" << path << "cannot be opened:" << input.errorString();
         return;
     }
-    QDir().mkpath(QFileInfo(tadDocumentPath()).path());
-    QFile document(tadDocumentPath());
-    if (!document.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qWarning() << "TAD document" << tadDocumentPath() << "cannot be written:" << document.errorString();
-
+    QByteArray document;
     while (!input.atEnd()) {
         const QStringList pieces = TextFields::splitAtWhitespace(input.readLine());
         if (pieces.size() < tadInputPieces) {
@@ -267,9 +264,10 @@ void GenomeLoader::createTadDocument(QString path, QList<int> chromosomeList)
         if (!findTadStart(chromosomeList.indexOf(chromosome) + 1, start, first)
             || !findTadStart(chromosomeList.lastIndexOf(chromosome) + 1, start, second))
             break;
-        if (document.isOpen())
-            document.write(formatTadLine(chromosome, start, end, first, second).toLatin1());
+        document += formatTadLine(chromosome, start, end, first, second).toLatin1();
     }
+    QDir().mkpath(QFileInfo(tadDocumentPath()).path());
+    FileSaver::save(tadDocumentPath(), QStringLiteral("the TAD document"), document);
 }
 
 // The first locus of the structure whose position lies beyond start; (0, 0, 0) when none does.

@@ -10,6 +10,7 @@
 
 #include "AtomUtils.h"
 #include "core/MathHelper.h"
+#include "core/FileSaver.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
@@ -388,14 +389,9 @@ void MolecularLoader::writeSimpleHierarchyJSONFile(QString path)
         qWarning().noquote() << "No type hierarchy to write: " + path + " is left as it is";
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "Cannot write the type hierarchy: " + file.errorString() + ": " + path;
-        return;
-    }
     QJsonObject json;
     write(hierarchyRoot, json);
-    file.write(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    FileSaver::save(path, QStringLiteral("the type hierarchy"), QJsonDocument(json).toJson(QJsonDocument::Indented));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,19 +445,16 @@ void MolecularLoader::writeToCacheFile(QString dir, QString fileName)
         qDebug().noquote() << fileName + ": cannot create the directory " + dir;
         return;
     }
-    QFile file(dir + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << fileName + ": " + file.errorString();
-        return;
-    }
-    QDataStream stream(&file);
-    cacheSections().write(stream);
-    file.close();
+    const QString path = dir + fileName;
+    const bool saved = FileSaver::save(path, QStringLiteral("the ingredient cache"), [this](QIODevice& file) {
+        QDataStream stream(&file);
+        cacheSections().write(stream);
+        return stream.status() == QDataStream::Ok;
+    });
     // A cache that does not give back what was written would silently corrupt every later start.
-    if (!testCacheFile(file.fileName())) {
-        qWarning().noquote() << "Ingredient cache " + file.fileName()
-                + " does not reproduce the loaded types and is removed";
-        file.remove();
+    if (saved && !testCacheFile(path)) {
+        qWarning().noquote() << "Ingredient cache " + path + " does not reproduce the loaded types and is removed";
+        QFile::remove(path);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "modeling/rules/ModelJsonWriter.h"
 
+#include "core/FileSaver.h"
 #include "modeling/SkeletalModel.h"
 #include "modeling/rules/ModelFileNames.h"
 #include "modeling/rules/RuleJsonWriter.h"
@@ -7,7 +8,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,16 +46,6 @@ QJsonObject posesToJson(SkeletalModel* model)
     return poses;
 }
 
-void writeDocument(const QString& path, const QJsonDocument& document)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return;
-    }
-    file.write(document.toJson(QJsonDocument::Indented));
-}
-
 void makeDirectory(const QString& dir)
 {
     if (!QDir(dir).exists() && !QDir().mkdir(dir))
@@ -73,7 +63,7 @@ void saveModelFile(QString path, SkeletalModel* model)
         document.insert(QStringLiteral("Skeleton"), skeletonToJson(skeleton));
     document.insert(QStringLiteral("Positions"), posesToJson(model));
     document.insert(QStringLiteral("BoundingSphere"), vector4DToJson(model->getCustomBoundingSphere()));
-    writeDocument(path, QJsonDocument(document));
+    FileSaver::save(path, QStringLiteral("the model"), QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
 void exportModelTree(QString dir, SkeletalModel* model)
@@ -115,8 +105,8 @@ void saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fil
         entries.append(QJsonObject{{QStringLiteral("Name"), fileName},
                                    {QStringLiteral("Position"), vector3DToJson(model->getPosition())}});
     }
-    writeDocument(QDir(dir).filePath(QStringLiteral("scene.json")),
-                  QJsonDocument(QJsonObject{{QStringLiteral("SubModels"), entries}}));
+    FileSaver::save(QDir(dir).filePath(QStringLiteral("scene.json")), QStringLiteral("the scene"),
+                    QJsonDocument(QJsonObject{{QStringLiteral("SubModels"), entries}}).toJson(QJsonDocument::Indented));
 }
 
 void exportModels(QString dir, QSet<SkeletalModel*> models)

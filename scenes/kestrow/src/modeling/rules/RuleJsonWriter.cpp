@@ -1,10 +1,10 @@
 #include "modeling/rules/RuleJsonWriter.h"
 
+#include "core/FileSaver.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonDocument>
 
 namespace {
@@ -113,10 +113,5 @@ QString ruleToJsonText(ModelingRule* rule)
 
 void saveRulesFile(QString path, QSet<ModelingRule*> rules)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << QStringLiteral("Cannot write the rules file %1: %2").arg(path, file.errorString());
-        return;
-    }
-    file.write(QJsonDocument(rulesToJson(rules)).toJson(QJsonDocument::Indented));
+    FileSaver::save(path, QStringLiteral("the rules"), QJsonDocument(rulesToJson(rules)).toJson(QJsonDocument::Indented));
 }

@@ -8,6 +8,7 @@
 
 #include "modeling/skeletons/spatial/TriangleBasedSkeleton.h"
 
+#include "core/FileSaver.h"
 #include "core/MathHelper.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
@@ -17,7 +18,6 @@
 #include "modeling/skeletons/TriangleSkeleton.h"
 #include "modeling/skeletons/spatial/MeshOctTree.h"
 
-#include <QFile>
 #include <QSet>
 #include <QTextStream>
 #include <algorithm>
@@ -386,11 +386,6 @@ QMap<int, QVector3D> TriangleBasedSkeleton::computeVertexNormals() const
 
 void TriangleBasedSkeleton::exportObj(QString path, float)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-
     bool indexed = !triangles.isEmpty();
     for (const TriangleSkeleton* face : triangles) {
         const bool inList = face->hasIndices() && face->getIndexA() < vertices.size() &&
@@ -425,20 +420,24 @@ void TriangleBasedSkeleton::exportObj(QString path, float)
         }
     }
 
-    for (const QVector3D& v : written)
-        out << "v " << v.x() << " " << v.y() << " " << v.z() << "\n";
-    out << "\n";
-    for (const QVector3D& n : normals)
-        out << "vn " << n.x() << " " << n.y() << " " << n.z() << "\n";
-    out << "\n";
-    for (const std::array<int, 3>& face : faceVertices) {
-        out << QStringLiteral("f %1//%2 %3//%4 %5//%6\n")
-                   .arg(face[0] + 1)
-                   .arg(face[0] + 1)
-                   .arg(face[1] + 1)
-                   .arg(face[1] + 1)
-                   .arg(face[2] + 1)
-                   .arg(face[2] + 1);
-    }
-    file.close();
+    FileSaver::save(path, QStringLiteral("the skeleton mesh"), [&](QIODevice& file) {
+        QTextStream out(&file);
+        for (const QVector3D& v : written)
+            out << "v " << v.x() << " " << v.y() << " " << v.z() << "\n";
+        out << "\n";
+        for (const QVector3D& n : normals)
+            out << "vn " << n.x() << " " << n.y() << " " << n.z() << "\n";
+        out << "\n";
+        for (const std::array<int, 3>& face : faceVertices) {
+            out << QStringLiteral("f %1//%2 %3//%4 %5//%6\n")
+                       .arg(face[0] + 1)
+                       .arg(face[0] + 1)
+                       .arg(face[1] + 1)
+                       .arg(face[1] + 1)
+                       .arg(face[2] + 1)
+                       .arg(face[2] + 1);
+        }
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    });
 }

@@ -1,0 +1,135 @@
+#include "support/FailingSaveTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <ostream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeWhole(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Holds the file size limit at zero for its lifetime; writes then fail with EFBIG instead of
+// raising SIGXFSZ, which would end the test process.
+class NoBytesMayBeWritten
+{
+public:
+    NoBytesMayBeWritten()
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        rlimit none = previousLimit;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoBytesMayBeWritten()
+    {
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    NoBytesMayBeWritten(const NoBytesMayBeWritten&) = delete;
+    NoBytesMayBeWritten& operator=(const NoBytesMayBeWritten&) = delete;
+
+private:
+    rlimit previousLimit{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+const QByteArray FailingSaveTarget::oldContents = QByteArrayLiteral("old contents that must survive\n");
+
+const char* saveFailureName(SaveFailure failure)
+{
+    switch (failure) {
+    case SaveFailure::FullDevice:
+        return "FullDevice";
+    case SaveFailure::ParentIsFile:
+        return "ParentIsFile";
+    case SaveFailure::FileSizeLimit:
+        return "FileSizeLimit";
+    }
+    return "Unknown";
+}
+
+void PrintTo(SaveFailure failure, std::ostream* out)
+{
+    *out << saveFailureName(failure);
+}
+
+FailingSaveTarget::FailingSaveTarget(SaveFailure failure, const QString& path)
+    : failure(failure)
+    , targetPath(path)
+{
+    const QString folder = QFileInfo(path).path();
+    switch (failure) {
+    case SaveFailure::FullDevice: {
+        QDir().mkpath(folder);
+        // A save that wrongly renames over the device then replaces this copy, never /dev/full.
+        const dev_t fullDevice = makedev(1, 7);
+        if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, fullDevice) == 0)
+            break;
+        // Only root could rename over /dev/full, and root can make the copy.
+        if (geteuid() == 0)
+            reason = QStringLiteral("cannot make a device node at ") + path;
+        else
+            targetPath = QStringLiteral("/dev/full");
+        break;
+    }
+    case SaveFailure::ParentIsFile:
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).path());
+        blockingFile = folder;
+        if (!writeWhole(blockingFile, oldContents))
+            reason = QStringLiteral("cannot write ") + blockingFile;
+        break;
+    case SaveFailure::FileSizeLimit:
+        QDir().mkpath(folder);
+        if (!writeWhole(path, oldContents))
+            reason = QStringLiteral("cannot write ") + path;
+        break;
+    }
+}
+
+bool FailingSaveTarget::runSave(const std::function<bool(const QString& path)>& save) const
+{
+    if (failure != SaveFailure::FileSizeLimit)
+        return save(targetPath);
+    const NoBytesMayBeWritten limit;
+    return save(targetPath);
+}
+
+bool FailingSaveTarget::leftIntact() const
+{
+    switch (failure) {
+    case SaveFailure::FullDevice:
+        return isCharacterDevice();
+    case SaveFailure::ParentIsFile:
+        return QFileInfo(blockingFile).isFile() && readWhole(blockingFile) == oldContents;
+    case SaveFailure::FileSizeLimit:
+        return readWhole(targetPath) == oldContents
+               && QDir(QFileInfo(targetPath).path()).entryList(QDir::Files | QDir::Hidden).size() == 1;
+    }
+    return false;
+}
+
+bool FailingSaveTarget::isCharacterDevice() const
+{
+    struct stat status {};
+    return stat(QFile::encodeName(targetPath).constData(), &status) == 0 && S_ISCHR(status.st_mode);
+}
