@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include "core/DynamicLibrary.h"
+#include "core/PassTimer.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
 #include "scene/SceneInterface.h"
@@ -176,9 +177,12 @@ void Canvas::paintGL()
 
     // "_" is registered by the host before any scene loads; without it only the clear shows.
     QOpenGLFramebufferObject* composed = core->fbo("_");
-    if (composed)
-        composeScenes(composed);
-    drawToWindow(composed);
+    {
+        PassTimer::Scope timed(core->passTimer(), QStringLiteral("canvas compose"));
+        if (composed)
+            composeScenes(composed);
+        drawToWindow(composed);
+    }
 
     ++frameCount;
     SceneInterface* current = sceneInterface(currentScene);

@@ -1,6 +1,7 @@
 #include "core/Tavrin.h"
 
 #include "core/DynamicShader.h"
+#include "core/PassTimer.h"
 #include "core/TavrinObject.h"
 #include "plugins/MData.h"
 
@@ -40,6 +41,7 @@ Tavrin::Tavrin(QOpenGLContext* context)
     , context(context)
 {
     functions43.initializeOpenGLFunctions();
+    timer = std::make_unique<PassTimer>(&functions43);
     rebuildSurface = new QOffscreenSurface();
     rebuildSurface->setFormat(context ? context->format() : QSurfaceFormat::defaultFormat());
     rebuildSurface->create();
@@ -61,6 +63,7 @@ Tavrin::Tavrin(QOpenGLContext* context)
 
 Tavrin::~Tavrin()
 {
+    timer.reset();
     qDeleteAll(shaders);
     shaders.clear();
     qDeleteAll(fbos);
@@ -465,6 +468,7 @@ void Tavrin::allocateWithErrorCheck(unsigned int target, const void* data, qsize
                                     bool logSuccess)
 {
     functions43.glBufferData(target, GLsizeiptr(bytes), data, usage);
+    ++bufferUploads;
     const GLenum error = functions43.glGetError();
     if (error != GL_NO_ERROR)
         qWarning() << "copyArrayToBuffer() ERROR: " << error;
@@ -472,7 +476,14 @@ void Tavrin::allocateWithErrorCheck(unsigned int target, const void* data, qsize
         qDebug() << "Array copied to GPU";
 }
 
-void Tavrin::copyMat4ArrayToBuffer(std::vector<QMatrix4x4> array, unsigned int buffer)
+bool Tavrin::storageMatches(unsigned int target, qsizetype bytes)
+{
+    GLint64 size = -1;
+    functions43.glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &size);
+    return size == GLint64(bytes);
+}
+
+void Tavrin::copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigned int buffer)
 {
     if (array.empty())
         return;
@@ -485,17 +496,115 @@ void Tavrin::copyMat4ArrayToBuffer(std::vector<QMatrix4x4> array, unsigned int b
                            GL_STATIC_READ, true);
 }
 
+// Zeros are written by the GPU: nothing is copied from client memory.
+void Tavrin::clearBufferToZero(unsigned int buffer, unsigned int target, qsizetype bytes, unsigned int usage)
+{
+    if (bytes <= 0)
+        return;
+    functions43.glBindBuffer(target, buffer);
+    if (!storageMatches(target, bytes))
+        functions43.glBufferData(target, GLsizeiptr(bytes), nullptr, usage);
+    functions43.glClearBufferData(target, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+}
+
+void Tavrin::uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes)
+{
+    buffer.bind();
+    if (buffer.size() == bytes)
+        buffer.write(0, data, bytes);
+    else
+        buffer.allocate(data, bytes);
+    buffer.release();
+    ++bufferUploads;
+}
+
 QVector<QVector4D> Tavrin::getTexturePixels(QString fboName, int attachmentIndex)
 {
     QOpenGLFramebufferObject* source = fbo(fboName);
     if (!source)
         return QVector<QVector4D>();
     QVector<QVector4D> pixels(width * height);
-    source->bind();
-    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0 + attachmentIndex);
-    functions43.glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
-    source->release();
+    readPixels(source, attachmentIndex, QRect(0, 0, width, height), reinterpret_cast<float*>(pixels.data()));
     return pixels;
+}
+
+// The texture gets storage only when its size differs from the source's: the copy then writes
+// into the storage it already has.
+void Tavrin::copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int texture)
+{
+    const int sourceWidth = source->width();
+    const int sourceHeight = source->height();
+    source->bind();
+    functions43.glReadBuffer(GL_NONE);
+    functions43.glBindTexture(GL_TEXTURE_2D, texture);
+    GLint textureWidth = 0;
+    GLint textureHeight = 0;
+    functions43.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
+    functions43.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
+    if (textureWidth != sourceWidth || textureHeight != sourceHeight)
+        functions43.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, sourceWidth, sourceHeight, 0,
+                                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    functions43.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, sourceWidth, sourceHeight);
+    functions43.glBindTexture(GL_TEXTURE_2D, 0);
+    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    source->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read-back
+// ---------------------------------------------------------------------------------------------
+
+void Tavrin::readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, float* rgba)
+{
+    source->bind();
+    functions43.glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
+    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), GL_RGBA, GL_FLOAT, rgba);
+    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    source->release();
+    ++synchronousReadBacks;
+}
+
+void Tavrin::requestPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area,
+                           unsigned int packBuffer)
+{
+    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    source->bind();
+    functions43.glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
+    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), GL_RGBA, GL_FLOAT, nullptr);
+    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    source->release();
+    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    ++pixelRequests;
+}
+
+void Tavrin::readBuffer(unsigned int target, unsigned int buffer, qsizetype bytes, void* destination)
+{
+    functions43.glBindBuffer(target, buffer);
+    functions43.glGetBufferSubData(target, 0, GLsizeiptr(bytes), destination);
+    functions43.glBindBuffer(target, 0);
+    ++synchronousReadBacks;
+}
+
+int Tavrin::synchronousReadBackCount() const
+{
+    return synchronousReadBacks;
+}
+
+int Tavrin::pixelRequestCount() const
+{
+    return pixelRequests;
+}
+
+int Tavrin::bufferUploadCount() const
+{
+    return bufferUploads;
+}
+
+PassTimer& Tavrin::passTimer()
+{
+    return *timer;
 }
 
 void Tavrin::initDebugSphereBuffer(QOpenGLBuffer& buffer, int stacks, int sectors)

@@ -12,15 +12,18 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QQuaternion>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QVector3D>
 #include <QVector4D>
 #include <QDebug>
+#include <memory>
 #include <vector>
 
 class DynamicShader;
+class PassTimer;
 class DynamicLibrary;
 class MData;
 class QOffscreenSurface;
@@ -103,9 +106,25 @@ public:
     void blitWithoutClear(unsigned int texture, QOpenGLFramebufferObject* target);
     void textureDebug(unsigned int texture, QOpenGLFramebufferObject* target);
     template <typename T>
-    void copyArrayToBuffer(std::vector<T> array, unsigned int buffer, unsigned int target, unsigned int usage);
-    void copyMat4ArrayToBuffer(std::vector<QMatrix4x4> array, unsigned int buffer);
+    void copyArrayToBuffer(const std::vector<T>& array, unsigned int buffer, unsigned int target, unsigned int usage);
+    void copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigned int buffer);
+    void clearBufferToZero(unsigned int buffer, unsigned int target, qsizetype bytes, unsigned int usage);
+    void uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes);
     QVector<QVector4D> getTexturePixels(QString fboName, int attachmentIndex);
+    void copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int texture);
+
+    // Read-back: every transfer from GPU to CPU memory goes through these, so a frame's cost to
+    // the bus can be counted. A synchronous read makes the CPU wait for the GPU; a request only
+    // queues the copy into a pixel-pack buffer (see PixelReadback).
+    void readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, float* rgba);
+    void requestPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, unsigned int packBuffer);
+    void readBuffer(unsigned int target, unsigned int buffer, qsizetype bytes, void* destination);
+    int synchronousReadBackCount() const;
+    int pixelRequestCount() const;
+    int bufferUploadCount() const;
+
+    // GPU time per pass; off unless a caller switches it on.
+    PassTimer& passTimer();
     void initDebugSphereBuffer(QOpenGLBuffer& buffer, int stacks, int sectors);
     void drawDebugSphere(QOpenGLBuffer sphere, QOpenGLFramebufferObject* target, QVector3D centre, float radius,
                          QVector3D colour, QMatrix4x4 modelView, QMatrix4x4 projection);
@@ -125,6 +144,7 @@ private:
     QOpenGLFramebufferObject* createFramebuffer(int width, int height);
     void allocateWithErrorCheck(unsigned int target, const void* data, qsizetype bytes, unsigned int usage,
                                 bool logSuccess);
+    bool storageMatches(unsigned int target, qsizetype bytes);
     bool beginDebugShape(QOpenGLFramebufferObject* target, const QString& program, QOpenGLBuffer& buffer);
     void endDebugShape(QOpenGLFramebufferObject* target, QOpenGLBuffer& buffer);
     void setDebugShapeMatrices(const QMatrix4x4& modelView, const QMatrix4x4& projection, const QVector3D& colour,
@@ -152,6 +172,10 @@ private:
     QOpenGLContext* context = nullptr;
     QOpenGLExtraFunctions* extraFunctions = nullptr;
     QOpenGLFunctions_4_3_Core functions43;
+    std::unique_ptr<PassTimer> timer;
+    int synchronousReadBacks = 0;
+    int pixelRequests = 0;
+    int bufferUploads = 0;
     QString shaderPath;
     QList<MData*> datasets;
     QPaintDevice* paintDevice = nullptr;
@@ -160,7 +184,8 @@ private:
 };
 
 template <typename T>
-void Tavrin::copyArrayToBuffer(std::vector<T> array, unsigned int buffer, unsigned int target, unsigned int usage)
+void Tavrin::copyArrayToBuffer(const std::vector<T>& array, unsigned int buffer, unsigned int target,
+                               unsigned int usage)
 {
     if (array.empty())
         return;

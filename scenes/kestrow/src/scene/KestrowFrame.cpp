@@ -7,6 +7,7 @@
 
 #include "scene/Kestrow.h"
 
+#include "core/PassTimer.h"
 #include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
 #include "core/TextRenderer.h"
@@ -52,6 +53,8 @@ void drawToAttachment0(Tavrin* core)
 
 void Kestrow::render(int timeMs)
 {
+    PassTimer& timer = core->passTimer();
+    timer.beginFrame();
     imgui->newFrame();
     frameTime = timeMs;
     imgui->setTime(timeMs);
@@ -71,24 +74,38 @@ void Kestrow::render(int timeMs)
     rulesManager->setProjectionMatrix(projectionMatrix);
     rulesManager->setModelViewMatrix(modelViewMatrix);
     rulesManager->setCameraPosition(camera->getPosition());
-    rulesManager->render();
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("modeling layer"));
+        rulesManager->render();
+    }
 
     QOpenGLFramebufferObject* molecules = core->fbo(QStringLiteral("molecules"));
     QOpenGLFramebufferObject* moleculesAlpha = core->fbo(QStringLiteral("molecules-alpha"));
     QOpenGLFramebufferObject* modeling = core->fbo(QStringLiteral("modeling"));
     QOpenGLFramebufferObject* selections = core->fbo(QStringLiteral("selections"));
-    copyLayerDepths();
-    effects->combineResults(QStringLiteral("final-frame-combined"), molecules, modeling, selections,
-                            combinedDepthTexture, backgroundColor, depthTextures, rulesManager->getRenderDepth(),
-                            moleculesAlpha);
-    if (maxDepthPassEnabled)
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("layer depth copies"));
+        copyLayerDepths();
+    }
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("layer composition"));
+        effects->combineResults(QStringLiteral("final-frame-combined"), molecules, modeling, selections,
+                                combinedDepthTexture, backgroundColor, depthTextures, rulesManager->getRenderDepth(),
+                                moleculesAlpha);
+    }
+    if (maxDepthPassEnabled) {
+        PassTimer::Scope timed(timer, QStringLiteral("max depth"));
         runMaxDepthPass();
+    }
 
     selectionsManager->setMousePosition(mousePosition);
     hoverUnderMouse();
     selectionsManager->setProjectionMatrix(projectionMatrix);
     selectionsManager->setModelViewMatrix(modelViewMatrix);
-    selectionsManager->render();
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("selection layer"));
+        selectionsManager->render();
+    }
 
     if (displayedFboName.isEmpty())
         displayedFboName = QStringLiteral("final-frame-combined");
@@ -244,6 +261,8 @@ void Kestrow::drawOutput()
     QOpenGLFramebufferObject* output = core->fbo(QStringLiteral("kestrow"));
     if (!output)
         return;
+    PassTimer& timer = core->passTimer();
+    timer.begin(QStringLiteral("output"));
     output->bind();
     core->glClearColor(backgroundColor.x(), backgroundColor.y(), backgroundColor.z(), backgroundColor.w());
     core->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -255,7 +274,9 @@ void Kestrow::drawOutput()
         core->drawFullscreenRectPassthrough();
     }
     output->release();
+    timer.end();
 
+    timer.begin(QStringLiteral("axes and scale bar"));
     output->bind();
     renderAxes(modelViewMatrix, camera);
     float barLength = 0.0f;
@@ -265,7 +286,9 @@ void Kestrow::drawOutput()
                     camera, true);
     renderScaleBar(barLength, barText, modelViewMatrix, camera);
     output->release();
+    timer.end();
 
+    PassTimer::Scope timed(timer, QStringLiteral("overlay"));
     output->bind();
     imgui->renderImGui();
     output->release();

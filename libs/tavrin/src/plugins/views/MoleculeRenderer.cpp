@@ -12,6 +12,7 @@
 //   - forwarders to the three renderers
 
 #include "core/MathHelper.h"
+#include "core/PassTimer.h"
 #include "core/Tavrin.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/FiberRenderer.h"
@@ -392,8 +393,10 @@ void MoleculeRenderer::renderNewDrawcallFrame()
 
 void MoleculeRenderer::renderTransparencyFrame()
 {
-    if (computeOcclusionCulling)
+    if (computeOcclusionCulling) {
+        PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
+    }
     clearFrame();
     drawMolecules(true);
     postProcess(fboKey, true);
@@ -401,8 +404,10 @@ void MoleculeRenderer::renderTransparencyFrame()
 
 void MoleculeRenderer::renderDefaultFrame()
 {
-    if (computeOcclusionCulling)
+    if (computeOcclusionCulling) {
+        PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
+    }
     clearFrame();
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
@@ -416,21 +421,33 @@ void MoleculeRenderer::drawMolecules(bool withTransparentTwin)
 {
     const bool styled = secondaryPartsStyled();
     const auto primary = styled ? ProteinRenderer::HighlightFilter::Highlighted : ProteinRenderer::HighlightFilter::All;
+    PassTimer& timer = core->passTimer();
     if (!proteinRenderer->dataEmpty()) {
-        proteinRenderer->computeSphereBatches(0);
-        proteinRenderer->renderProteins(fboKey, false, primary);
-        if (withTransparentTwin)
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("protein culling"));
+            proteinRenderer->computeSphereBatches(0);
+        }
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("protein drawing"));
+            proteinRenderer->renderProteins(fboKey, false, primary);
+        }
+        if (withTransparentTwin) {
+            PassTimer::Scope timed(timer, QStringLiteral("transparent protein drawing"));
             proteinRenderer->renderProteins(fboKey + "-alpha", true, primary);
+        }
     }
     drawSecondaryParts(styled, withTransparentTwin);
     if (!lipidRenderer->dataEmpty()) {
+        PassTimer::Scope timed(timer, QStringLiteral("lipids"));
         lipidRenderer->computeLipidSphereBatches(0);
         lipidRenderer->renderLipids(fboKey);
     }
     // The default frame draws fibres too: a curve ingredient should not vanish when
     // transparency is switched off.
-    if (!fiberRenderer->dataEmpty())
+    if (!fiberRenderer->dataEmpty()) {
+        PassTimer::Scope timed(timer, QStringLiteral("fibres"));
         fiberRenderer->renderCurveIngredients(fboKey);
+    }
 }
 
 bool MoleculeRenderer::secondaryPartsStyled()
@@ -458,10 +475,22 @@ void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
     QOpenGLFramebufferObject* molecules = requireFbo(key, "post-processing");
     if (!molecules)
         return;
+    PassTimer& timer = core->passTimer();
     performSSAOPasses(molecules, "molecules_withSSAO");
-    performContoursPass(colourOf("molecules_withSSAO"), attachmentOf(core->fbo(key), 3), "molecules_withContours");
-    addSecondaryParts(core->fbo("molecules_withContours"), core->fbo("secondaryParts"), style, "withSecondaryParts");
-    performFadingInfoFinalFrame("withSecondaryParts", key);
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("contours"));
+        performContoursPass(colourOf("molecules_withSSAO"), attachmentOf(core->fbo(key), 3),
+                            "molecules_withContours");
+    }
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("secondary parts"));
+        addSecondaryParts(core->fbo("molecules_withContours"), core->fbo("secondaryParts"), style,
+                          "withSecondaryParts");
+    }
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("final frame"));
+        performFadingInfoFinalFrame("withSecondaryParts", key);
+    }
     if (!withTransparentTwin)
         return;
 
@@ -469,6 +498,7 @@ void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
     QOpenGLFramebufferObject* transparent = requireFbo(alphaKey, "transparency post-processing");
     if (!transparent)
         return;
+    PassTimer::Scope timed(timer, QStringLiteral("transparent layer effects"));
     performSSAOPasses(transparent, "molecules_withSSAO-alpha");
     performContoursPass(colourOf("molecules_withSSAO-alpha"), attachmentOf(core->fbo(alphaKey), 3),
                         "molecules_withContours-alpha");
@@ -531,6 +561,7 @@ void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass
     QOpenGLFramebufferObject* framebuffer = requireFbo(name, pass);
     if (!framebuffer)
         return;
+    PassTimer::Scope timed(core->passTimer(), QStringLiteral("molecule clear"));
     QOpenGLFunctions_4_3_Core* f = gl43();
     framebuffer->bind();
     f->glDrawBuffers(6, drawBuffers);
@@ -593,17 +624,34 @@ void MoleculeRenderer::performSSAOPasses(QOpenGLFramebufferObject* source, QStri
     }
     const unsigned int viewPositions = attachmentOf(source, 2);
     const unsigned int normals = attachmentOf(source, 1);
+    PassTimer& timer = core->passTimer();
     if (enableSSAO) {
-        effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer", ssaoRadius, ssaoThreshold,
-                       ssaoFalloff);
-        effects->ssaoBlur(colourOf("proteinsSSAObuffer"), viewPositions, ssaoBlurAmount, "ssaoBufferBlurred");
-        effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer2", ssaoRadius2, ssaoThreshold2,
-                       ssaoFalloff2);
-        effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), viewPositions, ssaoBlurAmount2, "ssaoBuffer2Blurred");
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("ambient occlusion 1"));
+            effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer", ssaoRadius, ssaoThreshold,
+                           ssaoFalloff);
+        }
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("occlusion blur 1"));
+            effects->ssaoBlur(colourOf("proteinsSSAObuffer"), viewPositions, ssaoBlurAmount, "ssaoBufferBlurred");
+        }
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("ambient occlusion 2"));
+            effects->ssao2(viewPositions, normals, projectionMatrix, "proteinsSSAObuffer2", ssaoRadius2,
+                           ssaoThreshold2, ssaoFalloff2);
+        }
+        {
+            PassTimer::Scope timed(timer, QStringLiteral("occlusion blur 2"));
+            effects->ssaoBlur(colourOf("proteinsSSAObuffer2"), viewPositions, ssaoBlurAmount2, "ssaoBuffer2Blurred");
+        }
     } else {
         clearOcclusionTerms();
     }
-    copyDepthOf(source);
+    {
+        PassTimer::Scope timed(timer, QStringLiteral("molecule depth copy"));
+        copyDepthOf(source);
+    }
+    PassTimer::Scope timed(timer, QStringLiteral("shading"));
 
     effects->setGrayscaleMixAmount(grayscaleAmount);
     effects->setHighlightTransitionProgress(mCutPlaneCurrentPerc);
