@@ -3,6 +3,7 @@
 
 #include "../kestrow/scene/ModelingDataFixture.h"
 #include "PluginLayoutFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QFile>
