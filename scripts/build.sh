@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/.
+# Configures and builds the whole project into build/; extra arguments go to the configure step.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
 cmake --build "$root/build" -j "$(nproc)"

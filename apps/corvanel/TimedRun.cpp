@@ -25,11 +25,18 @@ bool TimedRun::startFromEnvironment()
     if (screenshotFile.isEmpty() && runText.isEmpty())
         return false;
     bool valid = false;
-    int runMs = runText.toInt(&valid);
+    runMs = runText.toInt(&valid);
     if (!valid || runMs <= 0)
         runMs = defaultRunMs;
-    QTimer::singleShot(runMs, this, &TimedRun::finish);
     return true;
+}
+
+void TimedRun::programReady()
+{
+    if (runMs <= 0)
+        return;
+    QTimer::singleShot(runMs, this, &TimedRun::finish);
+    runMs = 0;
 }
 
 void TimedRun::finish()

@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "LogHandlers.h"
 #include "MainWindow.h"
+#include "SceneReadiness.h"
 #include "SplashScreen.h"
 #include "Themes.h"
 #include "TimedRun.h"
@@ -74,7 +75,9 @@ int main(int argc, char** argv)
     delete splash;
     splash = nullptr;
 
+    auto* readiness = new SceneReadiness(window.getCanvas());
     TimedRun timedRun(&window, window.getCanvas());
+    QObject::connect(readiness, &SceneReadiness::ready, &timedRun, &TimedRun::programReady);
     timedRun.startFromEnvironment();
 
     return application.exec();

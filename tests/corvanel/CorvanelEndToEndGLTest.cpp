@@ -39,11 +39,13 @@ protected:
             GTEST_SKIP() << "the program runs on an X server of its own; scripts/setup.sh installs Xvfb";
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
         ASSERT_TRUE(copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
+        // A small window keeps each frame quick on the software renderer.
         QFile size(layout.workDirectory() + "/window-size.txt");
         ASSERT_TRUE(size.open(QIODevice::WriteOnly));
-        size.write("1600x900\n");
+        size.write("800x600\n");
         size.close();
         startDisplay();
+        environment.insert("CORVANEL_READY_FILE", readyFile());
     }
 
     void TearDown() override
@@ -60,14 +62,14 @@ protected:
     void startDisplay()
     {
         display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(display.waitForStarted(10000));
+        ASSERT_TRUE(display.waitForStarted(programWaitMs));
         QByteArray number;
         ASSERT_TRUE(waitUntil(
             [&] {
                 number += display.readAllStandardOutput();
                 return number.contains('\n');
             },
-            20000));
+            programWaitMs));
         environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("CORVANEL_SCREENSHOT");
@@ -80,31 +82,43 @@ protected:
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start("xdotool", arguments);
-        tool.waitForFinished(20000);
+        tool.waitForFinished(programWaitMs);
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
 
-    void startProgram()
+    QString readyFile() const { return layout.rootDirectory() + "/ready.txt"; }
+
+    void launchProgram()
     {
         program.setWorkingDirectory(layout.workDirectory());
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(programWaitMs)) << program.errorString().toStdString();
+    }
+
+    // Waits until the program has said `count` times that it drew the first frame of its scene.
+    void waitForReadiness(int count)
+    {
+        ASSERT_TRUE(waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
+                              programWaitMs));
+        ASSERT_GE(readinessCount(readyFile()), count)
+            << "the program did not get ready; standard error:\n"
+            << program.readAllStandardError().toStdString() << "\nlog:\n" << log().toStdString();
+    }
+
+    void startProgram()
+    {
+        ASSERT_NO_FATAL_FAILURE(launchProgram());
+        ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
         ASSERT_TRUE(waitUntil(
             [&] {
                 window = xdotool({"search", "--name", "modeling v"}).section('\n', 0, 0);
                 return !window.isEmpty() || program.state() == QProcess::NotRunning;
             },
-            90000));
+            programWaitMs));
         ASSERT_FALSE(window.isEmpty()) << "no main window on display " << environment.value("DISPLAY").toStdString()
-                                       << "; standard error:\n"
-                                       << program.readAllStandardError().toStdString();
-        // The console takes typed lines once the scene is set up and the docks have settled.
-        ASSERT_TRUE(waitUntil([&] { return log().contains(" [Debug] ") || program.state() == QProcess::NotRunning; },
-                              60000))
-            << "the scene was not set up; log:\n" << log().toStdString();
-        pumpEvents(3000);
+                                       << "; log:\n" << log().toStdString();
         readGeometry();
     }
 
@@ -133,14 +147,14 @@ protected:
     }
 
     // Types a harmless line until the modeling receivers answer it in the log, as a user retypes
-    // a line the still busy program missed; returns whether they did.
+    // a line that a click beside the console field missed; returns whether they did.
     bool consoleAnswers()
     {
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             const QString marker = QString("ready%1").arg(++readyMarkers);
             typeLine("action modeling " + marker);
             if (waitUntil([&] { return log().contains(QString(" [Debug] modeling: no action \"%1\"").arg(marker)); },
-                          5000))
+                          programWaitMs / 3))
                 return true;
         }
         return false;
@@ -150,7 +164,8 @@ protected:
     QStringList savedModel(const QString& name)
     {
         typeLine("action modeling saveModel=" + name);
-        waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, 120000);
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(layout.workDirectory() + "/" + name); }, programWaitMs))
+            << name.toStdString() << " was not saved; log:\n" << log().toStdString();
         return readFile(name).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -200,11 +215,9 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
     const QString staging = layout.pluginDirectory() + "/staging.tmp";
     ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
     ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
-    ASSERT_TRUE(waitUntil([&] { return log().count(" [Debug] init 0") == 1 || program.state() == QProcess::NotRunning; },
-                          180000))
-        << log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitForReadiness(2));
+    EXPECT_EQ(1, log().count(" [Debug] init 0")) << log().toStdString();
     EXPECT_TRUE(log().contains("] UNLOADING MODELLING SCENE"));
-    pumpEvents(2000);
     ASSERT_NO_FATAL_FAILURE(readGeometry());
     ASSERT_TRUE(consoleAnswers()) << "the new scene's receivers do not answer";
     typeLine("action library addModel=shell.model");
@@ -212,7 +225,8 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
 
     click(width / 2, height / 3);
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(program.waitForFinished(60000)) << "Escape did not close the program";
+    ASSERT_TRUE(program.waitForFinished(programWaitMs)) << "Escape did not close the program; log:\n"
+                                                        << log().toStdString();
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(QProcess::NormalExit, program.exitStatus());
     EXPECT_EQ(0, program.exitCode()) << errors.toStdString();
@@ -223,7 +237,8 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
 }
 
 // The program reads its shader sources from the folder CORVANEL_SHADER_PATH names; the canvas
-// draws every frame with "blit", edited here to paint magenta once the program is running.
+// draws every frame with "blit", edited here to paint magenta once the program is running. The
+// screenshot is taken 20 s after the program is ready, time enough for the edit to be seen.
 TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
 {
     const QString shaders = layout.rootDirectory() + "/shaders";
@@ -231,16 +246,9 @@ TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
     const QString screenshot = layout.rootDirectory() + "/shot.png";
     environment.insert("CORVANEL_SHADER_PATH", shaders);
     environment.insert("CORVANEL_SCREENSHOT", screenshot);
-    environment.insert("CORVANEL_RUN_MS", "30000");
-    program.setWorkingDirectory(layout.workDirectory());
-    program.setProcessEnvironment(environment);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.start(CORVANEL_EXECUTABLE, QStringList());
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return log().contains(" [Debug] ") || program.state() == QProcess::NotRunning; },
-                          25000))
-        << "the scene was not set up in time; log:\n" << log().toStdString();
-    pumpEvents(1000);
+    environment.insert("CORVANEL_RUN_MS", "20000");
+    ASSERT_NO_FATAL_FAILURE(launchProgram());
+    ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
 
     QFile blit(shaders + "/effects/blit.fs");
     ASSERT_TRUE(blit.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -251,7 +259,7 @@ TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
                "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
     blit.close();
 
-    ASSERT_TRUE(program.waitForFinished(90000));
+    ASSERT_TRUE(program.waitForFinished(programWaitMs)) << "still running; log:\n" << log().toStdString();
     EXPECT_EQ(0, program.exitCode()) << program.readAllStandardError().toStdString();
     const QImage shot = QImage(screenshot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull()) << log().toStdString();
@@ -259,7 +267,9 @@ TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
             magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
-    EXPECT_GT(magenta, qint64(shot.width()) * shot.height() / 10) << "the canvas does not show the edited shader";
+    // In the small window the docks take most of the room; nothing but the canvas is magenta.
+    EXPECT_GT(magenta, qint64(shot.width()) * shot.height() / 25)
+        << "the canvas does not show the edited shader; screenshot " << shot.width() << "x" << shot.height();
     EXPECT_FALSE(log().contains("compile error")) << log().toStdString();
 }
 

@@ -2,6 +2,7 @@
 // plug-in, run unattended (screenshot, then Escape) through the environment.
 
 #include "PluginLayoutFixture.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -26,9 +27,7 @@ protected:
 
     void writeWorkFile(const QString& name, const QByteArray& content) const
     {
-        QFile file(layout.workDirectory() + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(TestFiles::write(layout.workDirectory() + "/" + name, content));
     }
 
     void launch(int runMs)
@@ -43,12 +42,12 @@ protected:
         // Standard output carries the running frame count only.
         process->setStandardOutputFile(QProcess::nullDevice());
         process->start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(process->waitForStarted(10000));
+        ASSERT_TRUE(process->waitForStarted(programWaitMs)) << process->errorString().toStdString();
     }
 
     void expectCleanExit()
     {
-        ASSERT_TRUE(process->waitForFinished(120000)) << "still running";
+        ASSERT_TRUE(process->waitForFinished(programWaitMs)) << "still running; log:\n" << logLines().join('\n').toStdString();
         EXPECT_EQ(QProcess::NormalExit, process->exitStatus()) << process->readAllStandardError().toStdString();
         EXPECT_EQ(0, process->exitCode());
     }
@@ -132,7 +131,8 @@ TEST_F(CorvanelProcessGLTest, StartsLogsComposesSceneAndClosesOnEscape)
                    "[Info] Loading Scenes...", "[Info] DynamicLibrary Reload", "[Info] testscene: created \"v1\"",
                    "[Info] testscene: start 0", "[Info] testscene: end 0", "[Info] testscene: init \"v1\" core true context true",
                    "[Info] testscene: command line true", "[Debug] testscene: parameters 4 true 65535 1",
-                   "[Debug] testscene: first render \"v1\"", "[Debug] Screenshot of \"testscene v1\" saved to",
+                   "[Debug] testscene: first render \"v1\"", "[Debug] Ready: first frame with \"kestrow\" drawn",
+                   "[Debug] Screenshot of \"testscene v1\" saved to",
                    "[Debug] testscene: key pressed 16777216", "[Debug] testscene: dock destroyed \"v1\"",
                    "[Debug] testscene: cleanup \"v1\"", "[Debug] testscene: destroyed \"v1\" context true"});
 
@@ -145,7 +145,8 @@ TEST_F(CorvanelProcessGLTest, RewrittenPluginIsReloadedOnceWhileRunning)
     ASSERT_TRUE(layout.install("v1"));
     launch(6000);
     ASSERT_TRUE(waitUntil([this] { return indexOfPrefix(stampedMessages(), "[Debug] testscene: first render") >= 0; },
-                          60000));
+                          programWaitMs))
+        << logLines().join('\n').toStdString();
     ASSERT_TRUE(layout.overwriteInPlace("v2"));
     expectCleanExit();
 
@@ -155,7 +156,8 @@ TEST_F(CorvanelProcessGLTest, RewrittenPluginIsReloadedOnceWhileRunning)
                              "[Debug] DynamicLibrary Reload", "[Debug] testscene: destroyed \"v1\" context true",
                              "[Debug] unloaded", "[Debug] testscene: created \"v2\"", "[Debug] testscene: start 0",
                              "[Debug] testscene: end 0", "[Debug] testscene: init \"v2\" core true context true",
-                             "[Debug] testscene: first render \"v2\"", "[Debug] Screenshot of \"testscene v2\"",
+                             "[Debug] testscene: first render \"v2\"", "[Debug] Ready: first frame with \"kestrow\" drawn",
+                             "[Debug] Screenshot of \"testscene v2\"",
                              "[Debug] testscene: destroyed \"v2\" context true"});
     EXPECT_EQ(2, messages.filter(QRegularExpression(R"(^\[\w+\] DynamicLibrary Reload)")).size());
     EXPECT_EQ(-1, indexOfPrefix(messages, "[Warning] DynamicLibrary: keeping"));
@@ -171,6 +173,6 @@ TEST_F(CorvanelProcessGLTest, MissingPluginRunsWithTheConsole)
     expectInOrder(stampedMessages(),
                   {"[Info] Loading Scenes...", "[Info] DynamicLibrary Error: the plug-in file",
                    "[Info] DynamicLibrary Error: Failed to create instance.", "[Info] No scene for \"kestrow\"",
-                   "[Debug] Screenshot of \"Lumivane\" saved to"});
+                   "[Debug] Ready: first frame without \"kestrow\" drawn", "[Debug] Screenshot of \"Lumivane\" saved to"});
     EXPECT_FALSE(QImage(screenshotFile()).isNull());
 }

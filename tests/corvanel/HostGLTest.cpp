@@ -52,7 +52,7 @@ protected:
         window = std::make_unique<MainWindow>(startSplash);
         window->resize(480, 360);
         window->show();
-        ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, 20000)) << "no frames";
+        ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
     }
 
     void TearDown() override
@@ -121,7 +121,7 @@ TEST_F(HostGLTest, SceneIsLoadedTitledDockedAndComposedThroughUnderscore)
 
     // Frames follow each other without a timer.
     const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, programWaitMs));
 }
 
 TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
@@ -130,7 +130,7 @@ TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
     start();
     MessageCapture capture;
     window->resize(640, 480);
-    ASSERT_TRUE(waitUntil([&] { return canvas()->getCore()->fbo("kestrow")->width() == canvas()->width(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return canvas()->getCore()->fbo("kestrow")->width() == canvas()->width(); }, programWaitMs));
     Tavrin* core = canvas()->getCore();
     EXPECT_EQ(canvas()->size(), core->fbo("kestrow")->size());
     EXPECT_EQ(canvas()->size(), core->fbo("_")->size());
@@ -145,7 +145,7 @@ TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
     start();
     MessageCapture capture;
     ASSERT_TRUE(layout.install("v2"));
-    ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, 10000))
+    ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs))
         << capture.texts().join("\n").toStdString();
 
     const QStringList texts = capture.texts();
@@ -175,7 +175,7 @@ TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
     window->getMenu("Program/Export/")->actions().first()->trigger();
     EXPECT_TRUE(capture.contains("testscene: report \"v2\""));
 
-    ASSERT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 255, 0); }, 5000)) << "the new scene's colour";
+    ASSERT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 255, 0); }, programWaitMs)) << "the new scene's colour";
 }
 
 // A reload started while another context is current still runs the scenes on the canvas's one.
@@ -220,7 +220,7 @@ TEST_P(HostWithoutSceneGLTest, ConsoleAndFramesRunWithoutScene)
     EXPECT_EQ((QStringList{"Command Line"}), actionTexts(window->getMenu("Widgets")));
     EXPECT_EQ(QColor(255, 255, 255), centrePixel());
     const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, programWaitMs));
 
     const QStringList console = typeOnConsole("list");
     EXPECT_GE(console.size(), 1);
@@ -236,7 +236,7 @@ TEST_F(HostGLTest, EscapeGoesToTheSceneThenClosesTheWindow)
 {
     ASSERT_TRUE(layout.install("v1"));
     start();
-    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, programWaitMs));
     MessageCapture capture;
     QTest::keyClick(canvas(), Qt::Key_Escape);
     EXPECT_TRUE(capture.contains("testscene: key pressed 16777216"));

@@ -53,7 +53,7 @@ protected:
         window = std::make_unique<MainWindow>(nullptr);
         window->resize(900, 700);
         window->show();
-        ASSERT_TRUE(waitUntil([this] { return window->getCanvas()->getFrameCount() > 3; }, 60000)) << "no frames";
+        ASSERT_TRUE(waitUntil([this] { return window->getCanvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
     }
 
     virtual bool writeData() { return ModelingDataFixture::write(layout.workDirectory()); }
@@ -72,7 +72,7 @@ protected:
         text->moveCursor(QTextCursor::End);
         text->insertPlainText(line + "\n");
         const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 1; }, programWaitMs));
     }
 
     PluginLayout layout;
@@ -130,9 +130,9 @@ TEST_F(KestrowHostGLTest, RebuiltPluginSwapsTheSceneWithCompleteFrameBuffers)
     const QString staging = layout.pluginDirectory() + "/staging.tmp";
     ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
     ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
-    ASSERT_TRUE(waitUntil([&] { return library->getInterface() && library->getInterface() != first; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return library->getInterface() && library->getInterface() != first; }, programWaitMs));
     const int frames = window->getCanvas()->getFrameCount();
-    ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, programWaitMs));
 
     window->getCanvas()->makeCurrent();
     EXPECT_EQ(attachments.keys().size(), core->getFBOsList().size());

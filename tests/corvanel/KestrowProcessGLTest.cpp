@@ -3,6 +3,7 @@
 
 #include "../kestrow/scene/ModelingDataFixture.h"
 #include "PluginLayoutFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,7 +23,7 @@ protected:
         QFile::remove(layout.pluginFile());
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
         ASSERT_TRUE(ModelingDataFixture::write(layout.workDirectory()));
-        ASSERT_TRUE(ModelingDataFixture::writeFile(layout.workDirectory() + "/window-size.txt", "640x400\n"));
+        ASSERT_TRUE(TestFiles::write(layout.workDirectory() + "/window-size.txt", "640x400\n"));
     }
 
     void run(int runMs)
@@ -36,8 +37,8 @@ protected:
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(process.waitForStarted(10000));
-        ASSERT_TRUE(process.waitForFinished(180000)) << "still running";
+        ASSERT_TRUE(process.waitForStarted(programWaitMs)) << process.errorString().toStdString();
+        ASSERT_TRUE(process.waitForFinished(programWaitMs)) << "still running; log:\n" << log().toStdString();
         EXPECT_EQ(QProcess::NormalExit, process.exitStatus()) << process.readAllStandardError().toStdString();
         EXPECT_EQ(0, process.exitCode()) << process.readAllStandardError().toStdString();
     }

@@ -104,3 +104,17 @@ inline void pumpEvents(int durationMs)
 {
     waitUntil([] { return false; }, durationMs);
 }
+
+// Bound of every wait on the program: start-up on a loaded machine under a software renderer takes
+// tens of seconds, so the limit only catches a program that will never get there.
+constexpr int programWaitMs = 5 * 60 * 1000;
+
+// Lines the program appended to its readiness file (CORVANEL_READY_FILE): one after the first frame
+// of the set-up scenes and one after the first frame of each reload.
+inline int readinessCount(const QString& readyFile)
+{
+    QFile file(readyFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    return file.readAll().count('\n');
+}

@@ -14,6 +14,11 @@ struct SizeCase
     bool warns;
 };
 
+void PrintTo(const SizeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 const QSize defaultSize(WindowSize::defaultWidth, WindowSize::defaultHeight);
 
 class WindowSizeTest : public ::testing::TestWithParam<SizeCase>

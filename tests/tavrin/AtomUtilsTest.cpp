@@ -2,10 +2,9 @@
 #include "AtomUtils.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,23 +37,9 @@ QMatrix4x4 halfTurnMatrix()
 class AtomUtilsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(directory.path()));
-    }
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
+    void write(const QString& fileName, const QByteArray& content) { files.write(fileName, content); }
 
-    void write(const QString& fileName, const QByteArray& content)
-    {
-        QDir().mkpath(QFileInfo(fileName).path());
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    QTemporaryDir directory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory files;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -67,6 +52,11 @@ struct BiomtCase
     QByteArray content;
     std::vector<QMatrix4x4> expected;
 };
+
+void PrintTo(const BiomtCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class BiomtReadingTest : public AtomUtilsTest, public ::testing::WithParamInterface<BiomtCase>
 {

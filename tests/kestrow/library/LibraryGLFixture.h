@@ -13,7 +13,7 @@
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -279,6 +279,11 @@ struct RenameCase
     const char* expectedName;
 };
 
+void PrintTo(const RenameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ModelRenameTest : public ::testing::TestWithParam<RenameCase>, public SceneTreeFixture
 {
 protected:
@@ -314,6 +319,11 @@ struct RefusedCase
     const char* name;
     const char* editText;
 };
+
+void PrintTo(const RefusedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RefusedRenameTest : public ::testing::TestWithParam<RefusedCase>, public SceneTreeFixture
 {

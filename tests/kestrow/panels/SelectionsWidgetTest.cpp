@@ -141,6 +141,11 @@ struct SentCase
     QVariant value;
 };
 
+void PrintTo(const SentCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SentCommandTest : public SelectionsWidgetTest, public ::testing::WithParamInterface<SentCase>
 {
 public:
@@ -297,6 +302,11 @@ struct DisplayCase
     QVector3D position;
     QVector3D shown;
 };
+
+void PrintTo(const DisplayCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PositionDisplayTest : public SelectionsWidgetTest, public ::testing::WithParamInterface<DisplayCase>
 {

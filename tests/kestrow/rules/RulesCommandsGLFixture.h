@@ -5,7 +5,7 @@
 
 #include "kestrow/support/RulesSceneGLFixture.h"
 #include "library/ElementsLibrary.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <memory>
 

@@ -60,6 +60,10 @@ struct CreateRuleCase {
     QVector3D translation;
 };
 
+void PrintTo(const CreateRuleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RulesEngineCreateRuleTableGLTest : public RulesEngineCreateRuleGLTest,
                                          public ::testing::WithParamInterface<CreateRuleCase>
 {

@@ -101,6 +101,10 @@ struct DistanceCase {
     double shareOnSide;
 };
 
+void PrintTo(const DistanceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RulesEngineDistanceGLTest : public RulesEngineGLTest, public ::testing::WithParamInterface<DistanceCase>
 {
 };
@@ -169,6 +173,10 @@ struct SiblingsCase {
     int relationNumber;
     int expectedPerParent;
 };
+
+void PrintTo(const SiblingsCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RulesEngineSiblingsGLTest : public RulesEngineGLTest, public ::testing::WithParamInterface<SiblingsCase>
 {
@@ -253,6 +261,10 @@ struct ChainCase {
     int expectedPlaced;
 };
 
+void PrintTo(const ChainCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RulesEngineChainGLTest : public RulesEngineGLTest, public ::testing::WithParamInterface<ChainCase>
 {
 };
@@ -302,6 +314,10 @@ struct FillCase {
     std::function<Skeleton*()> makeSkeleton;
     std::function<bool(Skeleton* s, QVector3D p)> inside;
 };
+
+void PrintTo(const FillCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RulesEngineFillGLTest : public RulesEngineGLTest, public ::testing::WithParamInterface<FillCase>
 {

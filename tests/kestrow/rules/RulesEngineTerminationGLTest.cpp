@@ -20,6 +20,10 @@ struct TerminationCase {
     int expectedPlaced;
 };
 
+void PrintTo(const TerminationCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RulesEngineTerminationGLTest : public RulesEngineGLTest, public ::testing::WithParamInterface<TerminationCase>
 {
 };

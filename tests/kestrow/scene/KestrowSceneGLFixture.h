@@ -7,7 +7,7 @@
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 #include "ModelingDataFixture.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ protected:
 
     static void writeFile(const QString& path, const QByteArray& content)
     {
-        ASSERT_TRUE(ModelingDataFixture::writeFile(path, content)) << path.toStdString();
+        ASSERT_TRUE(TestFiles::write(path, content)) << path.toStdString();
     }
 
     void writeDataSet() { ASSERT_TRUE(ModelingDataFixture::write(QDir::currentPath())); }

@@ -4,9 +4,10 @@
 // tiny structure files (short helices of carbon atoms in column-exact ATOM records), no models
 // and no meshes.
 
+#include "support/TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <cmath>
 
@@ -17,18 +18,10 @@ inline QByteArray structureFile(int atoms, float radius)
     QByteArray text;
     for (int i = 0; i < atoms; ++i) {
         const float angle = float(i) * 1.745f;
-        text += QString::asprintf("ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00           C  \n", i + 1, i + 1,
-                                  double(radius * std::cos(angle)), double(radius * std::sin(angle)),
-                                  double(1.5f * float(i)))
-                    .toLatin1();
+        text += TestFiles::pdbAtomLine(
+            i + 1, i + 1, QVector3D(radius * std::cos(angle), radius * std::sin(angle), 1.5f * float(i)));
     }
     return text + "END\n";
-}
-
-inline bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Writes the data set under `root` (the working directory of the program).
@@ -39,13 +32,13 @@ inline bool write(const QString& root)
         if (!base.mkpath(folder))
             return false;
     }
-    return writeFile(base.filePath("data/modeling/modeling-elements-library.json"), R"([
+    return TestFiles::write(base.filePath("data/modeling/modeling-elements-library.json"), R"([
   {"name": "first", "path": "", "source": {"pdb": "aaaa.pdb", "transform": {"center": true}},
    "color": {"X": 1, "Y": 0, "Z": 0}, "type": "Protein"},
   {"name": "second", "path": "", "source": {"pdb": "bbbb.pdb", "transform": {"center": true}},
    "color": {"X": 0, "Y": 0, "Z": 1}, "type": "Protein"}
-])") && writeFile(base.filePath("data/modeling/pdb/aaaa.pdb"), structureFile(24, 2.3f))
-           && writeFile(base.filePath("data/modeling/pdb/bbbb.pdb"), structureFile(16, 3.0f));
+])") && TestFiles::write(base.filePath("data/modeling/pdb/aaaa.pdb"), structureFile(24, 2.3f))
+           && TestFiles::write(base.filePath("data/modeling/pdb/bbbb.pdb"), structureFile(16, 3.0f));
 }
 
 } // namespace ModelingDataFixture

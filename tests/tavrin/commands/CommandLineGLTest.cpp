@@ -151,6 +151,11 @@ struct DispatchCase
     QVariant expectedAnswer;
 };
 
+void PrintTo(const DispatchCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class CommandLineDispatchGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<DispatchCase>
 {
 };
@@ -287,6 +292,11 @@ struct EchoCase
     Command command;
     QString echo;
 };
+
+void PrintTo(const EchoCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class CommandLineEchoGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<EchoCase>
 {

@@ -91,6 +91,11 @@ struct GrammarCase
     Args args;
 };
 
+void PrintTo(const GrammarCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 const QVariant bare;
 
 class CommandGrammarTest : public CommandLineWidgetTest, public ::testing::WithParamInterface<GrammarCase>
@@ -144,22 +149,50 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"LaterKeyReplaces", "set f a=1 a=2", "set", "f", {{"a", "2"}}}),
     [](const ::testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CommandLineWidgetTest, LineWithGreaterThanIsNotRun)
+// Typing that must not reach the dispatcher.
+struct SilentCase
 {
-    connectDispatcher();
-    typeLine("set f path=a>b");
-    EXPECT_TRUE(sent.empty());
+    const char* name;
+    std::function<void(CommandLineWidget*, QTextEdit*)> type;
+};
+
+void PrintTo(const SilentCase& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
-TEST_F(CommandLineWidgetTest, EnterInTheMiddleRunsNothing)
+class SilentTypingTest : public CommandLineWidgetTest, public ::testing::WithParamInterface<SilentCase>
+{
+};
+
+TEST_P(SilentTypingTest, RunsNothing)
 {
     connectDispatcher();
     textEdit->setFocus();
-    QTest::keyClicks(textEdit, "list");
-    QTest::keyClick(textEdit, Qt::Key_Home);
-    QTest::keyClick(textEdit, Qt::Key_Return);
+    GetParam().type(widget.get(), textEdit);
     EXPECT_TRUE(sent.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, SilentTypingTest,
+    ::testing::Values(SilentCase{"LineWithGreaterThan",
+                                 [](CommandLineWidget*, QTextEdit* edit) {
+                                     QTest::keyClicks(edit, "set f path=a>b");
+                                     QTest::keyClick(edit, Qt::Key_Return);
+                                 }},
+                      SilentCase{"EnterInTheMiddle",
+                                 [](CommandLineWidget*, QTextEdit* edit) {
+                                     QTest::keyClicks(edit, "list");
+                                     QTest::keyClick(edit, Qt::Key_Home);
+                                     QTest::keyClick(edit, Qt::Key_Return);
+                                 }},
+                      SilentCase{"EnterBelowTheView",
+                                 [](CommandLineWidget* widget, QTextEdit* edit) {
+                                     widget->newMessage(QtDebugMsg, "loaded");
+                                     edit->setFocus();
+                                     QTest::keyClick(edit, Qt::Key_Return);
+                                 }}),
+    [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineWidgetTest, PastedTextRunsItsLastNonEmptyLine)
 {
@@ -169,15 +202,6 @@ TEST_F(CommandLineWidgetTest, PastedTextRunsItsLastNonEmptyLine)
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ("list", sent.front().command);
     EXPECT_EQ("b", sent.front().receiver);
-}
-
-TEST_F(CommandLineWidgetTest, EnterBelowTheViewRunsNothing)
-{
-    connectDispatcher();
-    widget->newMessage(QtDebugMsg, "loaded");
-    textEdit->setFocus();
-    QTest::keyClick(textEdit, Qt::Key_Return);
-    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(CommandLineWidgetTest, AnswerReplacesTheTypedText)

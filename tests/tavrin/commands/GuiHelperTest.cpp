@@ -152,6 +152,11 @@ struct BindingCase
     QVariant value;
 };
 
+void PrintTo(const BindingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class GuiHelperBindingTest : public GuiHelperTest, public ::testing::WithParamInterface<BindingCase>
 {
 };
@@ -329,6 +334,11 @@ struct ComboCase
     QVariant value;
     QString expectedText;
 };
+
+void PrintTo(const ComboCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class GuiHelperComboTest : public GuiHelperTest, public ::testing::WithParamInterface<ComboCase>
 {

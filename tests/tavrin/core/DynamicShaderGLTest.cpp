@@ -6,9 +6,9 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QSignalSpy>
@@ -55,9 +55,7 @@ protected:
 
     void write(const QString& name, const QByteArray& content)
     {
-        QFile file(directory.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
+        ASSERT_TRUE(TestFiles::write(directory.filePath(name), content));
     }
 
     // Saves the way many editors do: a new file renamed over the old one.

@@ -60,6 +60,11 @@ struct RandomSetCase
     int distinctValues;
 };
 
+void PrintTo(const RandomSetCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class KdTreeRandomSets : public KdTreeFixture, public ::testing::WithParamInterface<RandomSetCase>
 {
 };

@@ -85,6 +85,11 @@ struct WheelCase
     float expectedTarget;
 };
 
+void PrintTo(const WheelCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SmoothCameraWheelTest : public ::testing::TestWithParam<WheelCase>
 {
 };
@@ -132,6 +137,11 @@ struct AnchorCase
     QPoint cursor;
     bool custom;
 };
+
+void PrintTo(const AnchorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SmoothCameraZoomAnchorTest : public ::testing::TestWithParam<AnchorCase>
 {
@@ -206,6 +216,11 @@ struct DragCase
     float yawDegrees;
     float pitchDegrees;
 };
+
+void PrintTo(const DragCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SmoothCameraOrbitDragTest : public ::testing::TestWithParam<DragCase>
 {
@@ -353,6 +368,11 @@ struct KeyCase
     float forwardDistance;
     float rightDistance;
 };
+
+void PrintTo(const KeyCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SmoothCameraKeyTest : public ::testing::TestWithParam<KeyCase>
 {

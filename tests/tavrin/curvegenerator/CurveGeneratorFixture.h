@@ -4,11 +4,9 @@
 // file the stage handlers read, and a way to seed and read the random source it draws from.
 
 #include "curvegenerator/CurveGenerator.h"
+#include "support/TemporaryWorkingDirectory.h"
 
-#include <QDir>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVector>
 #include <QVector3D>
 #include <QtGlobal>
@@ -34,22 +32,8 @@ inline int drawRandomInteger()
 class CurveGeneratorFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(workingDirectory.isValid());
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
-    }
-
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
-
-    void writePointFile(const QByteArray& content)
-    {
-        ASSERT_TRUE(QDir().mkpath("data/modeling/models"));
-        QFile file(QDir::currentPath() + pointFileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
+    // The generator reads the point file at the current directory followed by pointFileName.
+    void writePointFile(const QByteArray& content) { workingDirectory.write(pointFileName.mid(1), content); }
 
     static QByteArray pointLines(const QVector<QVector3D>& points)
     {
@@ -70,7 +54,6 @@ protected:
     }
 
     const QString pointFileName = QStringLiteral("/data/modeling/models/bps.txt");
-    QTemporaryDir workingDirectory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory workingDirectory;
     CurveGenerator generator{nullptr};
 };

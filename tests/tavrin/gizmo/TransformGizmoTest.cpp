@@ -182,6 +182,11 @@ struct TranslateCase
     float dragPixels;
 };
 
+void PrintTo(const TranslateCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class TransformGizmoTranslateTest : public TransformGizmoTest, public ::testing::WithParamInterface<TranslateCase>
 {
 };

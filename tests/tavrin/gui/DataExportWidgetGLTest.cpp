@@ -72,6 +72,11 @@ struct VerbCase
     int sizeXAfter;
 };
 
+void PrintTo(const VerbCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class DataExportWidgetVerbGLTest : public DataExportWidgetGLTest, public ::testing::WithParamInterface<VerbCase>
 {
 };
@@ -156,6 +161,11 @@ struct FailingSource
     bool create;
     bool emptyPath;
 };
+
+void PrintTo(const FailingSource& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DataExportWidgetFailingSourceGLTest : public DataExportWidgetGLTest,
                                             public ::testing::WithParamInterface<FailingSource>

@@ -214,6 +214,11 @@ struct StateCase
     bool hidden;
 };
 
+void PrintTo(const StateCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ImGuiWrapperStateGLTest : public ImGuiWrapperGLTest, public ::testing::WithParamInterface<StateCase>
 {
 protected:

@@ -15,7 +15,8 @@
 #include "scene/SceneLoader.h"
 #include "support/CoreGLTest.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TestFiles.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QString>
 #include <memory>
@@ -75,20 +76,12 @@ protected:
         files.reset();
     }
 
-    // One coordinate record in the fixed PDB columns.
-    static QByteArray atomLine(int serial, QVector3D position, const char* element)
-    {
-        return QString::asprintf("ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", serial,
-                                 serial, double(position.x()), double(position.y()), double(position.z()), element)
-            .toLatin1();
-    }
-
     static QByteArray fiveAtoms(float offset)
     {
         QByteArray text;
         const char* const elements[] = {" C", " N", " O", " C", " S"};
         for (int atom = 0; atom < 5; ++atom)
-            text += atomLine(atom + 1, QVector3D(offset + float(atom), 2.0f * float(atom), -float(atom)),
+            text += TestFiles::pdbAtomLine(atom + 1, atom + 1, QVector3D(offset + float(atom), 2.0f * float(atom), -float(atom)),
                              elements[atom]);
         return text;
     }

@@ -12,12 +12,9 @@
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -38,9 +35,6 @@ protected:
     void SetUp() override
     {
         CoreGLTest::SetUp();
-        ASSERT_TRUE(workingDirectory.isValid());
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
         renderer = std::make_unique<MoleculeRenderer>(core.get());
         loader = std::make_unique<MolecularLoader>(core.get());
         renderer->getProteinRenderer()->loadedProteinIngredients = {"a", "b"};
@@ -52,15 +46,11 @@ protected:
     {
         loader.reset();
         renderer.reset();
-        QDir::setCurrent(previousDirectory);
     }
 
     QString write(const QString& name, const QByteArray& content)
     {
-        QDir().mkpath(QFileInfo(name).path());
-        QFile file(name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        files.write(name, content);
         return name;
     }
 
@@ -75,8 +65,7 @@ protected:
         return type ? type->name : QString("<missing>");
     }
 
-    QTemporaryDir workingDirectory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory files;
     std::unique_ptr<MoleculeRenderer> renderer;
     std::unique_ptr<MolecularLoader> loader;
     HierarchyManager manager;

@@ -149,6 +149,11 @@ struct HostileRecipe
     std::vector<std::string> expectedList;
 };
 
+void PrintTo(const HostileRecipe& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SceneManagerHostileTest : public SceneManagerTest, public ::testing::WithParamInterface<HostileRecipe>
 {
 };

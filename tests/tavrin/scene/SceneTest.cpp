@@ -2,6 +2,7 @@
 
 #include <QMatrix4x4>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // The smallest concrete scene: only what Scene leaves abstract.
@@ -29,6 +30,17 @@ struct ActiveCase
     bool active;
 };
 
+void PrintTo(const ActiveCase& c, std::ostream* out)
+{
+    *out << "start " << c.start << ", end " << c.end << ", time " << c.time << ": " << (c.active ? "active" : "inactive");
+}
+
+std::string activeCaseName(const ::testing::TestParamInfo<ActiveCase>& info)
+{
+    const ActiveCase& c = info.param;
+    return "Start" + std::to_string(c.start) + "End" + std::to_string(c.end) + "At" + std::to_string(c.time);
+}
+
 class SceneActiveTest : public ::testing::TestWithParam<ActiveCase>
 {
 };
@@ -52,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Intervals, SceneActiveTest,
                              ActiveCase{100, 50, 1000000, true},
                              // A closed interval includes both ends.
                              ActiveCase{100, 200, 99, false}, ActiveCase{100, 200, 100, true},
-                             ActiveCase{100, 200, 200, true}, ActiveCase{100, 200, 201, false}));
+                             ActiveCase{100, 200, 200, true}, ActiveCase{100, 200, 201, false}),
+                         activeCaseName);
 
 TEST(SceneTest, InitStoresCoreBeforeOwnSetUp)
 {

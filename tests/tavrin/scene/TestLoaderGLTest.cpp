@@ -4,27 +4,20 @@
 
 #include "support/CoreGLTest.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TestFiles.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-// One coordinate record in the fixed PDB columns.
-QByteArray atomLine(int serial, QVector3D position, const char* element)
-{
-    return QString::asprintf("ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", serial, serial,
-                             double(position.x()), double(position.y()), double(position.z()), element)
-        .toLatin1();
-}
-
 QByteArray fiveAtoms(float offset)
 {
     QByteArray text;
     const char* const elements[] = {" C", " N", " O", " C", " S"};
     for (int atom = 0; atom < 5; ++atom)
-        text += atomLine(atom + 1, QVector3D(offset + float(atom), 2.0f * float(atom), -float(atom)), elements[atom]);
+        text += TestFiles::pdbAtomLine(atom + 1, atom + 1, QVector3D(offset + float(atom), 2.0f * float(atom), -float(atom)), elements[atom]);
     return text;
 }
 

@@ -4,8 +4,8 @@
 // records, and a comparison of everything two loaders hold.
 
 #include "tavrin/plugins/loaders/MolecularLoaderGLFixture.h"
+#include "support/TestFiles.h"
 
-#include <QtEndian>
 
 class DataSetGLFixture : public MolecularLoaderGLFixture
 {
@@ -18,11 +18,7 @@ protected:
     {
         QByteArray bytes;
         for (const std::vector<float>& record : records)
-            for (float value : record) {
-                char little[4];
-                qToLittleEndian(value, little);
-                bytes.append(little, 4);
-            }
+            bytes += TestFiles::floats(record);
         return bytes;
     }
 

@@ -5,20 +5,12 @@
 #include "scene/Group.h"
 #include "scene/MolecularModel.h"
 #include "scene/SceneGraph.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TestFiles.h"
+#include "support/TemporaryWorkingDirectory.h"
 #include "tavrin/plugins/views/MoleculeRendererFixture.h"
 
-#include <QtEndian>
 
 namespace {
-
-// One carbon atom record in the fixed PDB columns.
-QByteArray carbonLine(QVector3D position)
-{
-    return QString::asprintf("ATOM  %5d  CA  ALA A   1    %8.3f%8.3f%8.3f  1.00  0.00           C\n", 1,
-                             double(position.x()), double(position.y()), double(position.z()))
-        .toLatin1();
-}
 
 class HIVLoaderRenderGLTest : public MoleculeRendererFixture
 {
@@ -58,7 +50,7 @@ protected:
         QByteArray structure;
         for (int index = 0; index < 27; ++index) {
             const QVector3D position(float(index % 3) * 2.0f, float(index / 3 % 3) * 2.0f, float(index / 9) * 2.0f);
-            structure += carbonLine(position);
+            structure += TestFiles::pdbAtomLine(1, 1, position);
         }
         workingDirectory->write("hiv/pdb/capsid.pdb", structure);
         workingDirectory->write("hiv/hiv-ingredient-pdbs-biomt.txt", "Capsid,capsid\n");
@@ -68,13 +60,8 @@ protected:
         for (float group : {1.0f, 2.0f})
             for (const QVector4D& atom : blob()) {
                 // Stored x is negated: x = -12 in the file puts the lipid at +12.
-                const float record[] = {-(atom.x() + 12.0f), atom.y() + 8.0f * (group - 1.5f), atom.z() - 50.0f,
-                                        atom.w(), group};
-                for (float value : record) {
-                    char little[4];
-                    qToLittleEndian(value, little);
-                    membrane.append(little, 4);
-                }
+                membrane += TestFiles::floats({-(atom.x() + 12.0f), atom.y() + 8.0f * (group - 1.5f),
+                                               atom.z() - 50.0f, atom.w(), group});
             }
         workingDirectory->write("hiv/membrane.mbr", membrane);
     }

@@ -6,7 +6,7 @@
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QOpenGLBuffer>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 // writers of column-exact PDB fixtures and of synthetic types filled the way the loader fills them.
 
 #include "plugins/loaders/MolecularLoader.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"

@@ -3,13 +3,12 @@
 #include "tavrin/plugins/loaders/MolecularLoaderGLFixture.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 #include "scene/Type.h"
+#include "support/TestFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtEndian>
 #include <cfloat>
-#include <cstring>
 
 namespace {
 
@@ -140,14 +139,7 @@ TEST_F(MolecularLoaderGLTest, BinaryAtomFileKeepsAllAtomsWithTheirRadii)
 {
     QByteArray records;
     for (int index = 0; index < 30; ++index) {
-        const float values[] = {float(index), 1.0f, 2.0f, 0.5f + 0.1f * float(index)};
-        for (float value : values) {
-            quint32 bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            char bytes[4];
-            qToLittleEndian(bits, bytes);
-            records.append(bytes, 4);
-        }
+        records += TestFiles::floats({float(index), 1.0f, 2.0f, 0.5f + 0.1f * float(index)});
     }
     write("structures/beads.bin", records);
     MolecularLoader loader(core.get());

@@ -228,25 +228,45 @@ TEST_F(RawVolumeGLTest, ProgressEndsAtOneEvenForTinyVolumes)
     EXPECT_EQ(QString("Creating texture ..."), text.first().at(0).toString());
 }
 
-TEST_F(RawVolumeGLTest, RatiosFollowTextureSizesAndVoxelSpacing)
+// Ratios of a 100 x 200 x 50 texture: the largest side is 1, scaled by the voxel spacing; a voxel
+// ratio that is not positive leaves them at 1 with a warning.
+struct RatioCase
 {
-    loader->setParameters("", 1, 1, 1, 100, 200, 50, 1, 1, 2, 1, 0, 0, true, false, 0);
-    loader->calculateRatio();
-    EXPECT_DOUBLE_EQ(0.5, loader->getRatioX());
-    EXPECT_DOUBLE_EQ(1.0, loader->getRatioY());
-    EXPECT_DOUBLE_EQ(0.5, loader->getRatioZ());
+    const char* name;
+    double voxelRatio[3];
+    double expectedRatio[3];
+    int expectedWarnings;
+};
+
+void PrintTo(const RatioCase& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
-TEST_F(RawVolumeGLTest, NonPositiveVoxelRatioLeavesTheRatiosAlone)
+class RawVolumeRatioGLTest : public RawVolumeGLTest, public ::testing::WithParamInterface<RatioCase>
 {
-    loader->setParameters("", 1, 1, 1, 100, 200, 50, 0, 0, 0, 1, 0, 0, true, false, 0);
+};
+
+TEST_P(RawVolumeRatioGLTest, RatiosFollowTextureSizesAndVoxelSpacing)
+{
+    const RatioCase& c = GetParam();
+    loader->setParameters("", 1, 1, 1, 100, 200, 50, c.voxelRatio[0], c.voxelRatio[1], c.voxelRatio[2], 1, 0, 0, true,
+                          false, 0);
     MessageCapture log;
     loader->calculateRatio();
-    EXPECT_DOUBLE_EQ(1.0, loader->getRatioX());
-    EXPECT_DOUBLE_EQ(1.0, loader->getRatioY());
-    EXPECT_DOUBLE_EQ(1.0, loader->getRatioZ());
-    EXPECT_EQ(1, log.messages().size());
+    EXPECT_DOUBLE_EQ(c.expectedRatio[0], loader->getRatioX());
+    EXPECT_DOUBLE_EQ(c.expectedRatio[1], loader->getRatioY());
+    EXPECT_DOUBLE_EQ(c.expectedRatio[2], loader->getRatioZ());
+    int warnings = 0;
+    for (const MessageCapture::Message& message : log.messages())
+        warnings += message.type == QtWarningMsg ? 1 : 0;
+    EXPECT_EQ(c.expectedWarnings, warnings) << log.texts().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Spacings, RawVolumeRatioGLTest,
+                         ::testing::Values(RatioCase{"ThickerSlicesInZ", {1, 1, 2}, {0.5, 1.0, 0.5}, 0},
+                                           RatioCase{"NonPositiveVoxelRatio", {0, 0, 0}, {1.0, 1.0, 1.0}, 1}),
+                         [](const ::testing::TestParamInfo<RatioCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RawVolumeGLTest, BoundingBoxCoversTheDenseVoxels)
 {

@@ -3,7 +3,7 @@
 #include "plugins/loaders/SphereTreeLoader.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

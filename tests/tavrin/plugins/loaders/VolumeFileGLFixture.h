@@ -6,7 +6,7 @@
 #include "core/Tavrin.h"
 #include "plugins/loaders/VolumeLoader.h"
 #include "plugins/loaders/parsers/MRCParser.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -4,8 +4,8 @@
 #include "VolumeViewGLFixture.h"
 #include "plugins/views/ChromosomeRenderer.h"
 #include "support/MessageCapture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
-#include <QDir>
 #include <memory>
 
 namespace {
@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         VolumeViewGLFixture::SetUp();
-        previousDirectory = QDir::currentPath();
-        QDir(workingDirectory.path()).mkdir("data");
-        QDir::setCurrent(workingDirectory.path());
+        files = std::make_unique<TemporaryWorkingDirectory>();
         // Chromosome 1 keeps its locus at x = 3, chromosome 2 its locus at x = -3; the loci near
         // the centres fall below the thresholds.
         writeData("chromosome_center_pos.txt", "0 0 0\n0 0 0\n");
@@ -37,15 +35,13 @@ protected:
     void TearDown() override
     {
         renderer.reset();
-        QDir::setCurrent(previousDirectory);
+        files.reset();
         VolumeViewGLFixture::TearDown();
     }
 
     void writeData(const char* name, const QByteArray& content)
     {
-        QFile file(workingDirectory.filePath(QStringLiteral("data/") + QString::fromLatin1(name)));
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
+        files->write(QStringLiteral("data/") + QString::fromLatin1(name), content);
     }
 
     void addTerritoryProgram()
@@ -72,8 +68,7 @@ protected:
     }
 
     const QVector4D uncovered{-1, -1, -1, 0};
-    QTemporaryDir workingDirectory;
-    QString previousDirectory;
+    std::unique_ptr<TemporaryWorkingDirectory> files;
     std::unique_ptr<UploadingRenderer> renderer;
 };
 
@@ -84,7 +79,7 @@ TEST_F(ChromosomeRendererGLTest, KeptLociDrawInTheirTerritoryColour)
     makeRenderer("territories");
     MessageCapture messages;
     renderer->loadTerritories();
-    EXPECT_TRUE(messages.contains("File: " + workingDirectory.filePath("data/territory-blob-dist.txt") +
+    EXPECT_TRUE(messages.contains("File: " + files->path("data/territory-blob-dist.txt") +
                                   " does not exist"));
     renderer->render();
     EXPECT_NO_GL_ERROR("territories");

@@ -9,6 +9,7 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,10 +18,8 @@
 #include <QOpenGLFunctions_4_3_Core>
 #include <QQuaternion>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -723,22 +722,6 @@ TEST_F(FiberRendererGLTest, HighlightsAddUpAndAnEmptyListClearsThem)
 // Dump
 // ---------------------------------------------------------------------------------------------
 
-void appendInt(QByteArray& bytes, qint32 value)
-{
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
-void appendFloat(QByteArray& bytes, float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, 4);
-    char raw[4];
-    qToLittleEndian(bits, raw);
-    bytes.append(raw, 4);
-}
-
 TEST_F(FiberRendererGLTest, DumpMatchesByteForByte)
 {
     EXPECT_EQ(QByteArray(4, '\0'), dump());
@@ -747,12 +730,12 @@ TEST_F(FiberRendererGLTest, DumpMatchesByteForByte)
     addType(4, 0.0f, {QVector4D(0, 2, 0, 1.5f)});
     addFiber({QVector3D(10, 20, 30), QVector3D(-1, -2, -3)}, 0);
     QByteArray expected;
-    appendInt(expected, 4);
+    TestFiles::appendInt32(expected, 4);
     const float values[4][4] = {{11, 20, 30, 1.5f}, {10, 22, 30, 2.5f}, {0, -2, -3, 1.5f}, {-1, 0, -3, 2.5f}};
     for (const auto& sphere : values) {
         for (float value : sphere)
-            appendFloat(expected, value);
-        appendInt(expected, 0);
+            TestFiles::appendFloat(expected, value);
+        TestFiles::appendInt32(expected, 0);
     }
     EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
 }

@@ -8,6 +8,7 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -507,22 +507,6 @@ TEST_F(LipidRendererGLTest, BadLipidIdsAreLoggedAndSkipped)
         EXPECT_TRUE(capture.contains(text)) << text << "\n" << capture.texts().join('\n').toStdString();
 }
 
-void appendInt(QByteArray& bytes, qint32 value)
-{
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
-void appendFloat(QByteArray& bytes, float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, 4);
-    char raw[4];
-    qToLittleEndian(bits, raw);
-    bytes.append(raw, 4);
-}
-
 TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
 {
     EXPECT_EQ(QByteArray(4, '\0'), dump());
@@ -530,13 +514,13 @@ TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
     addLipid(QVector3D(1, 2, 3), {QVector4D(0.5f, 0, 0, 1), QVector4D(0, -0.25f, 0, 2)}, 2, 0.0f, 6.0f);
     addLipid(QVector3D(-4, 0, 8), {QVector4D(1, 1, 1, 1)}, 0, 0.0f, 1.5f);
     QByteArray expected;
-    appendInt(expected, 3);
+    TestFiles::appendInt32(expected, 3);
     const float atoms[3][4] = {{1.5f, 2, 3, 7}, {1, 1.75f, 3, 8}, {-3, 1, 9, 2.5f}};
     const qint32 types[3] = {47, 47, 45};
     for (int atom = 0; atom < 3; ++atom) {
         for (float value : atoms[atom])
-            appendFloat(expected, value);
-        appendInt(expected, types[atom]);
+            TestFiles::appendFloat(expected, value);
+        TestFiles::appendInt32(expected, types[atom]);
     }
     EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
 }

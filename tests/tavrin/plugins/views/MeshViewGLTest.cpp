@@ -11,7 +11,7 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
@@ -198,6 +198,11 @@ struct MeshCountCase
     std::vector<QVector3D> instances;
     int drawnSquares;
 };
+
+void PrintTo(const MeshCountCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class MeshViewCountGLTest : public MeshViewGLTest, public ::testing::WithParamInterface<MeshCountCase>
 {

@@ -30,6 +30,11 @@ struct DepthCase
     float last;
 };
 
+void PrintTo(const DepthCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SliceDepthsTest : public ::testing::TestWithParam<DepthCase>
 {
 };

@@ -2,9 +2,8 @@
 #include "plugins/views/TerritoryFileReader.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,16 +11,9 @@ namespace {
 class TerritoryFileReaderTest : public ::testing::Test
 {
 protected:
-    QString write(const char* name, const QByteArray& content)
-    {
-        const QString path = directory.filePath(QString::fromLatin1(name));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
-    }
+    QString write(const char* name, const QByteArray& content) { return files.write(name, content); }
 
-    QTemporaryDir directory;
+    TemporaryWorkingDirectory files;
 };
 
 bool logged(const MessageCapture& messages, const QString& part)
@@ -60,6 +52,11 @@ struct BadLine
     size_t records;
     const char* expectedLog;
 };
+
+void PrintTo(const BadLine& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TerritoryBadLineTest : public TerritoryFileReaderTest, public ::testing::WithParamInterface<BadLine>
 {
@@ -100,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerritoryFileReaderTest, MissingFileIsLoggedAndGivesNothing)
 {
     MessageCapture messages;
-    const QString path = directory.filePath("absent.txt");
+    const QString path = files.path("absent.txt");
     EXPECT_TRUE(TerritoryFileReader::readColours(path).empty());
     EXPECT_TRUE(messages.contains("File: " + path + " does not exist"));
 }

@@ -5,6 +5,7 @@
 // the GL state a view must leave alone when it draws nothing.
 #include "support/CoreGLTest.h"
 #include "support/PixelReadback.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QMatrix4x4>
@@ -95,9 +96,7 @@ protected:
 
     void writeShader(const QString& fileName, const QByteArray& source)
     {
-        QFile file(shaderDirectory.filePath(fileName));
-        file.open(QIODevice::WriteOnly);
-        file.write(source);
+        ASSERT_TRUE(TestFiles::write(shaderDirectory.filePath(fileName), source));
     }
 
     // Pixels that differ from the background, and how many of them lie outside the projected

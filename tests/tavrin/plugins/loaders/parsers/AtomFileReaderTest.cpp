@@ -3,11 +3,9 @@
 #include "plugins/loaders/parsers/AtomFileReader.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtEndian>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,29 +50,16 @@ QByteArray hetatm(const char* name, const char* element, const char* residue)
 
 QByteArray binaryRecord(float x, float y, float z, float radius)
 {
-    QByteArray record(16, '\0');
-    const float values[] = {x, y, z, radius};
-    for (int index = 0; index < 4; ++index) {
-        quint32 bits = 0;
-        std::memcpy(&bits, &values[index], sizeof(bits));
-        qToLittleEndian(bits, record.data() + index * 4);
-    }
-    return record;
+    return TestFiles::floats({x, y, z, radius});
 }
 
 class AtomFileReaderTest : public ::testing::Test
 {
 protected:
-    QString write(const QString& fileName, const QByteArray& content)
-    {
-        QFile file(directory.filePath(fileName));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return file.fileName();
-    }
-    QString folder() const { return directory.path() + "/"; }
+    QString write(const QString& fileName, const QByteArray& content) { return files.write(fileName, content); }
+    QString folder() const { return files.path(QString()) + "/"; }
 
-    QTemporaryDir directory;
+    TemporaryWorkingDirectory files;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -88,6 +73,11 @@ struct LineCase
     QByteArray content;
     QStringList expectedNames;
 };
+
+void PrintTo(const LineCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PdbLinesTest : public AtomFileReaderTest, public ::testing::WithParamInterface<LineCase>
 {
@@ -307,6 +297,11 @@ struct LoadCase
     const char* pdbName;
     int expectedElementIndex; // 0 for the text file, -1 for the binary one, 99 for a refused name
 };
+
+void PrintTo(const LoadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class LoadAtomsTest : public AtomFileReaderTest, public ::testing::WithParamInterface<LoadCase>
 {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,10 +28,7 @@ public:
     QString write(const QString& relativePath, const QByteArray& content) const
     {
         const QString path = directory.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(content);
+        EXPECT_TRUE(TestFiles::write(path, content)) << path.toStdString();
         return path;
     }
 

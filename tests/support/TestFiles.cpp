@@ -1,0 +1,46 @@
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace TestFiles {
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
+}
+
+QByteArray pdbAtomLine(int serial, int residueNumber, const QVector3D& position, const char* element)
+{
+    return QString::asprintf("ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", serial,
+                             residueNumber, double(position.x()), double(position.y()), double(position.z()), element)
+        .toLatin1();
+}
+
+void appendInt32(QByteArray& bytes, qint32 value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+void appendFloat(QByteArray& bytes, float value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+QByteArray floats(const std::vector<float>& values)
+{
+    QByteArray bytes;
+    for (float value : values)
+        appendFloat(bytes, value);
+    return bytes;
+}
+
+} // namespace TestFiles

@@ -1,0 +1,26 @@
+#pragma once
+
+// Builders of the small fixture files tests write: column-exact PDB records and little-endian
+// binary records, as the loaders read them.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector3D>
+#include <QtGlobal>
+#include <vector>
+
+namespace TestFiles {
+
+// Writes the bytes to the file at `path`, creating its folders; returns whether all went well.
+bool write(const QString& path, const QByteArray& bytes);
+
+// One ATOM record of an alanine C-alpha in chain A, in the fixed PDB columns; `element` fills
+// columns 77-78 (" C", "Fe").
+QByteArray pdbAtomLine(int serial, int residueNumber, const QVector3D& position, const char* element = " C");
+
+void appendInt32(QByteArray& bytes, qint32 value);
+void appendFloat(QByteArray& bytes, float value);
+// The values as consecutive little-endian 32-bit floats.
+QByteArray floats(const std::vector<float>& values);
+
+} // namespace TestFiles
