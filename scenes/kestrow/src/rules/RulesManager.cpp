@@ -468,6 +468,12 @@ void RulesManager::setSelectedRuleById(int id)
     }
 }
 
+void RulesManager::tellUser(const QString& message)
+{
+    qWarning().noquote() << message;
+    emit userMessage(message);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Element and model queries
 // ---------------------------------------------------------------------------------------------

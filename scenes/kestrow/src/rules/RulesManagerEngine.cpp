@@ -233,7 +233,7 @@ QSet<SceneRuleElement*> RulesManager::collectSeeds(const QList<ModelingRule*>& b
 bool RulesManager::hasAtoms(const SceneRuleElement* reference) const
 {
     const int type = reference->getProteinTypeId();
-    if (type < 0 || size_t(type) >= proteinRenderer->proteinAtomCount.size())
+    if (!proteinRenderer || type < 0 || size_t(type) >= proteinRenderer->proteinAtomCount.size())
         return true;
     return proteinRenderer->proteinAtomCount[size_t(type)] > 0;
 }
@@ -724,11 +724,6 @@ void RulesManager::createRule()
                      .arg(ruleTypeName(ruleType), child->getName()));
 }
 
-void RulesManager::tellUser(const QString& message)
-{
-    qWarning().noquote() << message;
-    emit userMessage(message);
-}
 
 ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, SceneRuleElement* second)
 {
