@@ -10,6 +10,7 @@
 #include "panels/ElementsLibraryWidget.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +173,7 @@ TEST_F(ElementsLibraryGLTest, AddedIngredientTakesTheNextIdIsSavedCopiedAndDrops
     library->loadLibrary("modeling-elements-library.json");
     const QString source = write("incoming/2xyz.pdb", structure(4, 1.0f));
 
+    QSignalSpy told(rules.get(), &RulesManager::userMessage);
     library->processCommand(Command(nullptr, "action", "library", "add", source));
     ModelingIngredient* added = library->getIngredient(5);
     ASSERT_NE(nullptr, added);
@@ -183,8 +185,12 @@ TEST_F(ElementsLibraryGLTest, AddedIngredientTakesTheNextIdIsSavedCopiedAndDrops
     const QJsonArray saved = QJsonDocument::fromJson(read(libraryFile)).array();
     ASSERT_EQ(6, saved.size());
     EXPECT_EQ("2xyz", saved[5].toObject().value("name").toString());
-    // Protein types change only at the next start.
+    // Protein types change only at the next start, and the user is told so.
     EXPECT_EQ(5, renderer->getInstancesCount());
+    ASSERT_EQ(1, told.count());
+    EXPECT_EQ("Ingredient 2xyz was added to the library. Restart the program to place it: it is loaded and offered "
+              "in the Ingredients list at the next start.",
+              told[0][0].toString());
 
     MessageCapture log;
     library->addIngredientIntoLibrary(source);
@@ -393,6 +399,28 @@ TEST_F(ElementsLibraryGLTest, AddModelLoadsAModelOrEveryModelOfAScene)
 
     library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted"));
     EXPECT_EQ(3, rules->getModels().size());
+}
+
+// Rule names that are no library keys are opened as files: one that leads into or out of folders is
+// refused like every other file name, and only the plain names of the library are followed.
+TEST_F(ElementsLibraryGLTest, RuleNamesWithFolderPartsAreNotOpened)
+{
+    const QByteArray document = R"({"Skeleton": {"Name": "PointSkeleton"}, "Rules": []})";
+    write("escape/inner", document);
+    write("data/modeling/models/sub/deeper", document);
+    writeModel("cell.json", {{"cell.json", "escape/inner.json"},
+                             {"cell.json", "sub\\deeper.json"},
+                             {"cell.json", "../outside.json"},
+                             {"cell.json", "membrane.json"}});
+    writeModel("membrane.json", {});
+    library->loadModels("models/");
+
+    MessageCapture log;
+    ASSERT_NE(nullptr, library->addSkeletonModelToScene("cell"));
+    EXPECT_NE(nullptr, registeredModel("membrane.json"));
+    EXPECT_EQ(2, rules->getModels().size());
+    for (const char* refused : {"\"escape/inner.json\"", "\"sub\\deeper.json\"", "\"../outside.json\""})
+        EXPECT_EQ(1, log.texts().filter(refused).size()) << refused << "\n" << log.texts().join('\n').toStdString();
 }
 
 TEST_F(ElementsLibraryGLTest, ModelsThatNameEachOtherLoadOnceEachAndStop)

@@ -3,6 +3,7 @@
 // that no longer matches the library rebuilt from the structures.
 #include "kestrow/library/LibraryGLFixture.h"
 #include "library/ModelingLoader.h"
+#include "plugins/loaders/IngredientCache.h"
 
 #include <QDataStream>
 #include <QRegularExpression>
@@ -138,10 +139,44 @@ TEST_F(ModelingLoaderGLTest, StructuresThatCannotBeReadLeaveNoCache)
 
         MessageCapture log;
         const std::unique_ptr<ModelingLoader> loader = start();
-        EXPECT_EQ((std::vector<int>{5}), loader->proteinAtomCount);
+        EXPECT_EQ((std::vector<int>{5, 0}), loader->proteinAtomCount);
         EXPECT_TRUE(log.contains("Modeling loader: 1 of 2 ingredients were loaded; the ingredient cache is not written"));
         EXPECT_FALSE(exists(cacheFile));
     }
+}
+
+// A structure missing in the middle of the library keeps its slot: every later type stays with
+// its own ingredient instead of moving up onto the broken one's place.
+TEST_F(ModelingLoaderGLTest, BrokenEntryInTheMiddleKeepsItsSlot)
+{
+    writeLibrary({libraryEntry("Alpha", "1abc"), libraryEntry("Missing", "9zzz"), libraryEntry("Gamma", "3ghi")});
+    write("data/modeling/pdb/1abc.pdb", structure(5, 1.0f));
+    write("data/modeling/pdb/3ghi.pdb", structure(9, 2.0f));
+
+    MessageCapture log;
+    const std::unique_ptr<ModelingLoader> loader = start();
+    EXPECT_EQ((std::vector<QString>{"0", "1", "2"}), loader->loadedProteinIngredients);
+    EXPECT_EQ((std::vector<int>{5, 0, 9}), loader->proteinAtomCount);
+    EXPECT_EQ(0.0f, loader->proteinTypeRadii[1]);
+    EXPECT_GT(loader->proteinTypeRadii[2], 0.0f);
+    // Every type has its levels of detail; the empty one has empty levels.
+    ASSERT_EQ(size_t(3 * loader->numLodLevels), loader->lodProxyCount.size());
+    for (int level = 0; level < loader->numLodLevels; ++level)
+        EXPECT_EQ(0, loader->lodProxyCount[size_t(loader->numLodLevels + level)]);
+    EXPECT_TRUE(loader->checkBuffers());
+    EXPECT_EQ(QString(), IngredientCache::findTypeInconsistency(
+                             loader->proteinAtomCount, loader->proteinAtomStart, loader->proteinAtomPositions.size(),
+                             loader->proteinAtomInfo.size(), loader->proteinTypeRadii.size(),
+                             loader->proteinTypeInfos.size(), loader->loadedProteinIngredients.size()));
+    EXPECT_EQ(QString(), IngredientCache::findProxyInconsistency(3, loader->numLodLevels, loader->lodProxyCount,
+                                                                 loader->lodProxyStart,
+                                                                 loader->lodProxyPositions.size()));
+    EXPECT_EQ((QMap<int, QString>{{0, "1ABC"}, {1, "9ZZZ"}, {2, "3GHI"}}), rules->getTypeNames());
+
+    const QString brokenFile = QDir::currentPath() + "/data/modeling/pdb/9zzz.pdb";
+    EXPECT_EQ(1, log.texts().filter(brokenFile).filter("type stays empty").size()) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Modeling loader: 2 of 3 ingredients were loaded; the ingredient cache is not written"));
+    EXPECT_FALSE(exists(cacheFile));
 }
 
 TEST_F(ModelingLoaderGLTest, IngredientWithoutStructureNameReadsItsBinaryAtomFile)

@@ -3,12 +3,19 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/SkeletalModel.h"
+#include "library/ElementsLibrary.h"
 #include "modeling/skeletons/LineSkeleton.h"
+#include "modeling/skeletons/PolyLineSkeleton.h"
+#include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
 
 #include "NamedElementFixture.h"
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <functional>
+#include <ostream>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -172,22 +179,33 @@ TEST_F(SkeletalModelTest, RuleBatchesAndOrder)
     model.setRules({a, b, c, d, e, none});
 
     const QList<QList<ModelingRule*>> batches = model.getRuleBatches();
-    ASSERT_EQ(batches.size(), 4);
+    ASSERT_EQ(batches.size(), 5);
     EXPECT_EQ(batches[0], QList<ModelingRule*>({a}));
     EXPECT_EQ(batches[1], QList<ModelingRule*>({b}));
     EXPECT_EQ(batches[2], QList<ModelingRule*>({c}));
     EXPECT_EQ(QSet<ModelingRule*>(batches[3].begin(), batches[3].end()), QSet<ModelingRule*>({d, e}));
+    // A rule without relations and parent (a fill rule) still gets a batch: the last one.
+    EXPECT_EQ(batches[4], QList<ModelingRule*>({none}));
 
     const QList<ModelingRule*> ordered = model.getOrderedRules();
-    ASSERT_EQ(ordered.size(), 5);
+    ASSERT_EQ(ordered.size(), 6);
     EXPECT_EQ(ordered.mid(0, 3), QList<ModelingRule*>({a, b, c}));
-    EXPECT_FALSE(ordered.contains(none));
+    EXPECT_EQ(ordered.last(), none);
 
     // Everything in the first three passes: the last batch is still there, empty.
     model.setRules({a, b, c});
     const QList<QList<ModelingRule*>> early = model.getRuleBatches();
     ASSERT_EQ(early.size(), 4);
     EXPECT_TRUE(early[3].isEmpty());
+
+    // Only fill rules: every one of them is registered and applied, together, after the empty batch.
+    ModelingRule* fillA = rule(5, QString(), -2);
+    ModelingRule* fillB = rule(5, QString(), -2);
+    model.setRules({fillA, fillB});
+    const QList<QList<ModelingRule*>> fills = model.getRuleBatches();
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_TRUE(fills[0].isEmpty());
+    EXPECT_EQ(QSet<ModelingRule*>(fills[1].begin(), fills[1].end()), QSet<ModelingRule*>({fillA, fillB}));
 }
 
 TEST_F(SkeletalModelTest, RuleSetOperations)
@@ -275,5 +293,114 @@ TEST_F(SkeletalModelTest, StoredTransformPosesByName)
     EXPECT_EQ(b.turn, QQuaternion::fromAxisAndAngle(1, 0, 0, 10));
     EXPECT_EQ(c.location, QVector3D(9, 9, 9));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Clones keep the skeleton's shape: "copySelected" and every model prototype of a rule are clones,
+// so a mesh model copied without its mesh file, or a poly-line copied without its points, lost
+// its geometry.
+
+// A tetrahedron of 0.02 in OBJ text.
+const char* const tetrahedronObj = "v 0 0 0\nv 0.02 0 0\nv 0 0.02 0\nv 0 0 0.02\n"
+                                   "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+struct CloneCase
+{
+    const char* name;
+    // Makes the source skeleton; folder holds files the skeleton may read.
+    std::function<Skeleton*(const QString& folder)> make;
+};
+
+void PrintTo(const CloneCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SkeletalModelCloneTest : public ::testing::TestWithParam<CloneCase>
+{
+protected:
+    void SetUp() override
+    {
+        SkeletalModel::resetIdCounter();
+        ASSERT_TRUE(folder.isValid());
+        QFile mesh(folder.filePath(QStringLiteral("tetrahedron.obj")));
+        ASSERT_TRUE(mesh.open(QIODevice::WriteOnly));
+        mesh.write(tetrahedronObj);
+    }
+
+    QTemporaryDir folder;
+};
+
+bool sameVertices(const Skeleton& a, const Skeleton& b)
+{
+    if (a.getVerticesCount() != b.getVerticesCount())
+        return false;
+    for (int i = 0; i < a.getVerticesCount(); ++i) {
+        if (a.getVertex(i).distanceToPoint(b.getVertex(i)) > 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+TEST_P(SkeletalModelCloneTest, CloneKeepsTheGeometry)
+{
+    std::unique_ptr<Skeleton> skeleton(GetParam().make(folder.path()));
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->setScaling(0.0003f);
+    SkeletalModel model(skeleton.get(), QStringLiteral("cell.json"));
+    model.setPosition(QVector3D(0.01f, 0.02f, -0.03f), false);
+    model.setRotation(QQuaternion::fromAxisAndAngle(0, 0, 1, 30), false);
+
+    const std::unique_ptr<SkeletalModel> copy(static_cast<SkeletalModel*>(model.clone()));
+    const std::unique_ptr<Skeleton> copiedSkeleton(copy->getSkeleton());
+    ASSERT_NE(copiedSkeleton, nullptr);
+    EXPECT_EQ(copiedSkeleton->getName(), skeleton->getName());
+    EXPECT_EQ(copiedSkeleton->getParams(), skeleton->getParams());
+    EXPECT_FLOAT_EQ(copiedSkeleton->getScaling(), skeleton->getScaling());
+    EXPECT_GT(skeleton->getVerticesCount(), 0);
+    EXPECT_TRUE(sameVertices(*copiedSkeleton, *skeleton));
+    for (const QVector3D probe : {QVector3D(0, 0, 0), QVector3D(0.05f, 0.01f, 0), QVector3D(-0.02f, 0.03f, 0.04f)}) {
+        EXPECT_LT(copiedSkeleton->getClosestPoint(probe).distanceToPoint(skeleton->getClosestPoint(probe)), 1e-6f)
+            << ::testing::PrintToString(probe);
+    }
+    if (const auto* mesh = dynamic_cast<const CustomTriangleSkeleton*>(skeleton.get())) {
+        EXPECT_EQ(static_cast<CustomTriangleSkeleton*>(copiedSkeleton.get())->getMeshPath(), mesh->getMeshPath());
+    }
+    if (const auto* chain = dynamic_cast<const PolyLineSkeleton*>(skeleton.get())) {
+        EXPECT_EQ(static_cast<PolyLineSkeleton*>(copiedSkeleton.get())->getPoints(), chain->getPoints());
+    }
+}
+
+Skeleton* fromFactory(const char* typeName, QVector4D params)
+{
+    Skeleton* skeleton = ElementsLibrary::createSkeleton(QString::fromLatin1(typeName));
+    if (skeleton && !params.isNull())
+        skeleton->setParams(params);
+    return skeleton;
+}
+
+const CloneCase cloneCases[] = {
+    {"Mesh",
+     [](const QString& folder) {
+         auto* mesh = new CustomTriangleSkeleton();
+         mesh->setMeshPath(folder + QStringLiteral("/tetrahedron.obj"));
+         return mesh;
+     }},
+    {"PolyLine",
+     [](const QString&) {
+         return new PolyLineSkeleton(QList<QVector3D>{QVector3D(0, 0, 0), QVector3D(0.03f, 0.01f, 0),
+                                                      QVector3D(0.05f, 0.04f, 0.02f)});
+     }},
+    {"Point", [](const QString&) { return fromFactory("PointSkeleton", QVector4D(0.02f, 0, 0, 0)); }},
+    {"Line", [](const QString&) { return fromFactory("LineSkeleton", QVector4D(0.07f, 0.01f, 0, 0)); }},
+    {"Helix", [](const QString&) { return fromFactory("HelixSkeleton", QVector4D()); }},
+    {"Rectangle", [](const QString&) { return fromFactory("RectangleSkeleton", QVector4D(0.04f, 0.02f, 0, 0)); }},
+    {"Triangle", [](const QString&) { return fromFactory("TriangleSkeleton", QVector4D()); }},
+    {"Polygon", [](const QString&) { return fromFactory("PolygonSkeleton", QVector4D()); }},
+    {"Icosa", [](const QString&) { return fromFactory("IcosaSkeleton", QVector4D(0.03f, 0, 0, 0)); }},
+    {"Box", [](const QString&) { return fromFactory("BoxSkeleton", QVector4D(0.03f, 0.02f, 0.01f, 0)); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EverySkeletonKind, SkeletalModelCloneTest, ::testing::ValuesIn(cloneCases),
+                         [](const ::testing::TestParamInfo<CloneCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(ElementsLibraryWidgetTest, IngredientWithoutItsRecordIsSkippedWithALogLin
     EXPECT_EQ(2, log.messages().size()) << log.texts().join('\n').toStdString();
 }
 
-TEST_F(ElementsLibraryWidgetTest, ButtonsSendTheCurrentItemsAndReplaceSendsTheMeshFirst)
+TEST_F(ElementsLibraryWidgetTest, ButtonsSendTheCurrentItemsAndAddAndReplaceSendTheMeshFirst)
 {
     panel.setModels({"virus", "scene-big"});
     panel.setSkeletons({"PointSkeleton", "CustomTriangleSkeleton"});
@@ -127,17 +127,19 @@ TEST_F(ElementsLibraryWidgetTest, ButtonsSendTheCurrentItemsAndReplaceSendsTheMe
     click("addModelAction");
     click("addSkeletonAction");
     click("replaceSkeletonAction");
-    ASSERT_EQ(4u, sent.size());
+    ASSERT_EQ(5u, sent.size());
     EXPECT_EQ("addModel", sent[0].key);
     EXPECT_EQ("scene-big", sent[0].value);
-    EXPECT_EQ("addSkeleton", sent[1].key);
-    EXPECT_EQ("CustomTriangleSkeleton", sent[1].value);
-    EXPECT_EQ("set", sent[2].verb);
-    EXPECT_EQ("mesh", sent[2].key);
-    EXPECT_EQ("sphere", sent[2].value);
-    EXPECT_EQ("action", sent[3].verb);
-    EXPECT_EQ("replaceSkeleton", sent[3].key);
-    EXPECT_EQ("CustomTriangleSkeleton", sent[3].value);
+    // A mesh skeleton is made with the chosen mesh whether it is added or replaces another.
+    for (size_t first : {size_t(1), size_t(3)}) {
+        EXPECT_EQ("set", sent[first].verb);
+        EXPECT_EQ("mesh", sent[first].key);
+        EXPECT_EQ("sphere", sent[first].value);
+        EXPECT_EQ("action", sent[first + 1].verb);
+        EXPECT_EQ("CustomTriangleSkeleton", sent[first + 1].value);
+    }
+    EXPECT_EQ("addSkeleton", sent[2].key);
+    EXPECT_EQ("replaceSkeleton", sent[4].key);
 }
 
 TEST_F(ElementsLibraryWidgetTest, EmptyListsStillSendWithEmptyValues)

@@ -284,6 +284,31 @@ TEST_F(ModelingWidgetGLTest, ModelAsPrimaryIsNotItsOwnSkeletonAndEmptySelectionC
     EXPECT_FALSE(form<QLabel>("secondaryElementLabel")->isEnabled());
 }
 
+// Clear Scene deletes the elements the roles and the skeleton settings name: both are emptied with
+// the scene, so no label names a deleted element and no box writes into a freed skeleton.
+TEST_F(ModelingWidgetGLTest, ClearSceneEmptiesTheRolesAndTheSkeletonSettings)
+{
+    SkeletalModel* model = registerModel(new LineSkeleton(QVector3D(-0.05f, 0, 0), QVector3D(0.05f, 0, 0)), "M");
+    SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));
+    SceneRuleElement* b = registerPlacedProtein("BETA", QVector3D(0.02f, 0.01f, 0.0f));
+    selection = {model};
+    manager->updateSelection();
+    ASSERT_TRUE(form<QGroupBox>("skeletonSettings")->isEnabled());
+    selection = {a, b};
+    form<QRadioButton>("siblingsParent")->click();
+    ASSERT_EQ("ALPHA", text("primaryElement"));
+    ASSERT_EQ("BETA", text("secondaryElement"));
+    ASSERT_EQ("LineSkeleton", text("skeleton"));
+
+    manager->clearScene();
+    EXPECT_EQ("", text("primaryElement"));
+    EXPECT_EQ("", text("secondaryElement"));
+    EXPECT_EQ("", text("skeleton"));
+    EXPECT_TRUE(manager->getLabels().isEmpty());
+    EXPECT_FALSE(form<QGroupBox>("skeletonSettings")->isEnabled());
+    EXPECT_EQ("", text("skeletonParamXLabel"));
+}
+
 TEST_F(ModelingWidgetGLTest, RuleTypeTypedOnTheConsoleChecksTheButtonWithoutEcho)
 {
     SceneRuleElement* a = registerPlacedProtein("ALPHA", QVector3D(0.0f, 0.01f, 0.0f));

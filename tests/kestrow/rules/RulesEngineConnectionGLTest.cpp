@@ -8,6 +8,8 @@
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtMath>
 
 namespace {
@@ -66,6 +68,16 @@ TEST_F(RulesEngineConnectionGLTest, BuildsAPolyLineThroughEveryChildInstance)
     EXPECT_EQ(passed, ring.size() - 3);
     EXPECT_EQ(rule->getCreatedCount(), 1);
     EXPECT_FALSE(host->isCollisionExcluded());
+
+    // The curve is the RNA line that is drawn and exported: one line per point.
+    EXPECT_EQ(manager->getRnaPoints().toList(), polyLine->getPoints());
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString rnaFile = directory.filePath("rna.txt");
+    manager->exportRna(rnaFile);
+    QFile exported(rnaFile);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(exported.readAll().count('\n'), polyLine->getPoints().size());
 }
 
 TEST_F(RulesEngineConnectionGLTest, ReusesThePolyLineAndLiftsTheExclusionOfTheModelAndItsAncestors)

@@ -4,7 +4,10 @@
 
 #include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
+#include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -136,17 +139,30 @@ TEST_F(RulesEngineCreateRuleGLTest, RepeatedCreationAddsARelationToTheSameRule)
     EXPECT_EQ(manager->getModelsWithRule(rule).size(), 1);
 }
 
+// A "Create Rule" that makes nothing says why, in the log (the console) and to the status bar.
 TEST_F(RulesEngineCreateRuleGLTest, SiblingsRuleForALoneProteinHasNoParent)
 {
     SceneRuleElement* lone = placeProtein(referenceB, QVector3D(0.25f, 0.25f, 0.25f), scene);
     const int modelsBefore = manager->getModels().size();
+    QSignalSpy told(manager.get(), &RulesManager::userMessage);
+    MessageCapture log;
     EXPECT_EQ(createRule(1, {lone}), nullptr);
     EXPECT_TRUE(manager->getRules().isEmpty());
     EXPECT_EQ(manager->getModels().size(), modelsBefore);
+    const QString expected =
+        "Create Rule: no siblings rule can be made for B: there is no parent element or skeleton near it.";
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told[0][0].toString(), expected);
+    EXPECT_TRUE(log.contains(expected)) << log.texts().join('\n').toStdString();
 }
 
 TEST_F(RulesEngineCreateRuleGLTest, EmptySelectionCreatesNothing)
 {
+    QSignalSpy told(manager.get(), &RulesManager::userMessage);
+    MessageCapture log;
     EXPECT_EQ(createRule(0, {}), nullptr);
     EXPECT_TRUE(manager->getRules().isEmpty());
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told[0][0].toString().startsWith("Create Rule: nothing is selected."));
+    EXPECT_EQ(log.texts().filter("Create Rule: nothing is selected.").size(), 1);
 }

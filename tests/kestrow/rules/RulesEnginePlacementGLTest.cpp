@@ -8,6 +8,7 @@
 #include "modeling/skeletons/PolyLineSkeleton.h"
 #include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
+#include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QtMath>
@@ -299,9 +300,11 @@ TEST_P(RulesEngineChainGLTest, PlacesARunOfChildrenOnTheChainPoints)
 
 INSTANTIATE_TEST_SUITE_P(
     MaxCount, RulesEngineChainGLTest,
+    // MaxCount 0 is no limit: each relation runs along the whole chain. The fortieth point has no
+    // segment of its own to be measured from and falls on the chain's middle, taken already.
     ::testing::Values(ChainCase{"TenOfFortyPoints", 10, {0.0f}, 10},
-                      ChainCase{"NoLimitMeansOnePerRelation", 0, {0.0f}, 1},
-                      ChainCase{"NoLimitTwoRelations", 0, {0.0f, 0.03f}, 2},
+                      ChainCase{"NoLimitPlacesTheWholeRun", 0, {0.0f}, 39},
+                      ChainCase{"NoLimitTwoRelations", 0, {0.0f, 0.03f}, 78},
                       // MaxCount bounds the whole rule: the second relation places nothing.
                       ChainCase{"LimitEndsEveryRelation", 3, {0.0f, 0.03f}, 3}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
@@ -401,4 +404,26 @@ TEST_F(RulesEngineGLTest, ElementsSequenceGivesThePlacedModelsTheirElementsInTur
         // The model keeps its sphere where it stands.
         EXPECT_LT((units[i]->getBoundingSphere().toVector3D() - units[i]->getPosition()).length(), tolerance);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ingredients without a structure
+
+// An ingredient whose structure file could not be read keeps its type, without atoms: rules do
+// not place it (each copy would be an invisible instance of no size), and say so.
+TEST_F(RulesEngineGLTest, IngredientWithoutAtomsIsNotPlaced)
+{
+    renderer->proteinAtomCount = {12, 0};
+    ModelingRule* ruleA = makeRule(QString(), QStringLiteral("A"), 0);
+    addRelation(ruleA, 0.03f);
+    ruleA->setMaxCount(3);
+    ModelingRule* ruleB = makeRule(QString(), QStringLiteral("B"), 0);
+    addRelation(ruleB, 0.03f);
+    ruleB->setMaxCount(3);
+
+    MessageCapture log;
+    SkeletalModel* model = addModel(new PointSkeleton(), {ruleA, ruleB});
+    EXPECT_EQ(placedBy(ruleA, model).size(), 3);
+    EXPECT_TRUE(placedBy(ruleB, model).isEmpty());
+    EXPECT_FALSE(log.texts().filter("ingredient B has no structure loaded").isEmpty()) << log.texts().join('\n').toStdString();
 }

@@ -281,4 +281,56 @@ TEST_F(RulesManagerGLTest, RulesDocumentsThatCannotBeReadGiveNoRules)
     EXPECT_TRUE(manager->readRulesFile(directory.filePath("missing.json")).isEmpty());
 }
 
+// Every registered rule, a fill rule without relations too, is written and reads back.
+TEST_F(RulesManagerGLTest, SavedRulesReadBackWithEveryRegisteredRule)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    RuleHolder holder;
+    makeRule(holder, "A", "B", "group")->setMaxCount(7);
+    holder.push_back(std::make_unique<ModelingRule>("", "C", ModelingRule::fill));
+    for (const auto& rule : holder)
+        manager->addRule(rule.get());
+
+    const QString path = directory.filePath("rules.json");
+    manager->saveRules(path);
+    const QSet<ModelingRule*> read = manager->readRulesFile(path);
+    QMap<QString, ModelingRule*> byName;
+    for (ModelingRule* rule : read)
+        byName.insert(rule->getChildName(), rule);
+    ASSERT_EQ(byName.keys(), QStringList({"B", "C"}));
+    EXPECT_EQ(byName["B"]->getParentName(), QStringLiteral("A"));
+    EXPECT_EQ(byName["B"]->getGroupName(), QStringLiteral("group"));
+    EXPECT_EQ(byName["B"]->getMaxCount(), 7);
+    EXPECT_EQ(byName["C"]->getType(), int(ModelingRule::fill));
+    qDeleteAll(read);
+}
+
+TEST_F(RulesManagerGLTest, ClosestInstanceIsTheNearestOtherOneStrictlyWithinTheDistance)
+{
+    // Instances 0 and 1 are the parked reference and the centre; 2 and 4 are equally near.
+    ProteinInstanceSceneElement* centre = registerPlacedProtein("A", QVector3D(0.0f, 0.0f, 0.0f));
+    registerPlacedProtein("A", QVector3D(0.03f, 0.0f, 0.0f));
+    registerPlacedProtein("A", QVector3D(0.0f, 0.05f, 0.0f));
+    registerPlacedProtein("A", QVector3D(0.0f, 0.0f, -0.03f));
+    const int index = centre->getId();
+    const struct {
+        const char* name;
+        int index;
+        float maxDistance;
+        int expected;
+    } cases[] = {
+        {"ties keep the lower index", index, 1.0f, index + 1},
+        {"exactly at the bound is outside", index, 0.03f, -1},
+        {"nothing in reach", index, 0.01f, -1},
+        {"from the far one", index + 2, 0.06f, index},
+        {"no such instance", 99, 1.0f, -1},
+        {"negative index", -1, 1.0f, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(manager->findClosestInstance(c.index, c.maxDistance), c.expected);
+    }
+}
+
 } // namespace

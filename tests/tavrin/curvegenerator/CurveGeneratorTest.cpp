@@ -271,11 +271,14 @@ TEST_F(CurveGeneratorFixture, ComputeOrdersAndInterpolatesWithoutTouchingTheStag
     expectNear({0.02f, 0, 0}, curve[2]);
     for (const QVector3D& p : curve)
         EXPECT_LT(p.x(), 0.03f - tolerance) << "backbone point 3 is left out";
-    EXPECT_EQ(0, spy.count());
+    // Every curve the generator builds is announced, the rules engine's too: it keeps the list
+    // as its RNA line.
+    ASSERT_EQ(1, spy.count());
+    EXPECT_EQ(curve, lastEmission(spy));
     EXPECT_EQ((QStringList{"points: 5", "points: 5"}), capture.texts());
 
     generator.interpolatBackboneHandler();
-    ASSERT_EQ(1, spy.count());
+    ASSERT_EQ(2, spy.count());
     EXPECT_TRUE(lastEmission(spy).isEmpty()) << "compute left no backbone behind";
 }
 

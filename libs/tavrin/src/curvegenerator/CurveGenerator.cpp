@@ -425,7 +425,9 @@ QVector<QVector3D> CurveGenerator::compute(QVector<QVector3D> points)
             near.append(point);
     }
     qDebug().nospace() << "points: " << near.size();
-    return interpolate(generateRNABackbone(near), numPointsInsertedA);
+    const QVector<QVector3D> curve = interpolate(generateRNABackbone(near), numPointsInsertedA);
+    emit curvePointsGenerated(curve);
+    return curve;
 }
 
 QVector<QVector3D> CurveGenerator::loadBackbone()

@@ -6,7 +6,8 @@
 //   2. Catmull-Rom interpolation of the backbone
 //   3. recursive midpoint displacement of the interpolated backbone
 //   4. Catmull-Rom interpolation of the displaced points
-// compute() runs stages 1 and 2 for the rules engine without touching the stage lists.
+// compute() runs stages 1 and 2 for the rules engine without touching the stage lists, and
+// announces its curve like the stages do.
 // The random source is the process-wide qsrand/qrand generator (integers 0..32767).
 
 #include <QObject>

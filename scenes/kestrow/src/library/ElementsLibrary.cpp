@@ -239,6 +239,14 @@ void ElementsLibrary::addIngredientIntoLibrary(QString filePath)
     if (!QFile::exists(target) && !QFile::copy(filePath, target))
         qWarning().noquote() << "Cannot copy " + filePath + " to " + target;
     removeCacheFile();
+    // Protein types are loaded and uploaded once, at start-up, in library order.
+    const QString message = QStringLiteral("Ingredient %1 was added to the library. Restart the program to place "
+                                           "it: it is loaded and offered in the Ingredients list at the next start.")
+                                .arg(base);
+    if (rulesManager)
+        rulesManager->tellUser(message);
+    else
+        qWarning().noquote() << message;
 }
 
 void ElementsLibrary::removeIngredient(QString name)
@@ -384,7 +392,7 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
         merged.append(taken);
         // Models named by the rules come into the scene first, without their rules applied.
         for (QString linked : {taken->getParentName(), taken->getChildName()}) {
-            if (linked.contains(modelEnding) && linked != model->getName())
+            if (linked.contains(modelEnding) && linked != model->getName() && isModelNameAllowed(linked))
                 addSkeletonModelToScene(linked.remove(modelEnding), false);
         }
     }
@@ -395,6 +403,19 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
     rulesManager->registerElement(model, applyRules, nullptr);
     rulesManager->enableGPUUpdates();
     rulesManager->copyDataToGPU(false);
+}
+
+// A rule names other models by name; a name that is no library key is opened as a file, so it must
+// not lead out of the working directory's folders.
+bool ElementsLibrary::isModelNameAllowed(const QString& name) const
+{
+    if (models.contains(QString(name).remove(modelEnding)))
+        return true;
+    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")))
+        return true;
+    qWarning().noquote() << "Model name \"" + name + "\" of a rule is no model of the library and leaves its folder; "
+            "it is not opened";
+    return false;
 }
 
 void ElementsLibrary::clearRules()

@@ -104,6 +104,8 @@ private:
     bool libraryFileWasRead(const QString& change) const;
     void scanDirectory(const QString& dir, const QString& pattern, const QString& suffix,
                        QMap<QString, QString>& found);
+    // A library key, or a plain file name without "/", "\\" or ".." (refused with a log line).
+    bool isModelNameAllowed(const QString& name) const;
 
     QMap<int, ModelingIngredient*> ingredients;
     QMap<QString, QString> models;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -88,13 +89,18 @@ void ModelingLoader::loadModeling(QString dir, QList<ModelingIngredient*> ingred
     rebuildCache(cacheDir, ingredients);
 }
 
-void ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
+int ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
 {
+    QList<int> emptyTypes;
     int counter = 0;
     for (const ModelingIngredient* entry : ingredients) {
         const QString idStr = QString::number(counter++);
+        const int type = int(proteinAtomCount.size());
         if (!entry || !entry->ingredient) {
-            qWarning().noquote() << "Modeling loader: ingredient " + idStr + " has no ingredient record";
+            qWarning().noquote() << "Modeling loader: ingredient " + idStr
+                    + " has no ingredient record; its type stays empty";
+            addEmptyType(idStr);
+            emptyTypes.append(type);
             continue;
         }
         const Ingredient& ingredient = *entry->ingredient;
@@ -104,26 +110,70 @@ void ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
         const QString fileName = namesBinaryFile(pdbName) ? name : pdbName;
         if (leavesFolder(fileName)) {
             qWarning().noquote() << QStringLiteral("Modeling loader: structure name \"%1\" of ingredient %2 leaves "
-                                                   "the structure folder and is not read")
+                                                   "the structure folder and is not read; its type stays empty")
                                         .arg(fileName, idStr);
+            addEmptyType(idStr);
+            emptyTypes.append(type);
             continue;
         }
         const QString directory = QFileInfo(QString::fromStdString(ingredient.pdbPath)).absolutePath() + "/";
         loadNewProteinType(name, pdbName, idStr, directory, false);
+        if (int(proteinAtomCount.size()) == type) {
+            const QString file = directory + (namesBinaryFile(pdbName) ? name + ".bin" : pdbName + pdbEnding);
+            qWarning().noquote() << QStringLiteral("Modeling loader: structure %1 of ingredient %2 (\"%3\") cannot be "
+                                                   "read; its type stays empty and is not placed")
+                                        .arg(file, idStr, name);
+            addEmptyType(idStr);
+            emptyTypes.append(type);
+        }
     }
+    addEmptyProxyEntries(emptyTypes);
+    return emptyTypes.size();
+}
+
+void ModelingLoader::addEmptyType(const QString& idStr)
+{
+    loadedProteinIngredients.push_back(idStr);
+    proteinTypeInfos.emplace_back(-1.0f, 0.0f, -1.0f, 0.0f);
+    proteinAtomCount.push_back(0);
+    proteinAtomStart.push_back(int(proteinAtomPositions.size()));
+    proteinTypeRadii.push_back(0.0f);
+}
+
+void ModelingLoader::addEmptyProxyEntries(const QList<int>& emptyTypes)
+{
+    // Without a loaded type there are no levels, and so no entries to add.
+    if (emptyTypes.isEmpty() || numLodLevels <= 0)
+        return;
+    const QSet<int> empty(emptyTypes.cbegin(), emptyTypes.cend());
+    std::vector<int> counts;
+    std::vector<int> starts;
+    size_t taken = 0;
+    for (int type = 0; type < int(proteinAtomCount.size()); ++type) {
+        for (int level = 0; level < numLodLevels; ++level) {
+            if (empty.contains(type)) {
+                counts.push_back(0);
+                starts.push_back(0);
+            } else if (taken < lodProxyCount.size()) {
+                counts.push_back(lodProxyCount[taken]);
+                starts.push_back(lodProxyStart[taken]);
+                ++taken;
+            }
+        }
+    }
+    lodProxyCount = counts;
+    lodProxyStart = starts;
 }
 
 // A cache that holds fewer types than the library would shift every later type onto the wrong
 // ingredient at each start, so it is only written when every structure was read.
 void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients)
 {
-    const size_t typesBefore = proteinAtomCount.size();
-    loadProteins(ingredients);
-    const int loadedTypes = int(proteinAtomCount.size() - typesBefore);
-    if (loadedTypes != ingredients.size()) {
+    const int emptyTypes = loadProteins(ingredients);
+    if (emptyTypes > 0) {
         qWarning().noquote() << QStringLiteral("Modeling loader: %1 of %2 ingredients were loaded; the ingredient "
                                                "cache is not written")
-                                    .arg(loadedTypes)
+                                    .arg(ingredients.size() - emptyTypes)
                                     .arg(ingredients.size());
         return;
     }

@@ -19,7 +19,11 @@ public:
 
     // dir is relative to the working directory ("data/modeling").
     void loadModeling(QString dir, QList<ModelingIngredient*> ingredients);
-    void loadProteins(QList<ModelingIngredient*> ingredients);
+    // One type per ingredient, in list order. An ingredient whose structure cannot be read keeps
+    // its slot as an empty type (no atoms, so nothing is drawn or placed), with a log line naming
+    // the file, so the types after it stay with their own ingredients. Returns the number of such
+    // empty types.
+    int loadProteins(QList<ModelingIngredient*> ingredients);
     // True when every type's atom range lies inside the atom array.
     bool checkBuffers();
 
@@ -31,4 +35,8 @@ private:
     static QString cacheMismatch(const QString& cacheFile, const QString& namesFile,
                                  const QList<ModelingIngredient*>& ingredients);
     void rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
+    // Appends a type without atoms; its level-of-detail entries are added by addEmptyProxyEntries.
+    void addEmptyType(const QString& idStr);
+    // Gives every empty type its (empty) proxy entries, in type order, once the level count is known.
+    void addEmptyProxyEntries(const QList<int>& emptyTypes);
 };

@@ -107,10 +107,8 @@ QVector4D SkeletalModel::getBoundingSphere() const
 SceneRuleElement* SkeletalModel::clone()
 {
     Skeleton* copy = skeleton ? ElementsLibrary::createSkeleton(skeleton->getName()) : nullptr;
-    if (copy) {
-        copy->setParams(skeleton->getParams());
-        copy->setScaling(skeleton->getScaling());
-    }
+    if (copy)
+        copy->copyShapeFrom(*skeleton);
     auto* model = new SkeletalModel(copy, getName());
     model->setCustomBoundingSphere(customBoundingSphere);
     model->setPosition(getPosition(), false);
@@ -271,8 +269,11 @@ QList<ModelingRule*> SkeletalModel::rulesInPass(int pass, const QList<ModelingRu
         case 3:
             qualifies = firstRelationHasVertex(rule);
             break;
-        default:
+        case 4:
             qualifies = !rule->getRelations().isEmpty();
+            break;
+        default:
+            qualifies = true;
             break;
         }
         if (qualifies)
@@ -292,7 +293,14 @@ QList<QList<ModelingRule*>> SkeletalModel::getRuleBatches() const
             used.insert(rule);
         }
     }
-    batches.append(rulesInPass(4, rulesInOrder, used));
+    const QList<ModelingRule*> withRelations = rulesInPass(4, rulesInOrder, used);
+    batches.append(withRelations);
+    used.unite(QSet<ModelingRule*>(withRelations.cbegin(), withRelations.cend()));
+    // Fill rules and other rules without relations or parent: a model document's rule must not be
+    // dropped on registration just because no pass above takes it.
+    const QList<ModelingRule*> remaining = rulesInPass(5, rulesInOrder, used);
+    if (!remaining.isEmpty())
+        batches.append(remaining);
     return batches;
 }
 
@@ -301,7 +309,7 @@ QList<ModelingRule*> SkeletalModel::getOrderedRules() const
     const QList<ModelingRule*> rulesInOrder = rules.values();
     QSet<ModelingRule*> used;
     QList<ModelingRule*> ordered;
-    for (int pass = 1; pass <= 4; ++pass) {
+    for (int pass = 1; pass <= 5; ++pass) {
         for (ModelingRule* rule : rulesInPass(pass, rulesInOrder, used)) {
             ordered.append(rule);
             used.insert(rule);

@@ -37,8 +37,9 @@ public:
     void setRotation(QQuaternion rotation, bool upload) override;
     // Without a custom sphere: the skeleton's position with its first parameter as radius.
     QVector4D getBoundingSphere() const override;
-    // A new model (new id) on a new skeleton of the same type with the same parameters, scaling,
-    // pose, custom sphere and rules; no children, sub-elements or stored poses.
+    // A new model (new id) on a new skeleton of the same type and shape (parameters, scaling, mesh
+    // file, points), with the same pose, custom sphere and rules; no children, sub-elements or
+    // stored poses.
     SceneRuleElement* clone() override;
     QVector3D getLocalNormal() const override;
     QVector3D getNormal() const override;
@@ -71,7 +72,8 @@ public:
 
     // The order in which the rules engine registers and applies the rules: each sibling rule, each
     // rule with a parent name and each rule attached to a skeleton vertex alone, then all other
-    // rules with relations together (that last batch is present even when empty).
+    // rules with relations together (that batch is present even when empty), then, when there are
+    // any, the rules none of these take (fill rules and others without relations) together.
     QList<QList<ModelingRule*>> getRuleBatches() const;
     QList<ModelingRule*> getOrderedRules() const;
     // Parent (and, unless parentsOnly, child) names of the rules, leaving out composite names with "+".

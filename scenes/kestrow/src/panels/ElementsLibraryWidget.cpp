@@ -100,9 +100,12 @@ void ElementsLibraryWidget::connectButtons()
             [this] { send("action", "addIngredient", currentIngredientName()); });
     connect(ui->addModelAction, &QPushButton::clicked, this,
             [this] { send("action", "addModel", ui->modelsCombo->currentText()); });
-    connect(ui->addSkeletonAction, &QPushButton::clicked, this,
-            [this] { send("action", "addSkeleton", ui->skeletonsCombo->currentText()); });
-    // The library makes the replacement with the mesh chosen here, so the choice goes first.
+    // The library makes a new or replacing skeleton with the mesh chosen here, so the choice goes
+    // first for both buttons.
+    connect(ui->addSkeletonAction, &QPushButton::clicked, this, [this] {
+        send("set", "mesh", ui->mesh->currentText());
+        send("action", "addSkeleton", ui->skeletonsCombo->currentText());
+    });
     connect(ui->replaceSkeletonAction, &QPushButton::clicked, this, [this] {
         send("set", "mesh", ui->mesh->currentText());
         send("action", "replaceSkeleton", ui->skeletonsCombo->currentText());

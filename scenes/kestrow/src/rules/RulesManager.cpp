@@ -50,6 +50,7 @@
 #include <QMouseEvent>
 #include <QtMath>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -467,6 +468,12 @@ void RulesManager::setSelectedRuleById(int id)
     }
 }
 
+void RulesManager::tellUser(const QString& message)
+{
+    qWarning().noquote() << message;
+    emit userMessage(message);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Element and model queries
 // ---------------------------------------------------------------------------------------------
@@ -558,6 +565,29 @@ QList<QVector3D> RulesManager::getInstancePositions(QString name, int& typeId) c
             positions.append(instancePositions[i].toVector3D());
     }
     return positions;
+}
+
+int RulesManager::findClosestInstance(int index, float maxDistance) const
+{
+    const std::vector<QVector4D> positions = proteinRenderer->getProteinInstancePositions();
+    if (index < 0 || size_t(index) >= positions.size()) {
+        qWarning() << "RulesManager: no protein instance" << index << "to search around; the renderer holds"
+                   << positions.size();
+        return -1;
+    }
+    int closest = -1;
+    float closestDistance = std::numeric_limits<float>::max();
+    for (size_t other = 0; other < positions.size(); ++other) {
+        if (int(other) == index)
+            continue;
+        const float distance = MathHelper::distance(positions[other], positions[size_t(index)]);
+        // Strictly smaller: of equally close instances the lower index stays.
+        if (distance < maxDistance && distance < closestDistance) {
+            closestDistance = distance;
+            closest = int(other);
+        }
+    }
+    return closest;
 }
 
 QList<QVector3D> RulesManager::getInstancePositions(QString name) const
@@ -876,6 +906,11 @@ void RulesManager::loadRulesFile(QString path)
     registerElement(model, true, nullptr);
 }
 
+void RulesManager::saveRules(QString path)
+{
+    saveRulesFile(path, rules);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mouse hooks and labels
 // ---------------------------------------------------------------------------------------------
@@ -994,8 +1029,12 @@ void RulesManager::clearScene()
     ModelingRule::resetIdCounter();
     SkeletalModel::resetIdCounter();
 
-    if (modelingWidget)
+    if (modelingWidget) {
         modelingWidget->clearRules();
+        // The role labels and the skeleton settings named elements that are gone now.
+        modelingWidget->updateRuleElements();
+        modelingWidget->updateSkeleton(nullptr);
+    }
     rules.clear();
     // Models loaded after the clear must not be merged with the rules of the cleared scene.
     if (library)

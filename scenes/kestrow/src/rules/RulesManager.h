@@ -167,6 +167,9 @@ public:
     void setSelectedRuleById(int id);
     ModelingRule* getSelectedRule() const { return selectedRule; }
     void setRuleType(int type) { ruleType = type; }
+    // Tells the user why an action did nothing or what it leaves to do: a warning in the log (and
+    // so on the console) and userMessage (the status bar).
+    void tellUser(const QString& message);
     int getRuleType() const { return ruleType; }
 
     // ---- queries (none changes anything; set order is not defined) ----------------------------
@@ -185,6 +188,9 @@ public:
     QMap<QString, SceneRuleElement*> getReferenceElements() const { return referenceElements; }
     QList<QVector3D> getInstancePositions(QString name, int& typeId) const;
     QList<QVector3D> getInstancePositions(QString name) const;
+    // The protein instance other than index nearest to it, closer than maxDistance; -1 when there is
+    // none, and (with a log line) when index names no instance.
+    int findClosestInstance(int index, float maxDistance) const;
     SkeletalModel* getModelBySkeletonId(int id) const;
     SkeletalModel* getModelForSkeleton(Skeleton* skeleton) const;
     SkeletalModel* getModelByName(QString name) const;
@@ -212,6 +218,8 @@ public:
 
     QSet<ModelingRule*> readRulesFile(QString path) const;
     void loadRulesFile(QString path);
+    // Writes every registered rule as one rules document.
+    void saveRules(QString path);
 
     // ---- mouse hooks, labels and scene --------------------------------------------------------
     void processMousePress(QMouseEvent* event);
@@ -285,6 +293,9 @@ signals:
     void elementsRemoved(QSet<SceneRuleElement*> elements);
     // Emitted at the end of clearScene.
     void sceneCleared();
+    // Why an action the user asked for did nothing; the scene shows it in the status bar (the log,
+    // and so the console, has it too).
+    void userMessage(QString message);
 
 public slots:
     void ruleChangedHandler(ModelingRule* rule);
@@ -375,6 +386,7 @@ private:
     QSet<SceneRuleElement*> placedElementsNamed(const QString& name) const;
     void runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel* model, QList<SceneRuleElement*>& queue);
     SceneRuleElement* findCandidate(ModelingRule* rule, SceneRuleElement* element);
+    bool hasAtoms(const SceneRuleElement* reference) const;
     QSet<SceneRuleElement*> placeByRuleType(ModelingRule* rule, SceneRuleElement* element,
                                             SceneRuleElement* candidate, SkeletalModel* model,
                                             QList<SceneRuleElement*>& queue);

@@ -20,6 +20,7 @@
 #include "modeling/SkeletalModel.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
 #include "modeling/skeletons/spatial/Skeleton3D.h"
+#include "plugins/views/ProteinRenderer.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -39,6 +40,15 @@ const QSet<int> connectionObstacleTypes{16, 17};
 constexpr int distanceHistogramBins = 100;
 
 enum RotationType { userDefined = 0, randomRotation = 1, relativeToSkeleton = 2, alignToNormals = 3 };
+
+QString ruleTypeName(int type)
+{
+    static const char* const names[] = {"parent-child distance", "siblings", "siblings-parent",
+                                        "connection", "parent-child relative", "fill"};
+    if (type < 0 || type >= int(sizeof(names) / sizeof(names[0])))
+        return QStringLiteral("type %1").arg(type);
+    return QString::fromLatin1(names[type]);
+}
 
 int indexForDraw(float draw, int count)
 {
@@ -218,6 +228,16 @@ QSet<SceneRuleElement*> RulesManager::collectSeeds(const QList<ModelingRule*>& b
     return seeds;
 }
 
+// An ingredient whose structure could not be read keeps its type without atoms: copies of it would
+// be invisible instances of no size. A type the renderer does not know is left to the caller.
+bool RulesManager::hasAtoms(const SceneRuleElement* reference) const
+{
+    const int type = reference->getProteinTypeId();
+    if (!proteinRenderer || type < 0 || size_t(type) >= proteinRenderer->proteinAtomCount.size())
+        return true;
+    return proteinRenderer->proteinAtomCount[size_t(type)] > 0;
+}
+
 QSet<SceneRuleElement*> RulesManager::placedElementsNamed(const QString& name) const
 {
     QSet<SceneRuleElement*> placed;
@@ -286,8 +306,15 @@ void RulesManager::runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel
 SceneRuleElement* RulesManager::findCandidate(ModelingRule* rule, SceneRuleElement* element)
 {
     const QString childName = rule->getChildName();
-    if (rule->getChildType() == SceneRuleElement::proteinInstanceType)
-        return referenceElements.value(childName);
+    if (rule->getChildType() == SceneRuleElement::proteinInstanceType) {
+        SceneRuleElement* reference = referenceElements.value(childName);
+        if (reference && !hasAtoms(reference)) {
+            qWarning().noquote() << "RulesManager: ingredient " + childName
+                    + " has no structure loaded and is not placed by rule " + rule->getName();
+            return nullptr;
+        }
+        return reference;
+    }
     if (!modelPrototypes.contains(childName)) {
         SceneRuleElement* source = element->getName() == childName ? element : getModelByName(childName);
         if (!source)
@@ -519,7 +546,8 @@ QSet<SceneRuleElement*> RulesManager::placeParentChildRelative(ModelingRule* rul
                 rule->addError();
             else
                 placed.insert(registerCopy(candidate, position, rotation.normalized(), model));
-            if (placed.size() >= rule->getMaxCount())
+            // MaxCount 0 is no limit here too: the run goes on along the whole skeleton.
+            if (reachedMaxCount(rule, placed.size()))
                 break;
         }
     }
@@ -667,6 +695,9 @@ void RulesManager::applyConnectionRule(ModelingRule* rule, SkeletalModel* model)
     std::shuffle(points.begin(), points.end(), engine);
     QVector<QVector3D> curve = curveGenerator->compute(points.toVector());
     curve = collisionDetection->snapPointsOutOfElements(curve, connectionObstacleTypes);
+    // The curve as the skeleton follows it, pushed out of the obstacles, is the RNA line that is
+    // drawn and exported.
+    rnaPoints = curve;
     if (polyLine)
         polyLine->setPoints(curve.toList());
     else
@@ -680,11 +711,19 @@ void RulesManager::applyConnectionRule(ModelingRule* rule, SkeletalModel* model)
 
 void RulesManager::createRule()
 {
-    if (!selectedElements || selectedElements->isEmpty())
+    if (!selectedElements || selectedElements->isEmpty()) {
+        tellUser(QStringLiteral("Create Rule: nothing is selected. Select the element the rule places (and, "
+                                "for rules between elements, its parent second)."));
         return;
+    }
+    SceneRuleElement* child = selectedElements->first();
     SceneRuleElement* second = selectedElements->size() > 1 ? selectedElements->at(1) : nullptr;
-    createRuleFromElements(selectedElements->first(), second);
+    if (!createRuleFromElements(child, second))
+        tellUser(QStringLiteral("Create Rule: no %1 rule can be made for %2: there is no parent element or skeleton "
+                                "near it.")
+                     .arg(ruleTypeName(ruleType), child->getName()));
 }
+
 
 ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, SceneRuleElement* second)
 {

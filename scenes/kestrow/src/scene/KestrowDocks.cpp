@@ -129,6 +129,10 @@ void Kestrow::setStatusBar(QStatusBar* bar)
     fpsLabel = new QLabel(bar);
     for (QLabel* label : {mousePositionLabel, pixelValueLabel, fpsLabel})
         bar->addPermanentWidget(label, 120);
+    // The bar is the context: the connection ends with whichever of the two goes first.
+    if (rulesManager)
+        connect(rulesManager, &RulesManager::userMessage, bar,
+                [bar](const QString& message) { bar->showMessage(message, 5000); });
 }
 
 void Kestrow::toggleOverlay(bool checked)

@@ -7,6 +7,7 @@
 #include "modeling/skeletons/spatial/BoxSkeleton.h"
 
 #include "VectorNear.h"
+#include "../PlacedElementFixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -169,21 +170,56 @@ TEST(BoxSkeleton, InnerPointsOfATurnedMovedBoxLieInside)
     EXPECT_TRUE(vectorsNear(highest, QVector3D(0.05f, 0.055f, 0.06f), 0.005f));
 }
 
-TEST(BoxSkeleton, RelationsNameTheClosestFaceAndRelativeRulesGiveTheOrigin)
+TEST(BoxSkeleton, RelationsNameTheClosestFace)
 {
     BoxSkeleton box;
     ModelingRuleRelation* relation = box.computeRelation(QVector3D(0.01f, 0.07f, 0.0f), 3);
     ASSERT_NE(relation, nullptr);
     EXPECT_EQ(relation->getParams().w(), 5.0f);
     delete relation;
+}
 
+// A distance rule with a closest index places next to the element, on the box wherever it is, not
+// at the world origin.
+TEST(BoxSkeleton, RelativePositionsLieOnTheBoxNextToTheElement)
+{
+    struct Case
+    {
+        const char* name;
+        QVector3D element;
+        QVector3D expectedClosest;
+        QVector3D outward;
+    };
+    // A 0.1 x 0.11 x 0.12 box centred at (0.2, 0.1, 0), turned by 90 degrees about Y: its local X
+    // runs along world -Z, so its half sizes along world X, Y, Z are 0.06, 0.055 and 0.05.
+    const Case cases[] = {
+        {"AboveTheTopFace", {0.21f, 0.3f, 0.01f}, {0.21f, 0.155f, 0.01f}, {0, 1, 0}},
+        {"BesideTheXFace", {0.5f, 0.12f, -0.02f}, {0.26f, 0.12f, -0.02f}, {1, 0, 0}},
+        {"InFrontOfTheZFace", {0.19f, 0.09f, -0.4f}, {0.19f, 0.09f, -0.05f}, {0, 0, -1}},
+    };
+    BoxSkeleton box;
+    box.setPosition(QVector3D(0.2f, 0.1f, 0.0f));
+    box.setRotation(QQuaternion::fromAxisAndAngle(0, 1, 0, 90));
     ModelingRule rule(QStringLiteral("a+b"), QStringLiteral("c"), 0);
-    ModelingRuleRelation any;
-    QVector3D position(1, 1, 1);
-    QVector3D closest(1, 1, 1);
-    EXPECT_TRUE(box.getRelativePosition(&rule, &any, nullptr, position, closest));
-    EXPECT_EQ(position, QVector3D(0, 0, 0));
-    EXPECT_EQ(closest, QVector3D(0, 0, 0));
+    ModelingRuleRelation relation;
+    relation.setDistance(0.01f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedElement element(c.element);
+        QVector3D position;
+        QVector3D closest;
+        ASSERT_TRUE(box.getRelativePosition(&rule, &relation, &element, position, closest));
+        EXPECT_TRUE(vectorsNear(closest, c.expectedClosest, 1e-5f)) << ::testing::PrintToString(closest);
+        EXPECT_TRUE(vectorsNear(position, c.expectedClosest + 0.01f * c.outward, 1e-5f))
+            << ::testing::PrintToString(position);
+    }
+    // The relation's translation moves the point the box is measured from.
+    relation.setTranslation(QVector4D(0.0f, 0.0f, 0.02f, 0.0f));
+    PlacedElement element(cases[0].element);
+    QVector3D position;
+    QVector3D closest;
+    ASSERT_TRUE(box.getRelativePosition(&rule, &relation, &element, position, closest));
+    EXPECT_TRUE(vectorsNear(closest, QVector3D(0.21f, 0.155f, 0.03f), 1e-5f)) << ::testing::PrintToString(closest);
 }
 
 TEST(BoxSkeleton, SelectionReachesEveryFaceAndTheDrawing)

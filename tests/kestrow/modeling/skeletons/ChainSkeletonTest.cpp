@@ -161,7 +161,7 @@ TEST(HelixSkeleton, NormalAtAJointBlendsItsTwoSegments)
     EXPECT_TRUE(near(helix.getNormalAt(5, QVector4D(onAfter, 0.001f), nullptr), before->getNormal(), 1e-5f));
 }
 
-TEST(HelixSkeleton, WalkContinuesAcrossRuleApplications)
+TEST(HelixSkeleton, WalkRestartsWithEveryRuleApplication)
 {
     HelixSkeleton helix;
     auto relation = walkRelation(200.0f);
@@ -178,11 +178,15 @@ TEST(HelixSkeleton, WalkContinuesAcrossRuleApplications)
     EXPECT_NEAR(helix.getWalkAngle(), 40.0f, 1e-3f);
     EXPECT_FLOAT_EQ(helix.getWalkedLength(), 0.015f);
     helix.finishRules();
-    // The helix keeps its walk: the next application goes on where the last one stopped.
+    // A new application starts again at the helix's first point, so re-applying a rule places
+    // the same run instead of nothing.
     helix.prepareRules();
+    EXPECT_EQ(helix.getWalkedLength(), 0.0f);
+    EXPECT_EQ(helix.getWalkAngle(), 0.0f);
     walk(helix, *relation, position, closest);
-    EXPECT_FLOAT_EQ(helix.getWalkedLength(), 0.0225f);
-    EXPECT_NEAR(helix.getWalkAngle(), 240.0f, 1e-3f);
+    EXPECT_TRUE(near(closest, helix.getHelixPoints().first(), 1e-5f));
+    EXPECT_FLOAT_EQ(helix.getWalkedLength(), 0.0075f);
+    EXPECT_FLOAT_EQ(helix.getWalkAngle(), 200.0f);
 }
 
 TEST(HelixSkeleton, WalkPositionsStayAtTheDistanceUntilTheChainEnds)

@@ -48,14 +48,15 @@ TEST(LineSkeleton, TwoPointConstructorKeepsThePointsUntilTheNextUpdate)
     EXPECT_TRUE(near(line.getEnd(), QVector3D(0.1f, 0.1f, 0)));
 }
 
-TEST(LineSkeleton, SetParamsMovesTheEndsOnlyAtTheNextUpdate)
+// The Skeleton Settings form edits the length: the line shows it at once, not after a move.
+TEST(LineSkeleton, SetParamsMovesTheEndsAtOnce)
 {
     LineSkeleton line;
+    line.setPosition(QVector3D(0, 0.1f, 0));
     line.setParams(QVector4D(0.4f, 0.3f, 0.7f, 9));
     EXPECT_EQ(line.getParams(), QVector4D(0.4f, 0.3f, 0.7f, 0));
-    EXPECT_EQ(line.getEnd(), QVector3D(0.05f, 0, 0));
-    line.update();
-    EXPECT_TRUE(near(line.getEnd(), QVector3D(0.2f, 0, 0)));
+    EXPECT_TRUE(near(line.getStart(), QVector3D(-0.2f, 0.1f, 0)));
+    EXPECT_TRUE(near(line.getEnd(), QVector3D(0.2f, 0.1f, 0)));
 }
 
 TEST(LineSkeleton, RotationTurnsTheSegmentAndItsNormal)

@@ -197,13 +197,14 @@ TEST(IcosaSkeleton, VerticesEdgesAndOutwardFaces)
     EXPECT_EQ(icosa.getPointsCount(), 60);
 }
 
-TEST(IcosaSkeleton, RadiusShowsAtTheNextUpdateAndFacesAreKept)
+// The Skeleton Settings form edits the radius: the faces follow at once, not after a move.
+TEST(IcosaSkeleton, RadiusShowsAtOnceAndFacesAreKept)
 {
     IcosaSkeleton icosa;
     const QList<TriangleSkeleton*> faces = icosa.getTriangles();
     icosa.setParams(QVector4D(0.2f, 0, 0, 0));
     EXPECT_EQ(icosa.getParams(), QVector4D(0.2f, 0, 0, 0));
-    EXPECT_NEAR(icosa.getVertices()[0].length(), 0.0951f, 0.0001f);
+    EXPECT_NEAR(icosa.getVertices()[0].length(), 0.1902f, 0.0002f);
     icosa.setPosition(QVector3D(1, 0, 0));
     EXPECT_NEAR((icosa.getVertices()[0] - QVector3D(1, 0, 0)).length(), 0.1902f, 0.0002f);
     EXPECT_EQ(icosa.getTriangles(), faces);

@@ -99,6 +99,28 @@ TEST_F(PointPlacement, UniformModeStaysWithinTheFirstRelationsSpread)
     }
 }
 
+// The directions of the uniform mode spread evenly around the point, wherever it is: measured from
+// the world origin instead, a point away from it sent every child towards the origin.
+TEST_F(PointPlacement, UniformModeDirectionsSpreadEvenlyAroundThePoint)
+{
+    rule.setDistanceDistribution(0);
+    for (const QVector3D at : {QVector3D(0.2f, -0.1f, 0.3f), QVector3D(5.0f, 0.0f, 0.0f), QVector3D(0, 0, 0)}) {
+        SCOPED_TRACE(::testing::PrintToString(at));
+        skeleton.setPosition(at);
+        QVector3D sum;
+        int positiveX = 0;
+        for (int i = 0; i < draws; ++i) {
+            const QVector3D direction = (skeleton.getRandomPosition(5.0f, &rule, closest) - at).normalized();
+            sum += direction;
+            positiveX += direction.x() > 0.0f ? 1 : 0;
+        }
+        // The mean of 1000 unit vectors drawn evenly has a length of about 0.03.
+        EXPECT_LT((sum / float(draws)).length(), 0.1f);
+        EXPECT_GT(positiveX, draws * 2 / 5);
+        EXPECT_LT(positiveX, draws * 3 / 5);
+    }
+}
+
 TEST_F(PointPlacement, UniformModeKeepsAMinimumSpread)
 {
     rule.setDistanceDistribution(0);

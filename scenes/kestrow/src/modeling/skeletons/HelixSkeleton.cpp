@@ -27,7 +27,6 @@ void HelixSkeleton::update()
     helixPoints.clear();
     computeHelixPoints();
     buildSegments();
-    // The helix never runs the chain's prepareRules, so its length is kept with its segments.
     totalLength = computeTotalLength();
 }
 
@@ -102,10 +101,6 @@ QStringList HelixSkeleton::getParamsNames() const
     const QString unused = QStringLiteral("[not-used]");
     return {unused, unused, unused, unused};
 }
-
-void HelixSkeleton::prepareRules() {}
-
-void HelixSkeleton::finishRules() {}
 
 // ---------------------------------------------------------------------------------------------
 // Drawing

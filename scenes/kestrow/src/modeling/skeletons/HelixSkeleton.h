@@ -3,8 +3,8 @@
 #include "modeling/skeletons/LineBasedSkeleton.h"
 
 // A helix about the skeleton's local Y axis, built as a chain of segments whose normals point away
-// from the axis. Its shape is fixed at construction; it has no editable parameters. Its walk is
-// never restarted by prepareRules(): successive rule applications continue along the helix.
+// from the axis. Its shape is fixed at construction; it has no editable parameters. Like every chain
+// it restarts its walk with each rule application, so applying a rule again places the same run.
 class HelixSkeleton : public LineBasedSkeleton
 {
 public:
@@ -17,8 +17,6 @@ public:
     QVector3D getNormal() const override;
     QVector3D getLocalNormal() const override;
     QStringList getParamsNames() const override;
-    void prepareRules() override;
-    void finishRules() override;
     // Rebuilds the helix points and segments from the pose.
     void update() override;
 

@@ -279,6 +279,7 @@ void LineSkeleton::setParams(QVector4D value)
     length = value.x();
     startCapSharpness = value.y();
     endCapSharpness = value.z();
+    update();
 }
 
 QStringList LineSkeleton::getParamsNames() const

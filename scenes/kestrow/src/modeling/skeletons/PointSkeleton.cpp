@@ -52,12 +52,24 @@ QVector3D PointSkeleton::uniformShellPosition(ModelingRule* rule)
     const float distance = relations.isEmpty() ? 0.05f : relations.first()->getDistance();
     const float deviation = relations.isEmpty() ? 0.0f : relations.first()->getStandardDeviation();
     const float spread = std::max(minimumSpread, deviation);
-    const float first = uniformSigned(randomEngine);
-    const float second = uniformSigned(randomEngine);
-    const float third = uniformSigned(randomEngine);
-    const QVector3D direction = (QVector3D(third, second, first) - position).normalized();
+    const QVector3D direction = uniformDirection();
     const float length = distance + uniformSigned(randomEngine) * spread;
     return position + direction * length;
+}
+
+// A direction drawn uniformly over the sphere, whatever the point's position: a point of the unit
+// ball (drawn in its cube, the corners rejected) seen from the ball's centre.
+QVector3D PointSkeleton::uniformDirection()
+{
+    while (true) {
+        const float first = uniformSigned(randomEngine);
+        const float second = uniformSigned(randomEngine);
+        const float third = uniformSigned(randomEngine);
+        const QVector3D inCube(third, second, first);
+        const float lengthSquared = inCube.lengthSquared();
+        if (lengthSquared > 1e-6f && lengthSquared <= 1.0f)
+            return inCube.normalized();
+    }
 }
 
 QVector3D PointSkeleton::sphereSidePosition(float distance, int side) const

@@ -30,6 +30,8 @@ public:
 private:
     // A position on the sphere of the first relation's distance, spread by its deviation.
     QVector3D uniformShellPosition(ModelingRule* rule);
+    // A unit vector drawn uniformly over the sphere.
+    QVector3D uniformDirection();
     // A position at exactly distance on the chosen side (0 the normal's, 1 the opposite, else any).
     QVector3D sphereSidePosition(float distance, int side) const;
 

@@ -171,6 +171,13 @@ void PolyLineSkeleton::setParams(QVector4D value)
     radius = value.x();
 }
 
+void PolyLineSkeleton::copyShapeFrom(const Skeleton& source)
+{
+    if (const auto* chain = dynamic_cast<const PolyLineSkeleton*>(&source))
+        setPoints(chain->getPoints());
+    LineBasedSkeleton::copyShapeFrom(source);
+}
+
 QStringList PolyLineSkeleton::getParamsNames() const
 {
     const QString unused = QStringLiteral("[not-used]");

@@ -29,6 +29,8 @@ public:
     // (radius, 0, 0, 0); the radius is shown and stored only.
     QVector4D getParams() const override;
     void setParams(QVector4D value) override;
+    // Also takes the points of a poly-line source.
+    void copyShapeFrom(const Skeleton& source) override;
     QStringList getParamsNames() const override;
     void update() override;
 

@@ -95,6 +95,12 @@ QVector4D Skeleton::getParams() const
 
 void Skeleton::setParams(QVector4D) {}
 
+void Skeleton::copyShapeFrom(const Skeleton& source)
+{
+    setParams(source.getParams());
+    setScaling(source.getScaling());
+}
+
 QStringList Skeleton::getParamsNames() const
 {
     return {QStringLiteral("param 1"), QStringLiteral("param 2"), QStringLiteral("param 3"),

@@ -79,6 +79,10 @@ public:
     // Parameters and rule application
     virtual QVector4D getParams() const;
     virtual void setParams(QVector4D params);
+    // Takes the source's shape: its parameters, its molecular scaling and whatever else a kind's
+    // geometry is made of (a mesh file, a list of points), so a skeleton of the same kind made by
+    // the factory becomes a copy. The pose is not taken.
+    virtual void copyShapeFrom(const Skeleton& source);
     virtual QStringList getParamsNames() const;
     virtual void prepareRules();
     virtual void finishRules();

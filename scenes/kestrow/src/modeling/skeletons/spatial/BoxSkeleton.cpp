@@ -11,6 +11,7 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/PlacementSampling.h"
+#include "modeling/SceneRuleElement.h"
 #include "modeling/RandomSources.h"
 #include "modeling/skeletons/RectangleSkeleton.h"
 
@@ -155,11 +156,23 @@ QVector3D BoxSkeleton::getRandomPosition(float distance, ModelingRule* rule, QVe
     return closestPoint + direction * std::abs(distance) * sign;
 }
 
-bool BoxSkeleton::getRelativePosition(ModelingRule*, ModelingRuleRelation*, SceneRuleElement*, QVector3D& position,
-                                      QVector3D& closestPoint)
+// Next to the element: the point of the box nearest to the element (moved by the relation's
+// translation), and from there the relation's distance out through the face it lies on.
+bool BoxSkeleton::getRelativePosition(ModelingRule*, ModelingRuleRelation* relation, SceneRuleElement* element,
+                                      QVector3D& result, QVector3D& closestPoint)
 {
-    position = QVector3D(0.0f, 0.0f, 0.0f);
-    closestPoint = QVector3D(0.0f, 0.0f, 0.0f);
+    if (!relation || !element)
+        return false;
+    const QVector3D target = element->getPosition() + relation->getTranslation().toVector3D();
+    int k = 0;
+    const RectangleSkeleton* face = getClosestFace(target, k);
+    if (!face)
+        return false;
+    closestPoint = face->getClosestPoint(target);
+    const QVector3D outward =
+        QVector3D::crossProduct(face->getCornerD() - face->getCornerA(), face->getCornerB() - face->getCornerA())
+            .normalized();
+    result = closestPoint + outward * relation->getDistance();
     return true;
 }
 

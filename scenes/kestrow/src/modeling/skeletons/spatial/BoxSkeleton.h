@@ -24,7 +24,8 @@ public:
     // Inside the box for a uniform distance distribution (0), else at the distance from the closest
     // face point, outside for NormalSide 0 and inside for 1.
     QVector3D getRandomPosition(float distance, ModelingRule* rule, QVector3D& closestPoint) override;
-    // Always the origin: relative rules on a box place children there.
+    // The point of the box nearest to the element (moved by the relation's translation) as the
+    // closest point, and the position the relation's distance out of the box from there.
     bool getRelativePosition(ModelingRule* rule, ModelingRuleRelation* relation, SceneRuleElement* element,
                              QVector3D& position, QVector3D& closestPoint) override;
     QVector3D getClosestPoint(QVector3D p) const override;

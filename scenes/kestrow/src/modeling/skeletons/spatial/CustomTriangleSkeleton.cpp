@@ -181,6 +181,13 @@ void CustomTriangleSkeleton::setParams(QVector4D value)
     radius = value.x();
 }
 
+void CustomTriangleSkeleton::copyShapeFrom(const Skeleton& source)
+{
+    if (const auto* mesh = dynamic_cast<const CustomTriangleSkeleton*>(&source))
+        setMeshPath(mesh->getMeshPath());
+    TriangleBasedSkeleton::copyShapeFrom(source);
+}
+
 QStringList CustomTriangleSkeleton::getParamsNames() const
 {
     return {QStringLiteral("Radius"), QStringLiteral("[not-used]"), QStringLiteral("[not-used]"),

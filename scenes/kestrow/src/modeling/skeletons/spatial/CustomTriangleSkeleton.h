@@ -26,6 +26,8 @@ public:
     QVector4D getParams() const override;
     // Sets the radius only; the geometry does not follow it.
     void setParams(QVector4D value) override;
+    // Also takes the mesh file of a mesh source; the faces are read from it by the next update.
+    void copyShapeFrom(const Skeleton& source) override;
     QStringList getParamsNames() const override;
 
     // Rescales every face probability by one power of ten so that the largest ends in (0.1, 1]

@@ -58,6 +58,7 @@ QVector4D IcosaSkeleton::getParams() const
 void IcosaSkeleton::setParams(QVector4D value)
 {
     radius = value.x();
+    update();
 }
 
 QStringList IcosaSkeleton::getParamsNames() const

@@ -124,6 +124,7 @@ bool PolygonSkeleton::occupyVertex(int index)
 
 void PolygonSkeleton::prepareRules()
 {
+    TriangleBasedSkeleton::prepareRules();
     occupiedVertices.clear();
 }
 
