@@ -81,7 +81,7 @@ void MainWindow::cleanup()
 
 QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
 {
-    auto* dock = new QDockWidget(info.title, this);
+    auto* dock = new QDockWidget(Util::ownedCopy(info.title), this);
     dock->setAllowedAreas(Qt::DockWidgetAreas(info.allowedAreas));
     dock->setWidget(info.widget);
     widgetsMenu->addAction(dock->toggleViewAction());
@@ -136,7 +136,7 @@ void MainWindow::addMenuAction(MenuAction* action)
 {
     if (!action)
         return;
-    const QString path = action->getMenuPath();
+    const QString path = Util::ownedCopy(action->getMenuPath());
     if (path.isEmpty() || actionsByPath.contains(path))
         return;
     const int lastSlash = path.lastIndexOf('/');
@@ -160,10 +160,10 @@ QMenu* MainWindow::getMenu(const QString& path)
         if (menus.contains(key)) {
             current = menus.value(key);
         } else if (i == 0) {
-            current = menuBar()->addMenu(parts[i]);
+            current = menuBar()->addMenu(Util::ownedCopy(parts[i]));
             menus.insert(key, current);
         } else if (i + 1 < parts.size() && current) {
-            current = current->addMenu(parts[i]);
+            current = current->addMenu(Util::ownedCopy(parts[i]));
             menus.insert(key, current);
         }
     }
@@ -233,13 +233,14 @@ void MainWindow::loadScene(const SceneEntry& entry)
     SceneInterface* scene = core->library(name)->getInterface();
     if (scene && splash) {
         splash->setTitle("tavrin: " + scene->getName(), Qt::black);
-        splash->setSubtitle(scene->getVersion(), Qt::black);
+        splash->setSubtitle(Util::ownedCopy(scene->getVersion()), Qt::black);
     }
     library->initInterface();
     publishScene(name);
 }
 
 // Gives a freshly initialised scene its frame buffer, docks, menus, dispatcher and status bar.
+// Every text the window keeps from the scene is copied: the plug-in's literals go with its library.
 void MainWindow::publishScene(const QString& name)
 {
     Tavrin* core = canvas->getCore();

@@ -151,10 +151,11 @@ TEST_F(CorvanelProcessGLTest, RewrittenPluginIsReloadedOnceWhileRunning)
     expectCleanExit();
 
     const QStringList messages = stampedMessages();
-    // The docks go before the reload deletes the scene.
-    expectInOrder(messages, {"[Debug] testscene: first render \"v1\"", "[Debug] testscene: dock destroyed \"v1\"",
-                             "[Debug] DynamicLibrary Reload", "[Debug] testscene: destroyed \"v1\" context true",
-                             "[Debug] unloaded", "[Debug] testscene: created \"v2\"", "[Debug] testscene: start 0",
+    // The new scene is made first; then the old one's docks go before the old scene is deleted.
+    expectInOrder(messages, {"[Debug] testscene: first render \"v1\"", "[Debug] DynamicLibrary Reload",
+                             "[Debug] testscene: created \"v2\"", "[Debug] testscene: dock destroyed \"v1\"",
+                             "[Debug] testscene: destroyed \"v1\" context true", "[Debug] unloaded",
+                             "[Debug] testscene: start 0",
                              "[Debug] testscene: end 0", "[Debug] testscene: init \"v2\" core true context true",
                              "[Debug] testscene: first render \"v2\"", "[Debug] Ready: first frame with \"kestrow\" drawn",
                              "[Debug] Screenshot of \"testscene v2\"",

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -138,44 +139,67 @@ TEST(DynamicLibraryLoadTest, StartAndEndReachTheScene)
     EXPECT_FALSE(library.getInterface()->isActive(201));
 }
 
-// An earlier run left a copy that cannot be removed and a numbered copy: both are passed over.
-TEST(DynamicLibraryLoadTest, ExistingCopiesAreSkippedNotReused)
+// An earlier run left copies behind: the ones that can be removed go at start-up; a name that
+// cannot be written (here a folder) is passed over at once, without a pause.
+TEST(DynamicLibraryLoadTest, LeftOverCopiesAreRemovedAndUnwritableNamesPassedOver)
 {
     PluginLayout layout;
     ASSERT_TRUE(layout.install("v1"));
     QDir(layout.pluginDirectory()).mkpath("kestrow_copy.so/held");
-    QFile leftOver(layout.pluginDirectory() + "/kestrow_copy_0.so");
-    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
-    leftOver.write("left over");
-    leftOver.close();
+    for (const char* name : {"kestrow_copy_0.so", "kestrow_copy_7.so"}) {
+        QFile leftOver(layout.pluginDirectory() + "/" + name);
+        ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+        leftOver.write("left over");
+    }
 
-    MessageCapture capture;
-    DynamicLibrary library(pluginName, 0, 0, nullptr);
-
-    ASSERT_NE(nullptr, library.getInterface());
-    EXPECT_TRUE(library.getLoadedFileName().endsWith("/kestrow_copy_1.so")) << library.getLoadedFileName().toStdString();
-    EXPECT_EQ(1, countPrefix(capture.texts(), "trying"));
-    EXPECT_EQ(1, countPrefix(capture.texts(), "trying \"../scenes/kestrow/build/debug/kestrow_copy_1.so\""));
-    EXPECT_EQ(9, QFileInfo(leftOver).size());
-}
-
-TEST(DynamicLibraryLoadTest, MissingPluginGivesUpAtOnceAndRunsWithoutScene)
-{
-    PluginLayout layout;
     MessageCapture capture;
     QElapsedTimer timer;
     timer.start();
     DynamicLibrary library(pluginName, 0, 0, nullptr);
-    library.initInterface();
 
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(nullptr, library.getInterface());
-    const QStringList texts = capture.texts();
-    expectInOrder(texts, {"\"../scenes/kestrow/build/debug/kestrow.so\" does not exist. Trying \"kestrow.so\"",
-                          "DynamicLibrary Reload \"kestrow.so\"",
-                          "DynamicLibrary Error: the plug-in file \"kestrow.so\" is missing or unreadable",
-                          "DynamicLibrary Error: Failed to create instance."});
-    EXPECT_EQ(-1, indexOfPrefix(texts, "trying"));
+    ASSERT_NE(nullptr, library.getInterface());
+    EXPECT_TRUE(library.getLoadedFileName().endsWith("/kestrow_copy_0.so")) << library.getLoadedFileName().toStdString();
+    EXPECT_EQ(1, countPrefix(capture.texts(), "trying"));
+    EXPECT_EQ(2, countPrefix(capture.texts(), "removed the left-over copy"));
+    EXPECT_FALSE(QFile::exists(layout.pluginDirectory() + "/kestrow_copy_7.so"));
+    EXPECT_GT(QFileInfo(layout.pluginDirectory() + "/kestrow_copy_0.so").size(), 9);
+}
+
+// A plug-in missing where it belongs is not looked for in the working directory (a file of that
+// name there could be anything); it is loaded as soon as it appears, its folder created or not.
+TEST(DynamicLibraryLoadTest, MissingPluginIsWaitedForNotLookedForElsewhere)
+{
+    for (const bool folderExists : {true, false}) {
+        SCOPED_TRACE(folderExists ? "plug-in folder exists" : "plug-in folder missing");
+        PluginLayout layout;
+        if (!folderExists)
+            ASSERT_TRUE(QDir(layout.rootDirectory() + "/scenes").removeRecursively());
+        ASSERT_TRUE(QFile::copy(PluginLayout::variantFile("v1"), layout.workDirectory() + "/kestrow.so"));
+        MessageCapture capture;
+        QElapsedTimer timer;
+        timer.start();
+        DynamicLibrary library(pluginName, 0, 0, nullptr);
+        library.initInterface();
+
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(nullptr, library.getInterface());
+        expectInOrder(capture.texts(),
+                      {"\"../scenes/kestrow/build/debug/kestrow.so\" does not exist; it is loaded as soon as it appears",
+                       "DynamicLibrary Reload \"../scenes/kestrow/build/debug/kestrow.so\"",
+                       "DynamicLibrary Error: the plug-in file \"../scenes/kestrow/build/debug/kestrow.so\" is missing",
+                       "DynamicLibrary Error: Failed to create instance."});
+        EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "trying"));
+
+        QSignalSpy reloaded(&library, &DynamicLibrary::reloaded);
+        ASSERT_TRUE(QDir().mkpath(layout.pluginDirectory()));
+        pumpEvents(50);
+        ASSERT_TRUE(layout.install("v2"));
+        ASSERT_TRUE(waitUntil([&] { return library.getInterface() != nullptr; }, 5000));
+        EXPECT_EQ("v2", library.getInterface()->getVersion());
+        EXPECT_TRUE(capture.contains("testscene: init \"v2\" core false context false"));
+        EXPECT_EQ(1, reloaded.count());
+    }
 }
 
 TEST(DynamicLibraryLoadTest, LibraryWithoutCreateSceneReportsBothErrors)
@@ -211,10 +235,14 @@ TEST(DynamicLibraryReloadTest, RebuiltPluginReplacesSceneAndUnloadsOldCode)
 
     ASSERT_NE(nullptr, library.getInterface());
     EXPECT_EQ("v2", library.getInterface()->getVersion());
-    expectInOrder(capture.texts(), {"DynamicLibrary Reload", "deleting interface", "testscene: destroyed \"v1\"",
-                                    "unloaded", "Copying", "Done", "Loaded", "testscene: created \"v2\"",
+    // The new copy is loaded and its scene made before the old scene goes; the old copy goes
+    // with its library.
+    expectInOrder(capture.texts(), {"DynamicLibrary Reload", "Copying", "Done", "Loaded", "testscene: created \"v2\"",
+                                    "deleting interface", "testscene: destroyed \"v1\"", "unloaded", "removed",
                                     "testscene: start 0", "testscene: end 0", "testscene: init \"v2\""});
     EXPECT_FALSE(layout.removedCopyStillMapped());
+    EXPECT_TRUE(library.getLoadedFileName().endsWith("/kestrow_copy_0.so"));
+    EXPECT_EQ((QStringList{"kestrow.so", "kestrow_copy_0.so"}), QDir(layout.pluginDirectory()).entryList(QDir::Files));
     EXPECT_EQ(1, before.count());
     EXPECT_EQ(1, after.count());
 }
@@ -234,6 +262,8 @@ TEST(DynamicLibraryReloadTest, LibraryStaysLoadedWhileItsObjectsLive)
     library.reloadLibrary(library.getFilePath());
 
     EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary: keeping"));
+    EXPECT_EQ(1, capture.texts().filter(QRegularExpression("objects made by it are still alive: .*TestDock")).size())
+        << capture.texts().join("\n").toStdString();
     EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "unloaded"));
     ASSERT_NE(nullptr, library.getInterface());
     EXPECT_EQ("v2", library.getInterface()->getVersion());
@@ -291,27 +321,26 @@ TEST(DynamicLibraryReloadTest, RemovedThenRewrittenPluginIsReloadedOnce)
     EXPECT_TRUE(waitUntil([&] { return capture.contains("testscene: init \"v1\" core false context false"); }, 5000));
 }
 
-// The copy loop processes events; a reload asked for in there waits for the running one.
-TEST(DynamicLibraryReloadTest, ReloadDuringCopyLoopIsQueuedNotNested)
+// A copy name this process has loaded is known to be busy: the next name is taken at once, and
+// names alternate as old copies are unloaded and removed.
+TEST(DynamicLibraryReloadTest, BusyCopyNamesArePassedOverWithoutPause)
 {
     PluginLayout layout;
     ASSERT_TRUE(layout.install("v1"));
-    // Forces every load through the copy loop.
-    QDir(layout.pluginDirectory()).mkpath("kestrow_copy.so/held");
     DynamicLibrary library(pluginName, 0, 0, nullptr);
     library.initInterface();
-    ASSERT_TRUE(layout.install("v2"));
 
-    MessageCapture capture;
-    QTimer::singleShot(0, &library, [&library] { library.reloadLibrary(library.getFilePath()); });
-    library.reloadLibrary(library.getFilePath());
-    ASSERT_TRUE(waitUntil([&] { return countPrefix(capture.texts(), "testscene: init \"v2\"") == 2; }, 8000));
-
-    const QStringList texts = capture.texts();
-    EXPECT_EQ(1, countPrefix(texts, "DynamicLibrary: reload of"));
-    EXPECT_EQ(2, countPrefix(texts, "DynamicLibrary Reload"));
-    // Each reload finished its initialisation before the next one began.
-    const int secondReload = indexOfPrefix(texts, "DynamicLibrary Reload", indexOfPrefix(texts, "DynamicLibrary Reload") + 1);
-    EXPECT_LT(indexOfPrefix(texts, "testscene: init \"v2\""), secondReload);
-    EXPECT_NE(nullptr, library.getInterface());
+    QStringList loadedNames;
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* variant : {"v2", "v1", "v2"}) {
+        ASSERT_TRUE(layout.install(variant));
+        library.reloadLibrary(library.getFilePath());
+        ASSERT_NE(nullptr, library.getInterface());
+        EXPECT_EQ(variant, library.getInterface()->getVersion());
+        loadedNames << QFileInfo(library.getLoadedFileName()).fileName();
+    }
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ((QStringList{"kestrow_copy_0.so", "kestrow_copy.so", "kestrow_copy_0.so"}), loadedNames);
+    EXPECT_FALSE(layout.removedCopyStillMapped());
 }

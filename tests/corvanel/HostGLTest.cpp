@@ -12,15 +12,19 @@
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QOpenGLFramebufferObject>
+#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 QStringList actionTexts(const QMenu* menu)
@@ -149,12 +153,13 @@ TEST_F(HostGLTest, ReplacedPluginSwapsSceneWithNothingLeftBehind)
         << capture.texts().join("\n").toStdString();
 
     const QStringList texts = capture.texts();
-    // The file-watch callback runs outside any frame: the canvas's context is made current for
-    // the old scene's destruction and the new scene's set-up.
-    const QStringList order = {"testscene: dock destroyed \"v1\"", "deleting interface",
-                               "testscene: destroyed \"v1\" context true",
-                               "unloaded", "testscene: created \"v2\"", "testscene: start 0", "testscene: end 0",
-                               "testscene: init \"v2\" core true context true", "testscene: command line true"};
+    // The new scene is made before the old one goes, so a replacement that does not load leaves
+    // the old one running. The file-watch callback runs outside any frame: the canvas's context is
+    // made current for the old scene's destruction and the new scene's set-up.
+    const QStringList order = {"testscene: created \"v2\"", "testscene: dock destroyed \"v1\"", "deleting interface",
+                               "testscene: destroyed \"v1\" context true", "unloaded", "testscene: start 0",
+                               "testscene: end 0", "testscene: init \"v2\" core true context true",
+                               "testscene: command line true"};
     int position = -1;
     for (const QString& prefix : order) {
         const int found = indexOfPrefix(texts, prefix, position + 1);
@@ -249,3 +254,98 @@ TEST_F(HostGLTest, EscapeGoesToTheSceneThenClosesTheWindow)
     EXPECT_LT(indexOfPrefix(texts, "testscene: cleanup"), indexOfPrefix(texts, "testscene: destroyed \"v1\" context true"));
     EXPECT_GE(indexOfPrefix(texts, "testscene: cleanup"), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Replacements that cannot be loaded
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Puts bytes in place as a linker does: written beside the plug-in file, then renamed over it.
+bool putInPlace(const PluginLayout& layout, const QByteArray& bytes)
+{
+    const QString staging = layout.pluginDirectory() + "/staging.tmp";
+    QFile file(staging);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()) == 0;
+}
+
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Replacement
+{
+    const char* name;
+    std::function<bool(const PluginLayout&)> replace;
+    bool swaps;
+    // Part of the line that says why the replacement was not taken.
+    const char* reason;
+};
+
+void PrintTo(const Replacement& replacement, std::ostream* stream)
+{
+    *stream << replacement.name;
+}
+
+const Replacement replacements[] = {
+    {"deleted_for_good", [](const PluginLayout& layout) { return QFile::remove(layout.pluginFile()); }, false,
+     "is missing or unreadable"},
+    {"random_bytes",
+     [](const PluginLayout& layout) {
+         QByteArray noise(256 * 1024, '\0');
+         for (char& byte : noise)
+             byte = char(QRandomGenerator::global()->bounded(256));
+         return putInPlace(layout, noise);
+     },
+     false, ": not an ELF file"},
+    // A plug-in still being written: the loader would map segments past the end of the file.
+    {"elf_cut_to_1_MB",
+     [](const PluginLayout& layout) { return putInPlace(layout, fileBytes(KESTROW_PLUGIN_FILE).left(1 << 20)); },
+     false, ": cut short: loadable segment"},
+    {"valid_new_build", [](const PluginLayout& layout) { return layout.install("v2"); }, true, nullptr},
+};
+
+class ReplacedPluginGLTest : public HostGLTest, public ::testing::WithParamInterface<Replacement>
+{
+};
+
+} // namespace
+
+// The running scene, its docks, receivers and picture stay when its replacement cannot be loaded;
+// the failed copy does not stay in the plug-in folder. A valid build replaces the scene.
+TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
+{
+    const Replacement& replacement = GetParam();
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    MessageCapture capture;
+    ASSERT_TRUE(replacement.replace(layout));
+
+    if (replacement.swaps) {
+        ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, 10000))
+            << capture.texts().join("\n").toStdString();
+        EXPECT_EQ((QStringList{"dock v2", "scene v2"}), dispatch("testscene"));
+        EXPECT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 255, 0); }, 5000));
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return indexOfPrefix(capture.texts(), "DynamicLibrary: keeping the running scene") >= 0; },
+                          DynamicLibrary::maxWaitForFileMs + 10000))
+        << capture.texts().join("\n").toStdString();
+    EXPECT_EQ(1, capture.texts().filter(replacement.reason).size()) << capture.texts().join("\n").toStdString();
+    EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "testscene: destroyed"));
+    EXPECT_EQ("testscene v1", window->windowTitle());
+    EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
+    EXPECT_EQ((QStringList{"dock v1", "scene v1"}), dispatch("testscene"));
+    EXPECT_EQ(QStringList{"kestrow_copy.so"}, QDir(layout.pluginDirectory()).entryList({"*_copy*"}, QDir::Files));
+    const int frames = canvas()->getFrameCount();
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 3; }, 5000));
+    EXPECT_EQ(QColor(255, 0, 0), centrePixel());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPluginGLTest, ::testing::ValuesIn(replacements),
+                         [](const ::testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 #include "PluginLayoutFixture.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
+#include "core/DynamicLibrary.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
 #include "plugins/views/MoleculeRenderer.h"
@@ -27,8 +28,12 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <malloc.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +78,21 @@ protected:
         text->insertPlainText(line + "\n");
         const int frames = window->getCanvas()->getFrameCount();
         ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 1; }, programWaitMs));
+    }
+
+    // Rebuilds the plug-in as a linker writes it (a new file renamed over the old one) and waits
+    // until its scene has replaced the running one and drawn a few frames.
+    void rebuildPlugin()
+    {
+        DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+        ASSERT_NE(nullptr, library);
+        QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
+        const QString staging = layout.pluginDirectory() + "/staging.tmp";
+        ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
+        ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+        ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, 60000)) << "the rebuilt plug-in was not loaded";
+        const int frames = window->getCanvas()->getFrameCount();
+        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
     }
 
     PluginLayout layout;
@@ -162,10 +182,48 @@ protected:
         return true;
     }
 
+    // The scene owns its renderers: they are found under the scene object, not the core's.
     ProteinRenderer* proteins() const
     {
-        auto* molecules = window->getCanvas()->getCore()->getObject()->findChild<MoleculeRenderer*>();
+        DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+        auto* scene = library ? dynamic_cast<QObject*>(library->getInterface()) : nullptr;
+        auto* molecules = scene ? scene->findChild<MoleculeRenderer*>() : nullptr;
         return molecules ? molecules->getProteinRenderer() : nullptr;
+    }
+
+    QString consoleText() const
+    {
+        auto* text = commandLine->getWidget()->findChild<QTextEdit*>("textEdit");
+        return text ? text->toPlainText() : QString();
+    }
+
+    // The files of the plug-in folder and the copies of the plug-in mapped into this process.
+    QStringList pluginFolderFiles() const { return QDir(layout.pluginDirectory()).entryList(QDir::Files); }
+    QStringList mappedCopies() const
+    {
+        QFile maps("/proc/self/maps");
+        QSet<QString> mapped;
+        if (maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            for (const QByteArray& line : maps.readAll().split('\n')) {
+                const int start = line.indexOf("kestrow_copy");
+                if (start >= 0)
+                    mapped.insert(QString::fromLocal8Bit(line.mid(start)));
+            }
+        }
+        QStringList names = mapped.values();
+        names.sort();
+        return names;
+    }
+
+    // Resident memory of this process in KiB, after giving freed heap pages back to the system.
+    static long residentKiB()
+    {
+        malloc_trim(0);
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
     }
 
     // Pixels of the selections layer that are not the clear colour.
@@ -214,3 +272,47 @@ TEST_F(KestrowSampleHostGLTest, TypedLinesPlaceSelectMoveAndMeasure)
 }
 
 } // namespace
+
+// The plug-in rebuilt three times while the program runs. Afterwards a typed command reaches one
+// scene only (the old scenes' managers used to stay registered and answer too), nothing made by
+// an old library is alive, and the old copies are unloaded and removed.
+TEST_F(KestrowSampleHostGLTest, ThreeSwapsLeaveExactlyOneScene)
+{
+    MessageCapture messages;
+    for (int swap = 0; swap < 3; ++swap) {
+        SCOPED_TRACE(swap);
+        ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+    }
+    const QStringList texts = messages.texts();
+    EXPECT_EQ(3, texts.filter(QRegularExpression("^unloaded .*kestrow_copy")).size()) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts.filter("DynamicLibrary: keeping").isEmpty()) << texts.filter("DynamicLibrary: keeping").join("\n").toStdString();
+    const QString loaded = QFileInfo(window->getCanvas()->getCore()->library("kestrow")->getLoadedFileName()).fileName();
+    EXPECT_EQ((QStringList{"kestrow.so", loaded}), pluginFolderFiles());
+    EXPECT_EQ(1, mappedCopies().size()) << mappedCopies().join("\n").toStdString();
+    EXPECT_FALSE(layout.removedCopyStillMapped());
+
+    messages.clear();
+    type("action library addModel=box.model");
+    EXPECT_EQ(1, messages.texts().filter(QRegularExpression("^sz: ")).size()) << messages.texts().join("\n").toStdString();
+    EXPECT_GT(int(proteins()->getProteinInstanceInfos().size()), 0);
+
+    const int answersBefore = consoleText().count("Not found!");
+    type("action library addIngredient=no-such-ingredient");
+    EXPECT_EQ(answersBefore + 1, consoleText().count("Not found!")) << consoleText().right(2000).toStdString();
+}
+
+// What a swap costs stays with the swap: resident memory after five swaps of the sample scene is
+// within a tenth of what it is after one.
+TEST_F(KestrowSampleHostGLTest, ResidentMemoryStaysFlatOverFiveSwaps)
+{
+    ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+    const long afterOne = residentKiB();
+    for (int swap = 1; swap < 5; ++swap)
+        ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+    const long afterFive = residentKiB();
+    RecordProperty("resident_kib_after_1_swap", int(afterOne));
+    RecordProperty("resident_kib_after_5_swaps", int(afterFive));
+    std::cout << "resident memory after 1 swap: " << afterOne << " KiB, after 5 swaps: " << afterFive << " KiB\n";
+    ASSERT_GT(afterOne, 0);
+    EXPECT_LT(afterFive, afterOne + afterOne / 10);
+}

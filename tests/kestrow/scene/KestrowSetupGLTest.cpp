@@ -2,18 +2,26 @@
 // preset values, model loading and the overlay context.
 
 #include "KestrowSceneGLFixture.h"
+#include "commands/CommandLine.h"
+#include "core/TavrinObject.h"
 
 #include "core/SmoothCamera.h"
 #include "editor/Editor.h"
 #include "editor/Value.h"
+#include "library/ElementsLibrary.h"
 #include "gui/ImGuiWrapper.h"
 #include "modeling/DisplayUnits.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "rules/RulesManager.h"
+#include "scene/MenuAction.h"
+#include "scene/SceneGraph.h"
+#include "selection/SelectionsManager.h"
 #include "support/QtPrinters.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
+#include <QPointer>
 #include <QSlider>
 #include <QVector3D>
 #include <imgui.h>
@@ -224,6 +232,37 @@ TEST_F(KestrowSceneGLTest, DestructorFreesTheDepthTexturesWithTheContextCurrent)
     EXPECT_FALSE(core->glIsTexture(first));
     EXPECT_FALSE(core->glIsTexture(combined));
     EXPECT_TRUE(messages.contains("UNLOADING MODELLING SCENE"));
+    EXPECT_NO_GL_ERROR("scene destroyed");
+}
+
+// The plug-in's code goes right after its scene: whatever the scene made must go with it, and its
+// receivers must leave the dispatcher, or a command would reach a freed object or unmapped code.
+TEST_F(KestrowSceneGLTest, DestructorDeletesEverythingItMadeAndLeavesTheDispatcher)
+{
+    CommandLine commandLine(core.get());
+    const QList<DockWidgetInfo> docks = scene->widgets();
+    const QList<MenuAction*> actions = scene->getMenuActions();
+    scene->setCommandLine(&commandLine);
+    const Command unknownIngredient(nullptr, "action", "library",
+                                    QMap<QString, QVariant>{{"addIngredient", "no-such-ingredient"}});
+    ASSERT_EQ(QVariant("Not found!"), commandLine.sendCommand(unknownIngredient));
+
+    QList<QPointer<QObject>> made;
+    for (QObject* component : std::initializer_list<QObject*>{
+             scene->getMoleculeRenderer(), scene->getRulesManager(), scene->getSelectionsManager(),
+             scene->getElementsLibrary(), scene->getSceneGraph(), scene->getImGui(), scene->getCamera(),
+             scene->getEditor()})
+        made.append(component);
+    for (const DockWidgetInfo& dock : docks)
+        made.append(dock.widget);
+    for (MenuAction* action : actions)
+        made.append(action);
+
+    scene.reset();
+    for (int index = 0; index < made.size(); ++index)
+        EXPECT_TRUE(made[index].isNull()) << "object " << index << " outlived the scene";
+    EXPECT_EQ(QList<MPlugin*>{&commandLine}, core->getObject()->findChildren<MPlugin*>());
+    EXPECT_TRUE(commandLine.sendCommand(unknownIngredient).toStringList().isEmpty());
     EXPECT_NO_GL_ERROR("scene destroyed");
 }
 

@@ -5,6 +5,7 @@
 #include "commands/CommandLine.h"
 
 #include "commands/CommandLineWidget.h"
+#include "core/Util.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -68,7 +69,8 @@ void CommandLine::registerICommand(ICommand* receiver)
 {
     if (!receiver)
         return;
-    receivers[receiver->getName()].push_back(receiver);
+    // The name outlives a receiver from a plug-in, whose literal goes with its library.
+    receivers[Util::ownedCopy(receiver->getName())].push_back(receiver);
 
     QObject* object = dynamic_cast<QObject*>(receiver);
     connect(object, SIGNAL(sendCommand(const Command)), this, SLOT(processCommand(const Command)),

@@ -5,6 +5,7 @@
 #include "commands/CommandLineWidget.h"
 
 #include "commands/CommandLine.h"
+#include "core/Util.h"
 #include "ui_CommandLineWidget.h"
 
 #include <QTextBlock>
@@ -179,9 +180,11 @@ void CommandLineWidget::newCommandMessage(const QVariant& message)
         addEntry("Command", message.toString());
 }
 
+// The history outlives the plug-in that answered: an answer may share the characters of a literal
+// in a library that is unloaded when the plug-in is replaced.
 void CommandLineWidget::addEntry(const QString& type, const QString& message)
 {
-    history.emplace_back(type, message);
+    history.emplace_back(Util::ownedCopy(type), Util::ownedCopy(message));
     refreshView();
 }
 

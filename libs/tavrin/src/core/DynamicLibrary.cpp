@@ -1,5 +1,6 @@
 #include "core/DynamicLibrary.h"
 
+#include "core/ElfFileCheck.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
 #include "scene/SceneInterface.h"
@@ -10,9 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLibrary>
 #include <QOpenGLWidget>
+#include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,14 +23,29 @@
 // Sections:
 //   - plug-in directory and shadow-copy names
 //   - construction and destruction
-//   - loading: release, copy, load, create
-//   - reloading on file change
+//   - loading: copy, check, load, create; then the swap
+//   - releasing a scene and its copy
+//   - reloading on file change, waiting for a missing file
 //   - objects that still run code of a library
 
 namespace {
 // Copies unloaded with objects still alive stay mapped; loading another file under such a name
 // would give back the old module, so those names are not reused.
 QSet<QString> namesStillMapped;
+
+QString absolute(const QString& fileName)
+{
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+// The nearest directory on the way to the file that exists, to be told when the file appears.
+QString nearestExistingDirectory(const QString& fileName)
+{
+    QString directory = QFileInfo(absolute(fileName)).path();
+    while (!QFileInfo(directory).isDir() && !QDir(directory).isRoot())
+        directory = QFileInfo(directory).path();
+    return QFileInfo(directory).isDir() ? directory : QString();
+}
 }
 
 QString DynamicLibrary::path;
@@ -57,6 +74,12 @@ QString DynamicLibrary::numberedCopyFileName(const QString& pluginFile, int numb
     return info.path() + "/" + info.baseName() + "_copy_" + QString::number(number) + "." + info.completeSuffix();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+// ---------------------------------------------------------------------------------------------
+
+// A plug-in missing under the plug-in directory is not looked for elsewhere (a file of that name
+// in the working directory could be anything): it is loaded once it appears where it belongs.
 DynamicLibrary::DynamicLibrary(QString file, int start, int end, Tavrin* core)
     : QObject(core ? core->getObject() : nullptr)
     , core(core)
@@ -65,39 +88,34 @@ DynamicLibrary::DynamicLibrary(QString file, int start, int end, Tavrin* core)
     , end(end)
 {
     qDebug() << "working directory:" << QDir::current();
-    if (!QFile::exists(filePath)) {
-        const QString bareName = QFileInfo(filePath).fileName();
-        qDebug() << filePath << "does not exist. Trying" << bareName;
-        filePath = bareName;
-    }
+    if (!QFile::exists(filePath))
+        qWarning() << filePath << "does not exist; it is loaded as soon as it appears";
 
     reloadTimer = new QTimer(this);
     reloadTimer->setSingleShot(true);
     reloadTimer->setInterval(reloadDelayMs);
     connect(reloadTimer, &QTimer::timeout, this, &DynamicLibrary::reloadWhenFileIsBack);
 
+    removeLeftoverCopies();
     loadInterface();
 
     watcher = new QFileSystemWatcher(this);
-    watchPluginFile();
     connect(watcher, &QFileSystemWatcher::fileChanged, this, &DynamicLibrary::scheduleReload);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &DynamicLibrary::pluginDirectoryChanged);
+    watchPluginFile();
 }
 
-// The scene's code lives in the library, so the scene goes first. The library itself stays
-// mapped: objects the plug-in made may be deleted after this object (as the core's children).
+// The scene's code lives in the library, so the scene goes first, with the context current for
+// its OpenGL objects; then the library and its copy.
 DynamicLibrary::~DynamicLibrary()
 {
-    if (sceneInterface) {
-        makeContextCurrent();
-        qDebug() << "deleting interface";
-        delete sceneInterface;
-        sceneInterface = nullptr;
-    }
+    makeContextCurrent();
+    releaseScene();
 }
 
 SceneInterface* DynamicLibrary::getInterface() const
 {
-    return sceneInterface;
+    return current.scene;
 }
 
 int DynamicLibrary::getStart() const
@@ -117,32 +135,102 @@ QString DynamicLibrary::getFilePath() const
 
 QString DynamicLibrary::getLoadedFileName() const
 {
-    return library.isLoaded() ? library.fileName() : QString();
+    return current.library && current.library->isLoaded() ? current.library->fileName() : QString();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------
 
 void DynamicLibrary::loadInterface()
 {
-    qDebug() << "DynamicLibrary Reload" << filePath;
-    releaseScene();
+    replaceScene();
+}
 
-    QString copyName;
-    if (!copyToShadowFile(copyName))
-        return;
+// The new copy is loaded and its scene made while the running scene still runs: a replacement
+// that is missing, cut short or not a scene plug-in leaves the user's scene as it was.
+bool DynamicLibrary::replaceScene()
+{
+    qDebug() << "DynamicLibrary Reload" << filePath;
+    if (!current.library)
+        qDebug() << "library is not loaded";
+
+    LoadedCopy replacement;
+    if (!loadCopy(replacement)) {
+        discardCopy(replacement);
+        if (current.scene)
+            qWarning() << "DynamicLibrary: keeping the running scene of" << getLoadedFileName();
+        return false;
+    }
+
+    if (current.library) {
+        emit aboutToReload();
+        releaseScene();
+    }
+    current = std::move(replacement);
+    return true;
+}
+
+bool DynamicLibrary::loadCopy(LoadedCopy& loaded)
+{
+    if (!copyToShadowFile(loaded.copyName))
+        return false;
     qDebug() << "Done";
-    loadShadowFile(copyName);
+
+    const QString problem = ElfFileCheck::problemWith(loaded.copyName);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "DynamicLibrary Error: Failed to load library" << absolute(loaded.copyName) << ":"
+                             << problem;
+        return false;
+    }
+
+    // Loaded by absolute path: the system loader hands back an already loaded module whose name
+    // matches, and relative names repeat across working directories.
+    loaded.library = std::make_unique<QLibrary>(absolute(loaded.copyName));
+    if (!loaded.library->load()) {
+        qDebug() << "DynamicLibrary Error: Failed to load library" << loaded.library->fileName();
+        qDebug() << loaded.library->errorString();
+        return false;
+    }
+    qDebug() << "Loaded" << loaded.library->fileName();
+
+    const auto createScene = reinterpret_cast<CreateSceneFunction>(loaded.library->resolve("createScene"));
+    if (!createScene) {
+        qDebug() << "DynamicLibrary Error: Failed to create instance factory.";
+        return false;
+    }
+    try {
+        loaded.scene = createScene();
+    } catch (...) {
+        qWarning() << "DynamicLibrary Error: createScene of" << loaded.library->fileName() << "threw";
+        loaded.scene = nullptr;
+    }
+    if (!loaded.scene)
+        qWarning() << "DynamicLibrary Error: createScene of" << loaded.library->fileName() << "made no scene";
+    return loaded.scene != nullptr;
+}
+
+// A copy that did not give a scene: its library (if it loaded) and its file go at once.
+void DynamicLibrary::discardCopy(LoadedCopy& loaded)
+{
+    if (loaded.library && loaded.library->isLoaded())
+        unloadCopy(loaded);
+    else if (!loaded.copyName.isEmpty())
+        QFile::remove(loaded.copyName);
+    loaded = LoadedCopy();
 }
 
 void DynamicLibrary::initInterface()
 {
-    if (!sceneInterface) {
+    if (!current.scene) {
         qDebug() << "DynamicLibrary Error: Failed to create instance.";
         return;
     }
     const QStringList frameBuffersBefore = core ? core->getFBOsList() : QStringList();
     try {
-        sceneInterface->setStart(start);
-        sceneInterface->setEnd(end);
-        sceneInterface->init(core);
+        current.scene->setStart(start);
+        current.scene->setEnd(end);
+        current.scene->init(core);
     } catch (...) {
         qWarning() << "DynamicLibrary Error: the scene of" << filePath << "threw during its set-up";
     }
@@ -153,107 +241,109 @@ void DynamicLibrary::initInterface()
     }
 }
 
+// Copies the plug-in file under a fresh name. Names this process has loaded are passed over at
+// once; a copy that fails for another reason is tried under the next name, a bounded number of times.
+bool DynamicLibrary::copyToShadowFile(QString& copyName)
+{
+    const QFileInfo source(filePath);
+    if (!source.isFile() || !source.isReadable()) {
+        qWarning() << "DynamicLibrary Error: the plug-in file" << filePath << "is missing or unreadable";
+        return false;
+    }
+
+    qDebug() << "Copying" << filePath << "...";
+    copyName = copyFileName(filePath);
+    int attempts = 0;
+    int number = 0;
+    while (true) {
+        if (!isNameInUse(copyName)) {
+            if (QFile::exists(copyName))
+                QFile::remove(copyName);
+            if (QFile::copy(filePath, copyName))
+                return true;
+            if (++attempts >= maxCopyAttempts) {
+                qWarning() << "DynamicLibrary Error: could not copy" << filePath << "after" << attempts << "attempts";
+                return false;
+            }
+        }
+        copyName = numberedCopyFileName(filePath, number++);
+        qDebug() << "trying" << copyName;
+    }
+}
+
+bool DynamicLibrary::isNameInUse(const QString& copyName) const
+{
+    const QString name = absolute(copyName);
+    return namesStillMapped.contains(name) || (current.library && absolute(current.copyName) == name);
+}
+
+// Copies an earlier run left behind (it may have ended without unloading). Copies another running
+// program has loaded stay mapped there when their file goes.
+void DynamicLibrary::removeLeftoverCopies()
+{
+    const QFileInfo plugin(filePath);
+    const QString first = QFileInfo(copyFileName(filePath)).fileName();
+    const QRegularExpression numbered(QStringLiteral("^%1_copy_\\d+\\.%2$")
+                                          .arg(QRegularExpression::escape(plugin.baseName()),
+                                               QRegularExpression::escape(plugin.completeSuffix())));
+    const QDir directory = plugin.dir();
+    for (const QFileInfo& entry : directory.entryInfoList(QDir::Files | QDir::System)) {
+        const QString name = entry.fileName();
+        if ((name == first || numbered.match(name).hasMatch()) && !isNameInUse(entry.filePath())
+            && QFile::remove(entry.filePath()))
+            qDebug() << "removed the left-over copy" << entry.filePath();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Releasing a scene and its copy
+// ---------------------------------------------------------------------------------------------
+
 void DynamicLibrary::releaseScene()
 {
-    if (!library.isLoaded()) {
-        qDebug() << "library is not loaded";
+    if (!current.library)
         return;
-    }
-    qDebug() << "interface:" << static_cast<void*>(sceneInterface);
-    if (sceneInterface) {
+    qDebug() << "interface:" << static_cast<void*>(current.scene);
+    if (current.scene) {
         qDebug() << "deleting interface";
-        delete sceneInterface;
-        sceneInterface = nullptr;
+        delete current.scene;
+        current.scene = nullptr;
     }
     // The next scene registers its frame buffers afresh: kept ones would get their extra colour
     // attachments a second time and be left incomplete.
     for (const QString& name : qAsConst(sceneFrameBuffers))
         core->removeFbo(name);
     sceneFrameBuffers.clear();
-    unloadLibrary();
+    unloadCopy(current);
+    current = LoadedCopy();
 }
 
-void DynamicLibrary::unloadLibrary()
+// Unloads the library and removes its copy, unless objects it made are still alive: unloading
+// under them would leave their destructors pointing into unmapped code.
+void DynamicLibrary::unloadCopy(LoadedCopy& loaded)
 {
-    const int alive = countObjectsFromLibrary();
-    if (alive > 0) {
-        qWarning() << "DynamicLibrary: keeping" << library.fileName() << "loaded," << alive
-                   << "objects made by it are still alive";
-        namesStillMapped.insert(QFileInfo(library.fileName()).absoluteFilePath());
-        // Detaching without unloading: QLibrary never unloads when it lets go of a module.
-        library.setFileName(QString());
+    const QString fileName = loaded.library->fileName();
+    const QStringList alive = objectsMadeBy(*loaded.library);
+    if (!alive.isEmpty()) {
+        qWarning().noquote() << "DynamicLibrary: keeping" << fileName << "loaded," << alive.size()
+                             << "objects made by it are still alive:" << alive.join(", ");
+        namesStillMapped.insert(absolute(fileName));
+        // Dropped without unloading: QLibrary never unloads a module it merely lets go of.
+        loaded.library->setFileName(QString());
         return;
     }
-    const QString fileName = library.fileName();
-    if (library.unload())
-        qDebug() << "unloaded" << fileName;
-    else
-        qWarning() << "DynamicLibrary: could not unload" << fileName << ":" << library.errorString();
-}
-
-// Copies the plug-in file under a fresh name. Names that exist already (left by earlier runs) are
-// skipped at once; a copy that fails for another reason is retried a bounded number of times.
-bool DynamicLibrary::copyToShadowFile(QString& copyName)
-{
-    const QFileInfo source(filePath);
-    if (!source.isFile() || !source.isReadable()) {
-        qWarning() << "DynamicLibrary Error: the plug-in file" << filePath
-                   << "is missing or unreadable; running without its scene";
-        return false;
-    }
-
-    auto isMapped = [](const QString& name) {
-        return namesStillMapped.contains(QFileInfo(name).absoluteFilePath());
-    };
-
-    copyName = copyFileName(filePath);
-    if (!isMapped(copyName) && QFile::exists(copyName))
-        QFile::remove(copyName);
-
-    qDebug() << "Copying" << filePath << "...";
-    int attempts = 1;
-    int number = 0;
-    while (isMapped(copyName) || !QFile::copy(filePath, copyName)) {
-        if (attempts >= maxCopyAttempts) {
-            qWarning() << "DynamicLibrary Error: could not copy" << filePath << "after" << attempts
-                       << "attempts; running without its scene";
-            return false;
-        }
-        do {
-            copyName = numberedCopyFileName(filePath, number++);
-        } while (QFile::exists(copyName) || isMapped(copyName));
-        qDebug() << "trying" << copyName;
-        QCoreApplication::processEvents();
-        QThread::msleep(1000);
-        ++attempts;
-    }
-    return true;
-}
-
-// Loaded by absolute path: the system loader hands back an already loaded module whose name
-// matches, and relative names repeat across working directories.
-void DynamicLibrary::loadShadowFile(const QString& copyName)
-{
-    library.setFileName(QFileInfo(copyName).absoluteFilePath());
-    if (!library.load()) {
-        qDebug() << "DynamicLibrary Error: Failed to load library" << library.fileName();
-        qDebug() << library.errorString();
+    if (!loaded.library->unload()) {
+        qWarning() << "DynamicLibrary: could not unload" << fileName << ":" << loaded.library->errorString();
         return;
     }
-    qDebug() << "Loaded" << library.fileName();
-
-    const auto createScene = reinterpret_cast<CreateSceneFunction>(library.resolve("createScene"));
-    if (!createScene) {
-        qDebug() << "DynamicLibrary Error: Failed to create instance factory.";
-        return;
-    }
-    try {
-        sceneInterface = createScene();
-    } catch (...) {
-        qWarning() << "DynamicLibrary Error: createScene of" << library.fileName() << "threw";
-        sceneInterface = nullptr;
-    }
+    qDebug() << "unloaded" << fileName;
+    if (QFile::remove(fileName))
+        qDebug() << "removed" << fileName;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Reloading on file change
+// ---------------------------------------------------------------------------------------------
 
 // A burst of change notifications (a linker writes its output in several steps) gives one reload,
 // started once the file has been quiet for a moment. A linker also removes the old file first:
@@ -278,9 +368,18 @@ void DynamicLibrary::reloadWhenFileIsBack()
     reloadLibrary(pendingFile);
 }
 
+// Told while the plug-in file is missing: once it is there, it is loaded like a rebuilt one.
+void DynamicLibrary::pluginDirectoryChanged()
+{
+    const QString wanted = pendingFile.isEmpty() ? filePath : pendingFile;
+    watchPluginFile();
+    if (QFile::exists(wanted) && !reloadTimer->isActive() && !reloading)
+        scheduleReload(wanted);
+}
+
 void DynamicLibrary::reloadLibrary(QString fileName)
 {
-    // The copy loop processes events, so a reload can be asked for while one is running.
+    // A scene's set-up may process events, so a reload can be asked for while one is running.
     if (reloading) {
         pendingFile = fileName;
         reloadRequestedWhileReloading = true;
@@ -291,11 +390,11 @@ void DynamicLibrary::reloadLibrary(QString fileName)
     filePath = fileName;
 
     makeContextCurrent();
-    emit aboutToReload();
-    loadInterface();
-    makeContextCurrent();
-    initInterface();
-    emit reloaded();
+    if (replaceScene()) {
+        makeContextCurrent();
+        initInterface();
+        emit reloaded();
+    }
     watchPluginFile();
 
     reloading = false;
@@ -306,12 +405,26 @@ void DynamicLibrary::reloadLibrary(QString fileName)
     }
 }
 
-// A file replaced by a new one (as linkers do) drops out of the watch; watch the new one.
+// A file replaced by a new one (as linkers do) drops out of the watch; watch the new one. While
+// it is missing, the nearest existing directory on its way is watched instead.
 void DynamicLibrary::watchPluginFile()
 {
+    if (!watcher)
+        return;
     const QString watched = pendingFile.isEmpty() ? filePath : pendingFile;
-    if (watcher && QFile::exists(watched) && !watcher->files().contains(watched))
-        watcher->addPath(watched);
+    if (QFile::exists(watched)) {
+        if (!watcher->directories().isEmpty())
+            watcher->removePaths(watcher->directories());
+        if (!watcher->files().contains(watched))
+            watcher->addPath(watched);
+        return;
+    }
+    const QString directory = nearestExistingDirectory(watched);
+    if (directory.isEmpty() || watcher->directories().contains(directory))
+        return;
+    if (!watcher->directories().isEmpty())
+        watcher->removePaths(watcher->directories());
+    watcher->addPath(directory);
 }
 
 // The scene's OpenGL objects belong to the core's context, which a file-watch callback does not
@@ -324,14 +437,18 @@ void DynamicLibrary::makeContextCurrent()
         widget->makeCurrent();
 }
 
-// Counts the live objects whose virtual table lies in the loaded library: unloading under them
-// would leave their destructors pointing into unmapped code.
-int DynamicLibrary::countObjectsFromLibrary()
+// ---------------------------------------------------------------------------------------------
+// Objects that still run code of a library
+// ---------------------------------------------------------------------------------------------
+
+// The live Qt objects whose virtual table lies in the library, by class and object name: a scene
+// deletes everything it made, so this names what one left behind.
+QStringList DynamicLibrary::objectsMadeBy(QLibrary& library)
 {
     const QFunctionPointer anySymbol = library.resolve("createScene");
     Dl_info libraryInfo;
     if (!anySymbol || !dladdr(reinterpret_cast<void*>(anySymbol), &libraryInfo))
-        return 0;
+        return {};
 
     QList<QObject*> candidates;
     if (core)
@@ -341,12 +458,15 @@ int DynamicLibrary::countObjectsFromLibrary()
             candidates.append(widget);
     }
 
-    int count = 0;
+    QStringList alive;
     for (QObject* object : candidates) {
         const void* virtualTable = *reinterpret_cast<void* const*>(object);
         Dl_info objectInfo;
-        if (dladdr(virtualTable, &objectInfo) && objectInfo.dli_fbase == libraryInfo.dli_fbase)
-            ++count;
+        if (dladdr(virtualTable, &objectInfo) && objectInfo.dli_fbase == libraryInfo.dli_fbase) {
+            const QString name = object->objectName();
+            alive.append(QString::fromLatin1(object->metaObject()->className())
+                         + (name.isEmpty() ? QString() : " \"" + name + "\""));
+        }
     }
-    return count;
+    return alive;
 }

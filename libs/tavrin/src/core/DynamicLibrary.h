@@ -2,15 +2,17 @@
 
 // A scene plug-in loaded from a copy of its file, reloaded whenever the file changes.
 //   - construction, plug-in directory and copy names
-//   - loading, initialising and reloading the scene
+//   - loading: the new copy is checked, loaded and its scene made before the running one goes
+//   - reloading on file change, and waiting for a plug-in file that is missing
 //   - guards: bounded copy attempts, one reload at a time, no unload under live objects
 
-#include <QLibrary>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QFileSystemWatcher;
+class QLibrary;
 class QTimer;
 class SceneInterface;
 class Tavrin;
@@ -29,6 +31,7 @@ public:
     static QString copyFileName(const QString& pluginFile);
     static QString numberedCopyFileName(const QString& pluginFile, int number);
 
+    // Loads the plug-in file again; its scene replaces the running one only when it loaded.
     void loadInterface();
     void initInterface();
     SceneInterface* getInterface() const;
@@ -37,7 +40,7 @@ public:
     QString getFilePath() const;
     QString getLoadedFileName() const;
 
-    // Real copy attempts before a load gives up (names left over from earlier runs do not count).
+    // Real copy attempts before a load gives up (names in use by this process do not count).
     static constexpr int maxCopyAttempts = 3;
     // Quiet time after the last change notification before a reload starts.
     static constexpr int reloadDelayMs = 300;
@@ -48,20 +51,34 @@ public slots:
     void reloadLibrary(QString fileName);
 
 signals:
-    // Around a reload: the host drops what the old scene gave it, then takes what the new one offers.
+    // Around a scene swap: the host drops what the old scene gave it, then takes what the new one
+    // offers. A replacement that does not load swaps nothing and emits neither.
     void aboutToReload();
     void reloaded();
 
 private slots:
     void scheduleReload(const QString& fileName);
     void reloadWhenFileIsBack();
+    void pluginDirectoryChanged();
 
 private:
+    // A loaded copy of the plug-in file and the scene its createScene made.
+    struct LoadedCopy
+    {
+        std::unique_ptr<QLibrary> library;
+        QString copyName;
+        SceneInterface* scene = nullptr;
+    };
+
+    bool replaceScene();
+    bool loadCopy(LoadedCopy& loaded);
+    void discardCopy(LoadedCopy& loaded);
     void releaseScene();
-    void unloadLibrary();
+    void unloadCopy(LoadedCopy& loaded);
     bool copyToShadowFile(QString& copyName);
-    void loadShadowFile(const QString& copyName);
-    int countObjectsFromLibrary();
+    bool isNameInUse(const QString& copyName) const;
+    void removeLeftoverCopies();
+    QStringList objectsMadeBy(QLibrary& library);
     void makeContextCurrent();
     void watchPluginFile();
 
@@ -69,9 +86,8 @@ private:
 
     Tavrin* core;
     QString filePath;
-    QLibrary library;
+    LoadedCopy current;
     QFileSystemWatcher* watcher = nullptr;
-    SceneInterface* sceneInterface = nullptr;
     // Frame buffers the scene's set-up registered with the core; they go with the scene.
     QStringList sceneFrameBuffers;
     int start;

@@ -3,6 +3,7 @@
 #include "core/DynamicShader.h"
 #include "core/PassTimer.h"
 #include "core/TavrinObject.h"
+#include "core/Util.h"
 #include "plugins/MData.h"
 
 #include <QImage>
@@ -14,17 +15,6 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <cmath>
-
-namespace {
-
-// Names kept as keys get their own characters: a literal from a plug-in shares the plug-in's
-// constant data, which goes when the plug-in is unloaded.
-QString ownedName(const QString& name)
-{
-    return QString(name.constData(), name.size());
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and context
@@ -183,7 +173,7 @@ void Tavrin::registerShader(const QString& name, DynamicShader* program)
     program->setContext(context, rebuildSurface);
     program->processFileChanges();
     QObject::connect(program, &DynamicShader::shaderReloaded, object, &TavrinObject::shaderRecompiled);
-    shaders.insert(ownedName(name), program);
+    shaders.insert(Util::ownedCopy(name), program);
 }
 
 QOpenGLShaderProgram* Tavrin::shader(QString name)
@@ -239,7 +229,7 @@ void Tavrin::addFbo(QString name, int fboWidth, int fboHeight)
 {
     if (fbos.contains(name))
         return;
-    fbos.insert(ownedName(name), createFramebuffer(fboWidth, fboHeight));
+    fbos.insert(Util::ownedCopy(name), createFramebuffer(fboWidth, fboHeight));
 }
 
 void Tavrin::addColorAttachment(QString name, GLenum internalFormat)
@@ -248,7 +238,7 @@ void Tavrin::addColorAttachment(QString name, GLenum internalFormat)
     if (!target)
         return;
     target->addColorAttachment(width, height, internalFormat);
-    colorAttachmentFormats[ownedName(name)].append(internalFormat);
+    colorAttachmentFormats[Util::ownedCopy(name)].append(internalFormat);
 }
 
 // Needs the core's context current. A name added again afterwards gets a new frame buffer.
@@ -302,7 +292,7 @@ void Tavrin::resizeGL(int newWidth, int newHeight)
 
 void Tavrin::addTexture(QString name, QOpenGLTexture* added)
 {
-    textures.insert(ownedName(name), added);
+    textures.insert(Util::ownedCopy(name), added);
 }
 
 QOpenGLTexture* Tavrin::texture(QString name)
@@ -333,7 +323,7 @@ QOpenGLTexture* Tavrin::loadTexture(QString path)
 
 void Tavrin::addLibrary(QString name, DynamicLibrary* added)
 {
-    libraries.insert(ownedName(name), added);
+    libraries.insert(Util::ownedCopy(name), added);
 }
 
 DynamicLibrary* Tavrin::library(QString name) const

@@ -242,3 +242,8 @@ bool Util::compareWorldPos(QVector3D a, QVector3D b, float epsilon)
     return std::fabs(a.x() - b.x()) < epsilon && std::fabs(a.y() - b.y()) < epsilon &&
            std::fabs(a.z() - b.z()) < epsilon;
 }
+
+QString Util::ownedCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}

@@ -55,4 +55,8 @@ public:
     static QList<int> readInts(QString text, QString separator);
     static QString concat(QList<int> numbers, QString separator);
     static bool compareWorldPos(QVector3D a, QVector3D b, float epsilon);
+
+    // A copy with characters of its own. A text kept from a plug-in may share the plug-in's constant
+    // data (a literal), which goes when the plug-in is unloaded.
+    static QString ownedCopy(const QString& text);
 };

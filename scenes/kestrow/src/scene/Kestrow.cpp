@@ -1,7 +1,19 @@
 #include "scene/Kestrow.h"
 
+#include "commands/GuiHelper.h"
+#include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
+#include "core/TextRenderer.h"
+#include "curvegenerator/CurveGenerator.h"
 #include "editor/Editor.h"
+#include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "plugins/misc/ScreenSpaceEffects.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "rules/RulesManager.h"
+#include "scene/SceneGraph.h"
+#include "scene/SceneManager.h"
+#include "selection/SelectionsManager.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -11,20 +23,71 @@ Kestrow::Kestrow()
 {
 }
 
-// Frees the GL objects the scene made with the host's context current. The components keep
-// living: their widgets, labels and menu actions belong to the host.
+// Everything the scene made goes with it, with the host's context current: the host deletes the
+// scene through its interface while the plug-in library is still loaded, and unloads the library
+// right after, so nothing made here may be left for anyone else to delete.
 Kestrow::~Kestrow()
 {
     qDebug() << "UNLOADING MODELLING SCENE";
-    if (core && QOpenGLContext::currentContext()) {
-        core->glDeleteTextures(4, depthTextures);
-        core->glDeleteTextures(1, &combinedDepthTexture);
-        for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
-            delete buffer;
-        delete maxDepthFbo;
-        gridBuffer.destroy();
-    }
-    delete editor;
+    deleteGLObjects();
+    deleteHandedOutObjects();
+    deleteComponents();
+}
+
+void Kestrow::deleteGLObjects()
+{
+    if (!core || !QOpenGLContext::currentContext())
+        return;
+    core->glDeleteTextures(4, depthTextures);
+    core->glDeleteTextures(1, &combinedDepthTexture);
+    for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
+        delete buffer;
+    axesVertexBuffer = axesIndexBuffer = scaleBarVertexBuffer = scaleBarIndexBuffer = nullptr;
+    delete maxDepthFbo;
+    maxDepthFbo = nullptr;
+    gridBuffer.destroy();
+}
+
+// Forms still held by the host's docks and menu actions still in its menus were removed by the
+// host before it deleted the scene; these are the ones no host took (or it already let go of).
+void Kestrow::deleteHandedOutObjects()
+{
+    for (const QPointer<QObject>& object : qAsConst(handedOut))
+        delete object.data();
+    handedOut.clear();
+    delete editor.data();
+}
+
+// Users before what they use: the overlay and the file dialogs first; the selection layer (which
+// uses the rules manager, the library, the camera and the text renderer); the library (which uses
+// the rules manager and the scene manager); the rules manager (which uses the curve generator,
+// the camera and the text renderer); then the renderers, the graph, the effects and the camera.
+void Kestrow::deleteComponents()
+{
+    delete guiHelper;
+    guiHelper = nullptr;
+    delete imgui;
+    imgui = nullptr;
+    delete selectionsManager;
+    selectionsManager = nullptr;
+    delete elementsLibrary;
+    elementsLibrary = nullptr;
+    delete rulesManager;
+    rulesManager = nullptr;
+    delete textRenderer;
+    textRenderer = nullptr;
+    delete curveGenerator;
+    curveGenerator = nullptr;
+    delete sceneManager;
+    sceneManager = nullptr;
+    delete sceneGraph;
+    sceneGraph = nullptr;
+    delete moleculeRenderer;
+    moleculeRenderer = nullptr;
+    delete effects;
+    effects = nullptr;
+    delete camera;
+    camera = nullptr;
 }
 
 void Kestrow::setParameters(QVariantList list)

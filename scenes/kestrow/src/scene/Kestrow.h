@@ -167,6 +167,12 @@ private:
     bool pressTakesHandle(QMouseEvent* e) const;
     void makeCanvasContextCurrent();
 
+    // Tear-down
+    template <typename Component> Component* own(Component* component);
+    void deleteGLObjects();
+    void deleteComponents();
+    void deleteHandedOutObjects();
+
     // Menu handlers
     void toggleOverlay(bool checked);
     void showOverlayStateInMenu();
@@ -231,4 +237,13 @@ private:
     bool maxDepthPassEnabled = false;
     MenuDialogs menuDialogs;
     QStatusBar* statusBar = nullptr;
+    // The forms and menu actions handed to the host; those the host has not deleted go with the scene.
+    QList<QPointer<QObject>> handedOut;
 };
+
+// The scene is the Qt parent of every component it makes, so nothing it made can outlive it.
+template <typename Component> Component* Kestrow::own(Component* component)
+{
+    component->setParent(this);
+    return component;
+}

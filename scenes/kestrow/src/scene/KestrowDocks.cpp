@@ -55,7 +55,7 @@ QList<DockWidgetInfo> Kestrow::widgets()
     selectionsManager->createVisibilityWidget();
     moleculeRenderer->createWidget();
 
-    return {
+    const QList<DockWidgetInfo> docks = {
         DockWidgetInfo(QStringLiteral("Elements Library"), elementsLibrary->getWidget(), rightArea, leftArea, true),
         DockWidgetInfo(QStringLiteral("Editor"), editor.data(), leftArea, leftArea, true),
         DockWidgetInfo(QStringLiteral("Curve Generator"), curveGenerator->getWidget(), allAreas, rightArea, false),
@@ -65,6 +65,11 @@ QList<DockWidgetInfo> Kestrow::widgets()
         DockWidgetInfo(QStringLiteral("Visibility"), selectionsManager->getVisibilityWidget(), allAreas, leftArea, true),
         DockWidgetInfo(QStringLiteral("Molecule Renderer"), moleculeRenderer->getWidget(), allAreas, rightArea, true),
     };
+    for (const DockWidgetInfo& dock : docks) {
+        if (!handedOut.contains(dock.widget))
+            handedOut.append(dock.widget);
+    }
+    return docks;
 }
 
 QList<MenuAction*> Kestrow::getMenuActions()
@@ -99,6 +104,8 @@ QList<MenuAction*> Kestrow::getMenuActions()
         connect(action, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
         actions.append(action);
     }
+    for (MenuAction* action : actions)
+        handedOut.append(action);
     return actions;
 }
 

@@ -244,15 +244,15 @@ void Kestrow::createCamera()
 {
     const int width = core->internalWidth();
     const int height = core->internalHeight();
-    camera = new SmoothCamera(QVector3D(0.0f, 0.0f, 0.2f), QQuaternion::fromAxisAndAngle(0.0f, 1.0f, 0.0f, 180.0f),
-                              0.1f, 16.0f, 20.0f, QRect(0, 0, width, height), float(width) / float(height));
+    camera = own(new SmoothCamera(QVector3D(0.0f, 0.0f, 0.2f), QQuaternion::fromAxisAndAngle(0.0f, 1.0f, 0.0f, 180.0f),
+                              0.1f, 16.0f, 20.0f, QRect(0, 0, width, height), float(width) / float(height)));
 }
 
 void Kestrow::createRendererEditorAndGraph()
 {
-    effects = new ScreenSpaceEffects(core);
+    effects = own(new ScreenSpaceEffects(core));
     editor = new Editor();
-    moleculeRenderer = new MoleculeRenderer(core);
+    moleculeRenderer = own(new MoleculeRenderer(core));
     moleculeRenderer->setEffects(effects);
     moleculeRenderer->setFboKey(QStringLiteral("molecules"));
     moleculeRenderer->disableDynamicLOD();
@@ -261,7 +261,7 @@ void Kestrow::createRendererEditorAndGraph()
     editor->addStretches();
     connect(editor.data(), &Editor::presetChanged, this, &Kestrow::changePreset);
     presetBlendStart = -1;
-    sceneGraph = new SceneGraph(core);
+    sceneGraph = own(new SceneGraph(core));
     sceneGraph->setScaleFactor(float(editor->getValue(QStringLiteral("sceneSizeFactor"))));
     moleculeRenderer->setSceneGraph(sceneGraph);
 }
@@ -311,18 +311,18 @@ void Kestrow::createMaxDepthFbo()
 
 void Kestrow::createManagers()
 {
-    sceneManager = new SceneManager(core);
-    curveGenerator = new CurveGenerator(core);
-    textRenderer = new TextRenderer(core);
+    sceneManager = own(new SceneManager(core));
+    curveGenerator = own(new CurveGenerator(core));
+    textRenderer = own(new TextRenderer(core));
     textRenderer->setDrawDebugLabels(false);
     rulesManager =
-        new RulesManager(core, moleculeRenderer->getProteinRenderer(), curveGenerator, camera, textRenderer);
+        own(new RulesManager(core, moleculeRenderer->getProteinRenderer(), curveGenerator, camera, textRenderer));
     rulesManager->setFboKey(QStringLiteral("modeling"));
 }
 
 void Kestrow::createLibrary()
 {
-    elementsLibrary = new ElementsLibrary(core, moleculeRenderer->getProteinRenderer(), sceneManager, rulesManager);
+    elementsLibrary = own(new ElementsLibrary(core, moleculeRenderer->getProteinRenderer(), sceneManager, rulesManager));
     elementsLibrary->setPath(dataPath);
     elementsLibrary->loadLibrary(QStringLiteral("modeling-elements-library.json"));
     elementsLibrary->loadModels(QStringLiteral("models/"));
@@ -348,17 +348,17 @@ void Kestrow::loadModel(SceneGraph* graph)
 
 void Kestrow::createSelectionsOverlayAndHelper()
 {
-    selectionsManager = new SelectionsManager(core, moleculeRenderer->getProteinRenderer(), rulesManager,
-                                              elementsLibrary, camera, textRenderer);
+    selectionsManager = own(new SelectionsManager(core, moleculeRenderer->getProteinRenderer(), rulesManager,
+                                                  elementsLibrary, camera, textRenderer));
     // The selection layer draws its lines and triangles like the modeling layer, with a program of
     // its own name; nothing else registers it (a no-op once it exists).
     core->addShader(QStringLiteral("selections"), QStringLiteral("modeling/modeling.vs"),
                     QStringLiteral("modeling/modeling.fs"));
     // One set of transform handles for both: the rules engine tests the handles the selection drags.
     rulesManager->setGizmoKit(selectionsManager->getGizmoKit());
-    imgui = new ImGuiWrapper(core);
+    imgui = own(new ImGuiWrapper(core));
     ImGui::SetCurrentContext(imgui->getContext());
-    guiHelper = new GuiHelper();
+    guiHelper = own(new GuiHelper());
     menuDialogs.fileForWriting = [this](const QString& filter) { return guiHelper->selectFileForWriting(filter); };
     menuDialogs.fileForReading = [this](const QString& filter) { return guiHelper->selectFileForReading(filter); };
     menuDialogs.dirForSaving = [this]() { return guiHelper->selectDirForSaving(); };
