@@ -1,7 +1,10 @@
 #include "scene/Kestrow.h"
 
+#include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
 #include "editor/Editor.h"
+#include "modeling/SkeletalModel.h"
+#include "rules/RulesManager.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -73,6 +76,23 @@ void Kestrow::showFbo(QString fbo, int attachment)
 void Kestrow::setBackgroundColor(QVector4D color)
 {
     backgroundColor = color;
+}
+
+// The model's skeleton sphere and the spheres of everything placed on it; parked elements (the
+// ingredients' reference elements) are far outside the scene and stay out of the frame.
+void Kestrow::frameModels(QList<SkeletalModel*> models)
+{
+    QList<QVector4D> spheres;
+    for (SkeletalModel* model : models) {
+        for (SceneRuleElement* element :
+             model->getChildren(SceneRuleElement::proteinInstanceType | SceneRuleElement::skeletalModelType)) {
+            const QVector4D sphere = element->getBoundingSphere();
+            if (sphere.w() > 0.0f && !RulesManager::isParked(sphere.toVector3D()))
+                spheres.append(sphere);
+        }
+    }
+    if (camera && camera->frameSpheres(spheres))
+        qDebug().noquote() << QStringLiteral("camera: framing %1 bounding spheres").arg(spheres.size());
 }
 
 QMap<QString, QString> Kestrow::fboViewerMap()
