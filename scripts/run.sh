@@ -38,13 +38,16 @@ drive() {
   pid=$!
   window=""
   for _ in $(seq 1 120); do
-    window="$(xdotool search --name "modeling v" 2>/dev/null | head -n 1 || true)"
+    window="$(xdotool search --onlyvisible --name "modeling v" 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     sleep 0.5
   done
   if [ -n "$window" ]; then
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The keys go to the window even while it is still busy with its first frames (and was not
+    # given the focus yet); they wait there in order behind the click.
+    xdotool windowfocus --sync "$window" || true
     # The console's text field spans the window's width just above the status bar; the click may
     # land on a line of the view, so the cursor goes to the end before typing.
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 45)) click 1
