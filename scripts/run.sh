@@ -6,7 +6,9 @@
 # and "data/modeling/" holds a copy of the sample modeling data set (the ingredient cache is
 # written there on the first start). With no display ($DISPLAY empty) it runs under a virtual X
 # server: it types the console command that adds the sample model (CORVANEL_COMMANDS, one command
-# a line), zooms out over the picture (CORVANEL_ZOOM_OUT wheel notches), waits, saves a screenshot of its window to run/corvanel.png and exits after
+# a line), zooms out over the picture by CORVANEL_ZOOM_OUT wheel notches (none by default: the
+# program frames an added model itself), waits, saves a screenshot of its window to
+# run/corvanel.png and exits after
 # CORVANEL_RUN_MS (default 30000) milliseconds; with a display it runs until the window is closed.
 # The log is run/work/log.txt.
 set -euo pipefail
@@ -36,13 +38,16 @@ drive() {
   pid=$!
   window=""
   for _ in $(seq 1 120); do
-    window="$(xdotool search --name "modeling v" 2>/dev/null | head -n 1 || true)"
+    window="$(xdotool search --onlyvisible --name "modeling v" 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     sleep 0.5
   done
   if [ -n "$window" ]; then
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The keys go to the window even while it is still busy with its first frames (and was not
+    # given the focus yet); they wait there in order behind the click.
+    xdotool windowfocus --sync "$window" || true
     # The console's text field spans the window's width just above the status bar; the click may
     # land on a line of the view, so the cursor goes to the end before typing.
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 45)) click 1
@@ -69,7 +74,9 @@ if [ -z "${DISPLAY:-}" ]; then
   screenshot="$run/corvanel.png"
   rm -f "$screenshot"
   export CORVANEL_COMMANDS="${CORVANEL_COMMANDS:-action library addModel=shell.model}"
-  export CORVANEL_ZOOM_OUT="${CORVANEL_ZOOM_OUT:-12}"
+  export CORVANEL_ZOOM_OUT="${CORVANEL_ZOOM_OUT:-0}"
+  # Nobody is there to answer whether the placed instances should be saved before the end.
+  export CORVANEL_DISCARD_UNSAVED=1
   CORVANEL_SCREENSHOT="$screenshot" CORVANEL_RUN_MS="${CORVANEL_RUN_MS:-30000}" \
     xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "set -euo pipefail; $(declare -f drive); drive \"\$0\"" "$program"
   if [ ! -f "$screenshot" ]; then

@@ -93,7 +93,6 @@ SceneInterface* Canvas::sceneInterface(const QString& name) const
     return library ? library->getInterface() : nullptr;
 }
 
-// The scenes whose library is registered and holds a scene, in list order.
 QList<SceneInterface*> Canvas::loadedScenes() const
 {
     QList<SceneInterface*> loaded;

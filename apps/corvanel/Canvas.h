@@ -33,6 +33,9 @@ public:
     // Milliseconds since the end of the scene set-up.
     int sceneTime() const;
 
+    // The scenes whose library is registered and holds a scene, in list order.
+    QList<SceneInterface*> loadedScenes() const;
+
     // Minimum scene time before key presses are taken.
     static constexpr int keyGraceMs = 100;
 
@@ -56,7 +59,6 @@ protected:
 
 private:
     SceneInterface* sceneInterface(const QString& name) const;
-    QList<SceneInterface*> loadedScenes() const;
     void checkContextVersion();
     void logExtensions();
     void setBlendState();

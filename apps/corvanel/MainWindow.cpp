@@ -8,15 +8,20 @@
 #include "core/DynamicLibrary.h"
 #include "core/Tavrin.h"
 #include "core/Util.h"
+#include "gui/ScreenFit.h"
+#include "gui/UnsavedChangesPrompt.h"
 #include "scene/MenuAction.h"
 #include "scene/SceneInterface.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 // Sections:
@@ -32,7 +37,7 @@ MainWindow::MainWindow(SplashScreen* splash, QWidget* parent)
 {
     form->setupUi(this);
     init();
-    connect(form->actionExit_2, &QAction::triggered, this, []() { QCoreApplication::exit(0); });
+    connect(form->actionExit_2, &QAction::triggered, this, &MainWindow::exitApplication);
     menus.insert("Program/", form->menuProgram);
 }
 
@@ -59,6 +64,33 @@ void MainWindow::init()
     connect(canvas, &Canvas::glInitialized, this, &MainWindow::setUpScenes);
 }
 
+// Escape closes the window through here; unsaved work of a scene is asked about first.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayDiscardUnsavedWork(QStringLiteral("Exit")))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::exitApplication()
+{
+    if (mayDiscardUnsavedWork(QStringLiteral("Exit")))
+        QCoreApplication::exit(0);
+}
+
+bool MainWindow::mayDiscardUnsavedWork(const QString& step)
+{
+    if (!canvas)
+        return true;
+    for (SceneInterface* scene : canvas->loadedScenes()) {
+        const auto save = [scene] { return scene->saveChanges(); };
+        if (!UnsavedChangesPrompt::mayDiscard(this, step, scene->hasUnsavedChanges(), save))
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::setLogFile(QFile* file)
 {
     logFile = file;
@@ -83,10 +115,10 @@ QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
 {
     auto* dock = new QDockWidget(Util::ownedCopy(info.title), this);
     dock->setAllowedAreas(Qt::DockWidgetAreas(info.allowedAreas));
-    dock->setWidget(info.widget);
+    const auto area = Qt::DockWidgetArea(info.area);
+    dock->setWidget(isSideArea(area) ? scrolled(info.widget) : info.widget);
     widgetsMenu->addAction(dock->toggleViewAction());
 
-    const auto area = Qt::DockWidgetArea(info.area);
     if (info.visible) {
         addDockWidget(area, dock);
     } else {
@@ -97,6 +129,24 @@ QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
         });
     }
     return dock;
+}
+
+bool MainWindow::isSideArea(Qt::DockWidgetArea area)
+{
+    return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+}
+
+// Side docks share the window's height with the menu bar, the console and the status bar. A
+// panel taller than what is left scrolls inside its dock instead of pushing the dock over the
+// console; it keeps its full width, so only the vertical bar is ever needed.
+QWidget* MainWindow::scrolled(QWidget* content)
+{
+    if (!content)
+        return content;
+    QScrollArea* area = ScreenFit::scrollArea(content);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setMinimumWidth(content->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    return area;
 }
 
 // The visible docks of each area end up as one tabbed stack, in list order.
@@ -218,6 +268,12 @@ void MainWindow::setUpScenes()
     canvas->setCurrentScene(scenes.first().name);
 
     qInstallMessageHandler(consoleMessageHandler);
+    // The window shows its scene from the next frame on: the splash screen has done its job and
+    // must not stay on top of it. The keyboard goes to the window, not to where the splash was.
+    if (splash) {
+        splash->close();
+        activateWindow();
+    }
 }
 
 void MainWindow::loadScene(const SceneEntry& entry)

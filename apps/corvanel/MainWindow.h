@@ -19,6 +19,7 @@ class Canvas;
 class DynamicLibrary;
 class MenuAction;
 class QAction;
+class QCloseEvent;
 class QDockWidget;
 class QFile;
 class QMenu;
@@ -50,6 +51,11 @@ public:
 
 public slots:
     void cleanup();
+    // Ends the program with code 0 once unsaved work was saved or discarded.
+    void exitApplication();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void setUpScenes();
@@ -67,6 +73,10 @@ private:
     void publishScene(const QString& name);
     void dropScene(const QString& name);
     void forgetAction(QAction* action);
+    static bool isSideArea(Qt::DockWidgetArea area);
+    static QWidget* scrolled(QWidget* content);
+    // Asks each scene with unsaved work; false when the user cancelled or a save failed.
+    bool mayDiscardUnsavedWork(const QString& step);
 
     Ui::MainWindow* form;
     QMenu* widgetsMenu = nullptr;

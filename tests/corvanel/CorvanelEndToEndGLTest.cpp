@@ -74,6 +74,8 @@ protected:
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("CORVANEL_SCREENSHOT");
         environment.remove("CORVANEL_RUN_MS");
+        // Escape at the end closes without asking about the instances placed on the way.
+        environment.insert("CORVANEL_DISCARD_UNSAVED", "1");
         environment.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
     }
 

@@ -9,6 +9,8 @@
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
 #include "core/DynamicLibrary.h"
+#include "gui/UnsavedChangesPrompt.h"
+#include "support/DialogAnswer.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 
@@ -126,6 +128,28 @@ TEST_F(HostGLTest, SceneIsLoadedTitledDockedAndComposedThroughUnderscore)
     // Frames follow each other without a timer.
     const int frames = canvas()->getFrameCount();
     EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, programWaitMs));
+}
+
+// The splash screen is gone by the time the window shows its first frame, never later.
+TEST_F(HostGLTest, SplashClosesWhenTheWindowShowsItsFirstFrame)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    SplashScreen startSplash(QPixmap(1272, 512));
+    startSplash.show();
+    window = std::make_unique<MainWindow>(&startSplash);
+    bool framed = false;
+    bool splashAtFirstFrame = false;
+    QObject::connect(canvas(), &QOpenGLWidget::frameSwapped, canvas(), [&] {
+        if (!framed)
+            splashAtFirstFrame = startSplash.isVisible();
+        framed = true;
+    });
+    window->resize(480, 360);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return framed; }, 20000)) << "no frame";
+    EXPECT_TRUE(startSplash.getTitle().startsWith("tavrin: testscene")) << "the splash showed the loading";
+    EXPECT_FALSE(splashAtFirstFrame);
+    EXPECT_FALSE(startSplash.isVisible());
 }
 
 TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
@@ -349,3 +373,81 @@ TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
 
 INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPluginGLTest, ::testing::ValuesIn(replacements),
                          [](const ::testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Escape with unsaved work in the scene: the answer to the question decides whether the window
+// closes and whether the scene saves first.
+struct UnsavedCloseCase
+{
+    const char* name;
+    QMessageBox::StandardButton answer;
+    bool closes;
+    bool saves;
+};
+
+void PrintTo(const UnsavedCloseCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostUnsavedCloseGLTest : public HostGLTest, public ::testing::WithParamInterface<UnsavedCloseCase>
+{
+};
+
+TEST_P(HostUnsavedCloseGLTest, EscapeAsksBeforeUnsavedWorkGoes)
+{
+    const UnsavedCloseCase& row = GetParam();
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
+
+    MessageCapture capture;
+    DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(row.closes, !window->isVisible());
+    EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostUnsavedCloseGLTest,
+                         ::testing::Values(UnsavedCloseCase{"Save", QMessageBox::Save, true, true},
+                                           UnsavedCloseCase{"Discard", QMessageBox::Discard, true, false},
+                                           UnsavedCloseCase{"Cancel", QMessageBox::Cancel, false, false}),
+                         [](const ::testing::TestParamInfo<UnsavedCloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HostGLTest, ExitAsksBeforeUnsavedWorkGoesAndCancelKeepsTheProgram)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
+    QAction* exitAction = nullptr;
+    for (QAction* action : window->getMenu("Program/")->actions())
+        exitAction = action->text() == "Exit" ? action : exitAction;
+    ASSERT_NE(nullptr, exitAction);
+
+    DialogAnswer answer(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    exitAction->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(window->isVisible());
+    const int frames = canvas()->getFrameCount();
+    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 3; }, 10000)) << "the event loop ended";
+}
+
+// Unattended runs close without a question when the environment says to discard.
+TEST_F(HostGLTest, EnvironmentLetsScriptedRunsCloseWithUnsavedWork)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
+    qputenv(UnsavedChangesPrompt::discardVariable, "1");
+    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    qunsetenv(UnsavedChangesPrompt::discardVariable);
+    EXPECT_FALSE(unexpected.answered());
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace

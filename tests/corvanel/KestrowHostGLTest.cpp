@@ -118,6 +118,39 @@ TEST_F(KestrowHostGLTest, PublishesTitleDocksMenusAndStatusLabels)
     EXPECT_FALSE(labels.filter(QRegularExpression(R"( FPS$)")).isEmpty());
 }
 
+// From 1024 x 640 up the docks keep off the console and the status bar (panels taller than their
+// room scroll), the console shows at least six lines and the window keeps the size it was given.
+TEST_F(KestrowHostGLTest, DocksLeaveConsoleAndStatusBarFreeFrom1024x640Up)
+{
+    QDockWidget* console = nullptr;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        console = dock->windowTitle() == "Command Line" ? dock : console;
+    ASSERT_NE(nullptr, console);
+    auto* consoleText = console->findChild<QTextEdit*>("textEdit");
+    ASSERT_NE(nullptr, consoleText);
+
+    for (const QSize size : {QSize(1024, 640), QSize(1920, 1080)}) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        window->resize(size);
+        const int frames = window->getCanvas()->getFrameCount();
+        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+        EXPECT_EQ(size, window->size()) << "the docks' minimum sizes forced the window larger";
+
+        const QRect consoleArea = console->geometry();
+        const QRect statusArea = window->statusBar()->geometry();
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+            // Docks behind the current tab of their stack are kept outside the window.
+            if (dock == console || !dock->isVisible() || dock->isFloating()
+                || !window->rect().intersects(dock->geometry()))
+                continue;
+            SCOPED_TRACE(dock->windowTitle().toStdString());
+            EXPECT_FALSE(dock->geometry().intersects(consoleArea)) << ::testing::PrintToString(dock->geometry());
+            EXPECT_FALSE(dock->geometry().intersects(statusArea)) << ::testing::PrintToString(dock->geometry());
+        }
+        EXPECT_GE(consoleText->viewport()->height(), 6 * consoleText->fontMetrics().lineSpacing());
+    }
+}
+
 TEST_F(KestrowHostGLTest, ConsoleCommandsPlaceSelectMeasureAndSaveTheModel)
 {
     MessageCapture messages;

@@ -1,6 +1,7 @@
 #pragma once
 
 // Readable gtest output for the Qt types tests compare.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector3D>
@@ -25,4 +26,9 @@ inline void PrintTo(const QVector3D& v, std::ostream* out)
 inline void PrintTo(const QVector4D& v, std::ostream* out)
 {
     *out << '(' << v.x() << ", " << v.y() << ", " << v.z() << ", " << v.w() << ')';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.width() << 'x' << rect.height() << " at (" << rect.x() << ", " << rect.y() << ')';
 }

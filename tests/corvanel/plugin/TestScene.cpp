@@ -167,8 +167,23 @@ void TestScene::resizeGL(int width, int height)
     qDebug() << "testscene: resize" << width << height;
 }
 
+bool TestScene::hasUnsavedChanges()
+{
+    return unsaved;
+}
+
+bool TestScene::saveChanges()
+{
+    qDebug() << "testscene: saved";
+    unsaved = false;
+    return true;
+}
+
+// "set testscene unsaved=true" gives the scene unsaved work.
 QVariant TestScene::processCommand(const Command& command)
 {
+    if (command.command == "set" && command.args.contains("unsaved"))
+        unsaved = command.args.value("unsaved").toBool();
     if (command.command != "list")
         return QVariant();
     return QVariant::fromValue(QList<QString>{"scene " + version});

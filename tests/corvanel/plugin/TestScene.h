@@ -36,6 +36,8 @@ public:
     void keyReleaseEvent(QKeyEvent* event) override;
     bool showHandCursor() override;
     void resizeGL(int width, int height) override;
+    bool hasUnsavedChanges() override;
+    bool saveChanges() override;
 
     QVariant processCommand(const Command& command) override;
 
@@ -53,5 +55,6 @@ private:
     QPointer<TestDock> dock;
     int renderedFrames = 0;
     bool parametersLogged = false;
+    bool unsaved = false;
     unsigned int texture = 0;
 };

@@ -4,17 +4,23 @@
 #include "KestrowSceneGLFixture.h"
 
 #include "commands/CommandLine.h"
+#include "gui/UnsavedChangesPrompt.h"
 #include "editor/Editor.h"
 #include "gui/ImGuiWrapper.h"
 #include "library/ElementsLibrary.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "rules/RulesManager.h"
 #include "scene/MenuAction.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "panels/SelectionsWidget.h"
 #include "selection/SelectionsManager.h"
 #include "support/MessageCapture.h"
+#include "support/DialogAnswer.h"
 #include "support/PixelReadback.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +61,15 @@ protected:
         dialogs.chooseFile = [file](const QString&, const QString&) { return file; };
         dialogs.dirForSaving = [directory]() { return directory; };
         scene->setMenuDialogs(dialogs);
+    }
+
+    // Protein instances in the scene, not counting the parked reference elements.
+    int placedInstances() const
+    {
+        int count = 0;
+        for (SceneRuleElement* protein : scene->getRulesManager()->getProteins())
+            count += RulesManager::isParked(protein->getPosition()) ? 0 : 1;
+        return count;
     }
 
     QList<DockWidgetInfo> docks;
@@ -327,6 +342,103 @@ TEST_F(KestrowDocksGLTest, SaveAndLoadModelEntriesWriteAndReadTheModelFile)
     ASSERT_LT(scene->getRulesManager()->getProteins().size(), placed);
     action("Program/Load Model")->trigger();
     EXPECT_EQ(placed, scene->getRulesManager()->getProteins().size());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrowDocksGLTest, SaveModelEntryGivesANameWithoutExtensionTheTextModelExtension)
+{
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    ASSERT_TRUE(QDir().mkpath("run.v2"));
+    const struct
+    {
+        const char* answered;
+        const char* written;
+    } rows[] = {
+        {"plain", "plain.txt"},
+        {"run.v2/model", "run.v2/model.txt"},
+        {"named.txt", "named.txt"},
+        {"other.dat", "other.dat"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answered);
+        answerDialogs(row.answered);
+        action("Program/Save Model")->trigger();
+        EXPECT_TRUE(QFileInfo(row.written).isFile());
+        if (QString(row.answered) != row.written)
+            EXPECT_FALSE(QFileInfo::exists(row.answered));
+    }
+}
+
+// Placing instances is unsaved work until a save, a clear or a load of a saved file.
+TEST_F(KestrowDocksGLTest, InstancesPlacedSinceTheLastSaveAreUnsavedWork)
+{
+    RulesManager* rules = scene->getRulesManager();
+    const auto place = [this] {
+        scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    };
+    EXPECT_FALSE(scene->hasUnsavedChanges()) << "a fresh scene holds only the parked reference elements";
+    place();
+    EXPECT_TRUE(scene->hasUnsavedChanges());
+
+    answerDialogs(QString());
+    EXPECT_FALSE(scene->saveChanges()) << "a cancelled file dialog saves nothing";
+    EXPECT_TRUE(scene->hasUnsavedChanges());
+
+    answerDialogs("work.txt");
+    EXPECT_TRUE(scene->saveChanges());
+    EXPECT_FALSE(scene->hasUnsavedChanges());
+
+    place();
+    EXPECT_TRUE(scene->hasUnsavedChanges());
+    rules->clearScene();
+    EXPECT_FALSE(scene->hasUnsavedChanges());
+
+    action("Program/Load Model")->trigger();
+    ASSERT_FALSE(rules->getProteins().isEmpty());
+    EXPECT_FALSE(scene->hasUnsavedChanges()) << "the loaded instances are saved in their file";
+}
+
+// The "Clear Scene" button of the Selections panel asks before unsaved instances go.
+TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
+{
+    const struct
+    {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool cleared;
+        bool saved;
+    } rows[] = {
+        {"cancel", QMessageBox::Cancel, false, false},
+        {"discard", QMessageBox::Discard, true, false},
+        {"save", QMessageBox::Save, true, true},
+    };
+    CommandLine commandLine(core.get());
+    scene->setCommandLine(&commandLine);
+    SelectionsWidget* panel = scene->getSelectionsManager()->getSelectionsWidget();
+    auto* clearButton = panel->findChild<QPushButton*>("clearSceneAction");
+    ASSERT_NE(nullptr, clearButton);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString savedFile = QString("cleared-%1.txt").arg(row.name);
+        answerDialogs(savedFile);
+        scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+        ASSERT_TRUE(scene->hasUnsavedChanges());
+
+        DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
+        clearButton->click();
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(row.cleared, placedInstances() == 0);
+        EXPECT_EQ(!row.cleared, scene->hasUnsavedChanges());
+        EXPECT_EQ(row.saved, QFileInfo::exists(savedFile));
+    }
+
+    ASSERT_FALSE(scene->hasUnsavedChanges());
+    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    clearButton->click();
+    EXPECT_FALSE(unexpected.answered()) << "nothing unsaved: the scene is cleared without a question";
 }
 
 } // namespace

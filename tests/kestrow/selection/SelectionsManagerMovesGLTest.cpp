@@ -3,10 +3,15 @@
 // longer at its old one.
 #include "../rules/RulesManagerFixture.h"
 
+#include "commands/CommandLine.h"
+#include "commands/CommandLineWidget.h"
 #include "modeling/DisplayUnits.h"
+#include "panels/SelectionsWidget.h"
 #include "selection/SelectionsManager.h"
 
+#include <QTextEdit>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -124,6 +129,32 @@ TEST_F(SelectionsManagerMovesGLTest, AlignedElementsAreSeenAtTheirNewPlace)
     EXPECT_EQ(aligned, moved->getPosition());
     EXPECT_EQ(moved, elementAt(aligned));
     EXPECT_EQ(nullptr, elementAt(QVector3D(0.2f, 0.2f, 0.2f)));
+}
+
+// What the Selections panel sends when a position field changes, echoed by the console and typed
+// back, moves the selection exactly as the panel's own command did.
+TEST_F(SelectionsManagerMovesGLTest, EchoedPanelMoveTypedBackMovesTheSameWay)
+{
+    ProteinInstanceSceneElement* moved = registerPlacedProtein("ACTIN", QVector3D(0.2f, 0.2f, 0.2f));
+    ProteinInstanceSceneElement* typed = registerPlacedProtein("ACTIN", QVector3D(0.2f, -0.2f, 0.2f));
+    const Command panelMove(nullptr, "set", "selections", "position",
+                            SelectionsWidget::vectorToText(toDisplayUnits(QVector3D(-0.1f, 0.05f, 0.15f))));
+    select({moved});
+    selections->processCommand(panelMove);
+
+    CommandLine commandLine(core.get());
+    commandLine.init();
+    commandLine.registerICommand(selections.get());
+    std::unique_ptr<CommandLineWidget> console(commandLine.getWidget());
+    auto* text = console->findChild<QTextEdit*>("textEdit");
+    ASSERT_NE(nullptr, text);
+    select({typed});
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(CommandLine::echoText(panelMove) + "\n");
+
+    EXPECT_LT((typed->getPosition() - moved->getPosition()).length(), 1e-6f)
+        << "typed " << CommandLine::echoText(panelMove).toStdString();
+    EXPECT_LT((moved->getPosition() - QVector3D(-0.1f, 0.05f, 0.15f)).length(), 1e-5f);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The console widget: typed-line grammar (driven by keys), view lines, filters, search, limit,
 // list answers, Clear, and the plain-text view.
+#include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "support/QtPrinters.h"
 
@@ -142,12 +143,89 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"FourBlanksLeaveEmptyReceiver", "set    a=1", "set", "", {{"a", "1"}}},
         GrammarCase{"LeadingAndTrailingBlanks", "  get f x  ", "get", "f", {{"x", bare}}},
         GrammarCase{"QuotesAreRemovedFromValues", "set f name=\"pdb\"", "set", "f", {{"name", "pdb"}}},
-        GrammarCase{"QuotesDoNotGroupWords", "set f name=\"big file\"", "set", "f", {{"name", "big"}, {"file\"", bare}}},
+        GrammarCase{"QuotesGroupWords", "set f name=\"big file\"", "set", "f", {{"name", "big file"}}},
+        GrammarCase{"QuotedValueKeepsItsBlanks", "set f name=\"a  b\" c=1", "set", "f", {{"c", "1"}, {"name", "a  b"}}},
+        GrammarCase{"UnclosedQuoteRunsToTheEnd", "set f name=\"a b c", "set", "f", {{"name", "a b c"}}},
         GrammarCase{"EmptyValue", "set f a=", "set", "f", {{"a", ""}}},
         GrammarCase{"EmptyKey", "set f =v", "set", "f", {{"", "v"}}},
-        GrammarCase{"SecondEqualsCutsValue", "set f a=1=2", "set", "f", {{"a", "1"}}},
+        GrammarCase{"ValueKeepsLaterEquals", "set f a=1=2", "set", "f", {{"a", "1=2"}}},
+        GrammarCase{"VectorValue", "set selections position=x=1;y=2;z=3", "set", "selections",
+                    {{"position", "x=1;y=2;z=3"}}},
         GrammarCase{"LaterKeyReplaces", "set f a=1 a=2", "set", "f", {{"a", "2"}}}),
     [](const ::testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Round trip: the echo of a command the panels send, typed back, gives the same command. Typed
+// values arrive as text, so each value is compared by its text form.
+
+struct RoundTripCase
+{
+    const char* name;
+    Command sent;
+};
+
+void PrintTo(const RoundTripCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CommandRoundTripTest : public CommandLineWidgetTest, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(CommandRoundTripTest, EchoTypedBackGivesTheSameCommand)
+{
+    const Command& original = GetParam().sent;
+    connectDispatcher();
+    const QString echo = CommandLine::echoText(original);
+    typeLine(echo);
+
+    ASSERT_EQ(1u, sent.size()) << echo.toStdString();
+    const Command& typed = sent.front();
+    EXPECT_EQ(original.command, typed.command);
+    EXPECT_EQ(original.receiver, typed.receiver);
+    EXPECT_EQ(original.args.keys(), typed.args.keys());
+    for (auto argument = original.args.begin(); argument != original.args.end(); ++argument) {
+        SCOPED_TRACE(argument.key().toStdString());
+        EXPECT_EQ(argument.value().toString(), typed.args.value(argument.key()).toString());
+    }
+    EXPECT_EQ(echo, CommandLine::echoText(typed));
+}
+
+Command panelCommand(const char* verb, const char* receiver, const char* key, const QVariant& value)
+{
+    return Command(nullptr, verb, receiver, key, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PanelCommands, CommandRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"SelectionsPosition", panelCommand("set", "selections", "position", "x=0.125;y=-2;z=3e-05")},
+        RoundTripCase{"SelectionsRotation", panelCommand("set", "selections", "rotation", "x=90;y=0;z=-45")},
+        RoundTripCase{"SelectionsScale", panelCommand("set", "selections", "scale", "x=1;y=1;z=2")},
+        RoundTripCase{"SelectionsSelect", panelCommand("action", "selections", "select", "3,7,12")},
+        RoundTripCase{"SelectionsDeselectAll", panelCommand("action", "selections", "deselect", "*")},
+        RoundTripCase{"SelectionsTransform", panelCommand("set", "selections", "transform", "rotation")},
+        RoundTripCase{"SelectionsClearScene", panelCommand("action", "selections", "clearScene", QVariant())},
+        RoundTripCase{"RendererSwitch", panelCommand("set", "moleculerenderer", "enableSSAO", true)},
+        RoundTripCase{"RendererNumber", panelCommand("set", "moleculerenderer", "cutPlane", 0.375)},
+        RoundTripCase{"ModelingSubdivision", panelCommand("action", "modeling", "subdivision", 240)},
+        RoundTripCase{"ModelingRuleName", panelCommand("set", "modeling", "rules", "shell()+(1HPV)")},
+        RoundTripCase{"LibraryIngredientWithSpaces", panelCommand("action", "library", "addIngredient", "HIV capsid protein")},
+        RoundTripCase{"LibraryModel", panelCommand("action", "library", "addModel", "shell.model")},
+        RoundTripCase{"SceneBackground", panelCommand("set", "kestrow", "backgroundColor", "#1a2b3c")},
+        RoundTripCase{"FileWithSpaces", panelCommand("action", "modeling", "saveModel", "my models/shell copy.txt")},
+        RoundTripCase{"SeveralArguments", Command(nullptr, "set", "selections",
+                                                  QMap<QString, QVariant>{{"enable", true}, {"transparency", 40}})}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+// However low its dock is made, the console keeps room for six lines of text.
+TEST_F(CommandLineWidgetTest, TextAreaShowsSixLinesAtTheSmallestSize)
+{
+    widget->resize(widget->minimumSizeHint().width(), 0);
+    QApplication::processEvents();
+    EXPECT_GE(textEdit->viewport()->height(), 6 * textEdit->fontMetrics().lineSpacing());
+}
 
 // Typing that must not reach the dispatcher.
 struct SilentCase

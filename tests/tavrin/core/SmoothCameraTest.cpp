@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -447,3 +448,89 @@ TEST(SmoothCameraTest, ResetRestoresTheStartPose)
     EXPECT_EQ(QVector3D(1, 2, 3), camera.getPosition());
     EXPECT_EQ(QQuaternion(), camera.getRotation());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Framing
+
+namespace {
+
+struct FramingCase
+{
+    const char* name;
+    QList<QVector4D> spheres;
+    QRect viewport;
+    QQuaternion rotation;
+};
+
+void PrintTo(const FramingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SmoothCameraFramingTest : public ::testing::TestWithParam<FramingCase>
+{
+};
+
+// The largest |x| or |y| in normalised device coordinates over the six extreme points of each
+// sphere along the view axes; at most 1 means every sphere is in view.
+float farthestFromCentre(const SmoothCamera& camera, const QList<QVector4D>& spheres)
+{
+    const QMatrix4x4 projection = camera.getProjectionMatrix();
+    const QMatrix4x4 view = camera.getModelViewMatrix();
+    float farthest = 0.0f;
+    for (const QVector4D& sphere : spheres) {
+        const QVector3D centre = view.map(sphere.toVector3D());
+        for (const QVector3D& offset : {QVector3D(1, 0, 0), QVector3D(-1, 0, 0), QVector3D(0, 1, 0),
+                                        QVector3D(0, -1, 0), QVector3D(0, 0, 1), QVector3D(0, 0, -1)}) {
+            const QVector3D point = centre + offset * sphere.w();
+            EXPECT_LT(point.z(), 0.0f) << "behind the camera";
+            const QVector3D device = projection.map(point);
+            farthest = std::max({farthest, std::abs(device.x()), std::abs(device.y())});
+        }
+    }
+    return farthest;
+}
+
+TEST_P(SmoothCameraFramingTest, EverySphereIsInViewAndTheFrameIsTight)
+{
+    const FramingCase& row = GetParam();
+    SmoothCamera camera(QVector3D(0.0f, 0.0f, 0.2f), row.rotation, 0.001f, 100.0f, 20.0f, row.viewport,
+                        float(row.viewport.width()) / float(row.viewport.height()));
+    ASSERT_TRUE(camera.frameSpheres(row.spheres));
+    EXPECT_EQ(row.rotation, camera.getRotation()) << "framing keeps the direction of view";
+    const float farthest = farthestFromCentre(camera, row.spheres);
+    EXPECT_LE(farthest, 1.0f);
+    EXPECT_GT(farthest, 0.6f) << "the spheres fill a good part of the view";
+
+    // The frame holds: the next frames move nothing.
+    const QVector3D framed = camera.getPosition();
+    camera.update(16.0f);
+    camera.update(1000.0f);
+    EXPECT_LT((camera.getPosition() - framed).length(), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, SmoothCameraFramingTest,
+    ::testing::Values(
+        FramingCase{"OneSphereWide", {QVector4D(0, 0, 0, 0.05f)}, QRect(0, 0, 1600, 900),
+                    QQuaternion::fromAxisAndAngle(0, 1, 0, 180)},
+        FramingCase{"OneSphereTall", {QVector4D(0.3f, -0.1f, 0.2f, 0.05f)}, QRect(0, 0, 400, 900),
+                    QQuaternion::fromAxisAndAngle(0, 1, 0, 180)},
+        FramingCase{"ShellOfSmallSpheres",
+                    {QVector4D(0.08f, 0, 0, 0.01f), QVector4D(-0.08f, 0, 0, 0.01f), QVector4D(0, 0.08f, 0, 0.01f),
+                     QVector4D(0, -0.08f, 0, 0.01f), QVector4D(0, 0, 0.08f, 0.01f), QVector4D(0, 0, -0.08f, 0.01f)},
+                    QRect(0, 0, 320, 180), QQuaternion::fromAxisAndAngle(0, 1, 0, 180)},
+        FramingCase{"TurnedCameraOffCentreSpheres",
+                    {QVector4D(1, 2, 3, 0.2f), QVector4D(1.5f, 2, 3, 0.1f)}, QRect(0, 0, 320, 180),
+                    QQuaternion::fromEulerAngles(30, 45, 0)}),
+    [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
+
+TEST(SmoothCameraTest, FramingNothingLeavesTheCameraWhereItIs)
+{
+    SmoothCamera camera = makeCamera();
+    EXPECT_FALSE(camera.frameSpheres({}));
+    EXPECT_FALSE(camera.frameSpheres({QVector4D(1, 1, 1, 0)}));
+    EXPECT_EQ(QVector3D(0, 0, 5), camera.getPosition());
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "scene/Node.h"
 #include "support/QtPrinters.h"
 
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -48,6 +49,17 @@ TEST_F(HierarchyWindowTest, HoldsOneHierarchyTabWithItsBarHidden)
     EXPECT_EQ(tabs->widget(0), widget);
     EXPECT_TRUE(tabs->tabBar()->isHidden());
     EXPECT_TRUE(window.windowIcon().isNull()) << "the icon is the host's image, absent here";
+}
+
+// The window is made 959 x 685; on a smaller screen it opens within the screen's free area.
+TEST_F(HierarchyWindowTest, OpensWithinTheScreensFreeArea)
+{
+    const QRect available = window.screen()->availableGeometry();
+    ASSERT_TRUE(available.width() < 959 || available.height() < 685) << "the test screen holds the whole window";
+    window.move(available.topLeft() + QPoint(100, 100));
+    window.showWidget(root);
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << ::testing::PrintToString(window.frameGeometry()) << " on " << ::testing::PrintToString(available);
 }
 
 TEST_F(HierarchyWindowTest, NullRootChangesNothing)

@@ -33,6 +33,8 @@ public:
 
     void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
     static QString messageTypeToName(QtMsgType type);
+    // The console line a sent command is echoed as; typed back, it gives the same command.
+    static QString echoText(const Command& command);
     void crossThreadMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
     void setGuiState(bool state);
     void setLogFile(QFile* file);
@@ -44,7 +46,6 @@ public slots:
     QVariant processCommand(const Command& command) override;
 
 private:
-    static QString echoText(const Command& command);
     QVariant askReceiver(ICommand* receiver, const Command& command);
     bool isRegistered(const QString& name, ICommand* receiver) const;
     void dropReceiver(ICommand* receiver);

@@ -9,6 +9,8 @@
 #include "ui_CommandLineWidget.h"
 
 #include <QTextBlock>
+#include <QTextEdit>
+#include <cmath>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -32,6 +34,7 @@ CommandLineWidget::CommandLineWidget(QWidget* parent)
     ui->setupUi(this);
     // Every entry used to reset the undo history; keeping it would let Ctrl+Z eat the log.
     ui->textEdit->document()->setUndoRedoEnabled(false);
+    showAtLeastLines(minimumVisibleLines);
 
     connect(ui->clearButton, &QPushButton::clicked, this, &CommandLineWidget::clearHistory);
     connect(ui->textEdit, &QTextEdit::textChanged, this, &CommandLineWidget::textAreaChanged);
@@ -50,6 +53,15 @@ CommandLineWidget::CommandLineWidget(QWidget* parent)
 }
 
 CommandLineWidget::~CommandLineWidget() = default;
+
+// The text area never gets so low that fewer lines than these show: a console of three lines
+// is no place to read answers in.
+void CommandLineWidget::showAtLeastLines(int lines)
+{
+    QTextEdit* text = ui->textEdit;
+    const int margins = 2 * (text->frameWidth() + int(std::ceil(text->document()->documentMargin())));
+    text->setMinimumHeight(lines * text->fontMetrics().lineSpacing() + margins);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tool strip. Filter, search and size react to the user only (their control has the focus).
@@ -124,24 +136,54 @@ void CommandLineWidget::runTypedLine(const QString& text)
     runningTypedLine = false;
 }
 
-// verb [receiver] {key=value | key}; quotes are stripped from values but do not group words.
-Command CommandLineWidget::parseLine(QString line)
+// verb [receiver] {key=value | key}. A value is everything after the key's first "=", so a
+// line the console echoed (vector values such as x=1;y=2;z=3 included) does what the command did.
+// Double quotes group blanks into one word, so quoted names may hold spaces; they are removed
+// from values.
+Command CommandLineWidget::parseLine(const QString& line)
 {
-    line.replace(QStringLiteral("  "), QStringLiteral(" "));
-    const QStringList words = line.split(QLatin1Char(' '), Qt::KeepEmptyParts);
-
+    const QStringList words = splitWords(line);
     QMap<QString, QVariant> args;
     for (int i = 2; i < words.size(); ++i) {
         const QString& word = words[i];
-        if (word.contains(QLatin1Char('='))) {
-            const QStringList parts = word.split(QLatin1Char('='), Qt::KeepEmptyParts);
-            QString value = parts[1];
-            args.insert(parts[0].trimmed(), value.remove(QLatin1Char('"')).trimmed());
+        const int equals = word.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            QString value = word.mid(equals + 1);
+            args.insert(word.left(equals).trimmed(), value.remove(QLatin1Char('"')).trimmed());
         } else {
             args.insert(word, QVariant());
         }
     }
     return Command(this, words.value(0), words.value(1), args);
+}
+
+// Splits at blanks outside double quotes. Outside quotes a run of n blanks counts as ceil(n/2)
+// separators: two blanks act as one, and longer runs leave empty words (an empty receiver).
+QStringList CommandLineWidget::splitWords(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar character = line.at(i);
+        if (character == QLatin1Char(' ') && !quoted) {
+            int runEnd = i;
+            while (runEnd < line.size() && line.at(runEnd) == QLatin1Char(' '))
+                ++runEnd;
+            const int separators = (runEnd - i + 1) / 2;
+            for (int separator = 0; separator < separators; ++separator) {
+                words.append(word);
+                word.clear();
+            }
+            i = runEnd - 1;
+            continue;
+        }
+        if (character == QLatin1Char('"'))
+            quoted = !quoted;
+        word.append(character);
+    }
+    words.append(word);
+    return words;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "commands/Command.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     std::vector<CmdMessage> filteredMessages() const;
     QString formatMessage(const CmdMessage& message) const;
 
+    // Lines of text the console always has room for.
+    static constexpr int minimumVisibleLines = 6;
+
 signals:
     QVariant sendCommand(const Command& command);
 
@@ -45,8 +49,10 @@ private:
 
     void textAreaChanged();
     void runTypedLine(const QString& text);
-    Command parseLine(QString line);
+    Command parseLine(const QString& line);
+    static QStringList splitWords(const QString& line);
 
+    void showAtLeastLines(int lines);
     void addEntry(const QString& type, const QString& message);
     void showWholeView();
     void appendToView(const QString& line);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -254,6 +255,40 @@ void SmoothCamera::reset()
 {
     position = startPosition;
     rotation = startRotation;
+}
+
+bool SmoothCamera::frameSpheres(const QList<QVector4D>& spheres)
+{
+    if (spheres.isEmpty())
+        return false;
+    QVector3D low = spheres.first().toVector3D();
+    QVector3D high = low;
+    for (const QVector4D& sphere : spheres) {
+        const QVector3D reach(sphere.w(), sphere.w(), sphere.w());
+        low = QVector3D(std::min(low.x(), sphere.x() - reach.x()), std::min(low.y(), sphere.y() - reach.y()),
+                        std::min(low.z(), sphere.z() - reach.z()));
+        high = QVector3D(std::max(high.x(), sphere.x() + reach.x()), std::max(high.y(), sphere.y() + reach.y()),
+                         std::max(high.z(), sphere.z() + reach.z()));
+    }
+    const QVector3D centre = (low + high) / 2.0f;
+    float radius = 0.0f;
+    for (const QVector4D& sphere : spheres)
+        radius = std::max(radius, (sphere.toVector3D() - centre).length() + sphere.w());
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return false;
+
+    // The sphere touches the narrower of the two half-angles of the view cone.
+    const float halfVertical = float(qDegreesToRadians(double(fov))) / 2.0f;
+    const float halfHorizontal = std::atan(std::tan(halfVertical) * screenRatio);
+    const float halfAngle = std::min(halfVertical, halfHorizontal);
+    if (!(halfAngle > 0.0f))
+        return false;
+    position = centre - forward() * (radius / std::sin(halfAngle));
+    pivot = centre;
+    zoomTarget = 0.0f;
+    zoomPrevious = 0.0f;
+    zoomTime = smoothingTime;
+    return true;
 }
 
 void SmoothCamera::emitCameraManuallyMovedSignal()

@@ -14,7 +14,9 @@
 #include <QQuaternion>
 #include <QRect>
 #include <QString>
+#include <QList>
 #include <QVector3D>
+#include <QVector4D>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -59,6 +61,11 @@ public:
     void rotate(QQuaternion q);
     void translate(QVector3D v);
     void reset();
+    // Backs the camera off along its view direction, looking at the spheres' common centre, until
+    // every sphere is in view at the current field of view and screen ratio; the orientation stays
+    // and a zoom in progress stops. An empty list, or spheres of no extent, change nothing: the
+    // answer is whether the camera moved.
+    bool frameSpheres(const QList<QVector4D>& spheres);
     void emitCameraManuallyMovedSignal();
     void update(float dt);
 

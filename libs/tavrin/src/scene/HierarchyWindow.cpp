@@ -1,5 +1,6 @@
 #include "scene/HierarchyWindow.h"
 
+#include "gui/ScreenFit.h"
 #include "scene/HierarchyWidget.h"
 #include "scene/Node.h"
 #include "ui_HierarchyWindow.h"
@@ -45,7 +46,7 @@ void HierarchyWindow::showWidget(Type* root)
     if (!root)
         return;
     hierarchyWidget->setRoot(root);
-    show();
+    ScreenFit::showFitted(this);
 }
 
 void HierarchyWindow::setPath(QList<int> path)

@@ -46,6 +46,11 @@ public:
     virtual void keyReleaseEvent(QKeyEvent* event) = 0;
     virtual bool showHandCursor() = 0;
     virtual void resizeGL(int width, int height) = 0;
+
+    // Work the user would lose if the program closed now (instances placed since the last save).
+    virtual bool hasUnsavedChanges() { return false; }
+    // Saves that work, asking where when it must; returns whether it was written.
+    virtual bool saveChanges() { return true; }
 };
 
 #define SceneInterface_iid "org.tavrin.SceneInterface/1.0"

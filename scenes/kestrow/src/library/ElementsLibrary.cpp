@@ -426,19 +426,23 @@ void ElementsLibrary::clearRules()
 void ElementsLibrary::addModel(QString name)
 {
     const QString filePath = models.value(name);
+    QList<SkeletalModel*> added;
     if (name.contains(QLatin1String("scene")))
-        addScene(filePath);
-    else
-        addSkeletonModelToScene(filePath, true);
+        added = addScene(filePath);
+    else if (SkeletalModel* model = addSkeletonModelToScene(filePath, true))
+        added.append(model);
+    if (!added.isEmpty())
+        emit modelsAdded(added);
 }
 
-void ElementsLibrary::addScene(QString path)
+QList<SkeletalModel*> ElementsLibrary::addScene(QString path)
 {
     if (!path.contains(QLatin1String("scene")))
-        return;
+        return {};
     const QList<SkeletalModel*> sceneModels = loadSceneFile(path);
     for (SkeletalModel* model : sceneModels)
         registerModel(model, true);
+    return sceneModels;
 }
 
 void ElementsLibrary::addSkeleton(QString typeName)

@@ -60,8 +60,10 @@ public:
     void loadModels(QString dir);
     void loadMeshes(QString dir);
     void registerModel(SkeletalModel* model, bool applyRules);
+    // Emits modelsAdded with what came into the scene.
     void addModel(QString name);
-    void addScene(QString path);
+    // The models of the scene document put into the scene (none when the path names no scene).
+    QList<SkeletalModel*> addScene(QString path);
     void addSkeleton(QString typeName);
     void replaceSkeleton(QString typeName);
     Skeleton* makeSkeleton(QString typeName);
@@ -89,6 +91,8 @@ public:
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
+    // The models one "addModel" put into the scene, with their placed elements.
+    void modelsAdded(QList<SkeletalModel*> models);
 
 public slots:
     int addPdbToScene(QString pdb);

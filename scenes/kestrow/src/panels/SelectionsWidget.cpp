@@ -55,7 +55,8 @@ SelectionsWidget::SelectionsWidget(QWidget* parent)
                                      ui->rotX,        ui->rotY,     ui->rotZ,
                                      ui->scaleX,      ui->scaleY,   ui->scaleZ,
                                      ui->typeIdSpin,  ui->selectTypeIdAction, ui->removeSelectedAction,
-                                     ui->testSurface, ui->probeSize, ui->subdivision};
+                                     ui->testSurface, ui->probeSize, ui->subdivision,
+                                     ui->clearSceneAction};
     guiHelper->bindGui(this, this, ownControls, {});
     connect(guiHelper, &GuiHelper::sendCommand, this, [this](const Command& command) { emit sendCommand(command); });
     connectOwnControls();
@@ -76,6 +77,11 @@ SelectionsWidget::~SelectionsWidget()
 void SelectionsWidget::setSelectionsManager(SelectionsManager* manager)
 {
     selectionsManager = manager;
+}
+
+void SelectionsWidget::setClearSceneGuard(std::function<bool()> guard)
+{
+    clearSceneGuard = std::move(guard);
 }
 
 void SelectionsWidget::setModel(SceneRuleElementsModel* model)
@@ -146,6 +152,7 @@ void SelectionsWidget::connectOwnControls()
     connectSurfaceControls();
     connect(ui->selectTypeIdAction, &QPushButton::pressed, this, &SelectionsWidget::selectTypeIdPressed);
     connect(ui->removeSelectedAction, &QPushButton::pressed, this, &SelectionsWidget::removeSelectedPressed);
+    connect(ui->clearSceneAction, &QPushButton::clicked, this, &SelectionsWidget::clearScenePressed);
     connect(ui->hierarchy, &QTreeView::expanded, this, &SelectionsWidget::treeExpanded);
     connect(ui->hierarchy, &QTreeView::collapsed, this, &SelectionsWidget::treeCollapsed);
 }
@@ -208,6 +215,12 @@ void SelectionsWidget::removeSelectedPressed()
 {
     if (guiHelper->confirmation(this, QString(), QString(), QString()))
         send(allReceivers, "action", "removeSelected", QVariant());
+}
+
+void SelectionsWidget::clearScenePressed()
+{
+    if (!clearSceneGuard || clearSceneGuard())
+        send(receiverName, "action", "clearScene", QVariant());
 }
 
 void SelectionsWidget::selectTypeIdPressed()

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVector3D>
 #include <QWidget>
+#include <functional>
 
 class GuiHelper;
 class SceneRuleElementsModel;
@@ -38,6 +39,9 @@ public:
 
     void setSelectionsManager(SelectionsManager* manager);
     void setModel(SceneRuleElementsModel* model);
+    // Asked before the "Clear Scene" button clears; false keeps the scene. Without a guard the
+    // button clears at once.
+    void setClearSceneGuard(std::function<bool()> guard);
 
     // Scene units; shown in display units. A row is left alone while one of its fields has focus.
     void setPosition(QVector3D position);
@@ -63,6 +67,7 @@ private:
     void sendRotation();
     void sendScale();
     void removeSelectedPressed();
+    void clearScenePressed();
     void selectTypeIdPressed();
     void treeSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void treeExpanded(const QModelIndex& index);
@@ -72,4 +77,5 @@ private:
     SelectionsManager* selectionsManager = nullptr;
     GuiHelper* guiHelper;
     SceneRuleElementsModel* elementModel = nullptr;
+    std::function<bool()> clearSceneGuard;
 };

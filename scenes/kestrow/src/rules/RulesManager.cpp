@@ -190,6 +190,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
             referenceElements.insert(name, element);
         } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
+            placedSinceSave = true;
         }
     }
     // Adding again refreshes the cells of an element that is already registered.
@@ -979,10 +980,22 @@ void RulesManager::setLabel(SceneRuleElement* element, QString text)
 // Clearing the scene, ray pick, spin
 // ---------------------------------------------------------------------------------------------
 
+bool RulesManager::hasUnsavedPlacements() const
+{
+    if (!placedSinceSave)
+        return false;
+    for (SceneRuleElement* element : collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr)) {
+        if (!isParked(element->getPosition()))
+            return true;
+    }
+    return false;
+}
+
 void RulesManager::clearScene()
 {
     // Listeners drop their pointers to scene elements before any of them is freed.
     emit sceneCleared();
+    placedSinceSave = false;
 
     QSet<SceneRuleElement*> keep;
     for (SceneRuleElement* reference : qAsConst(referenceElements))

@@ -232,6 +232,11 @@ public:
 
     // Removes everything but the ingredients' reference elements; emits sceneCleared first.
     void clearScene();
+    // Whether protein instances were placed since the scene was last saved, loaded or cleared and
+    // some are still in the scene.
+    bool hasUnsavedPlacements() const;
+    // Reference elements and model prototypes wait far outside the scene, beyond x = 50.
+    static bool isParked(QVector3D position) { return position.x() > parkedAboveX; }
     void pickCustomSkeleton();
     QVector3D getPickPoint() const { return pickPoint; }
     void spinInstances();
@@ -369,6 +374,7 @@ protected:
     QVector<QVector3D> rnaPoints;
     GizmoKit* gizmoKit = nullptr;
     QMetaObject::Connection curvePointsConnection;
+    bool placedSinceSave = false;
 
     // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
 private:

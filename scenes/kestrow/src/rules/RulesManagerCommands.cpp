@@ -344,7 +344,9 @@ void RulesManager::saveModel(QString path)
                       element->getPlacementIndex()});
     }
     TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);
-    if (!file.commit())
+    if (file.commit())
+        placedSinceSave = false;
+    else
         qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
 }
 
@@ -365,7 +367,10 @@ void RulesManager::loadModel(QString path)
             if (SceneRuleElementItem* item = hierarchyModel->getItem(model))
                 item->createPlaceholder();
         }
+        // Instances read from a file are saved there already.
+        const bool placedBefore = placedSinceSave;
         addTextModelLines(model, TextModelReader::read(file, path), path);
+        placedSinceSave = placedBefore;
         copyDataToGPU(true);
     });
 }

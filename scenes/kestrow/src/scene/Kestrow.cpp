@@ -8,6 +8,7 @@
 #include "editor/Editor.h"
 #include "gui/ImGuiWrapper.h"
 #include "library/ElementsLibrary.h"
+#include "modeling/SkeletalModel.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "rules/RulesManager.h"
@@ -136,6 +137,23 @@ void Kestrow::showFbo(QString fbo, int attachment)
 void Kestrow::setBackgroundColor(QVector4D color)
 {
     backgroundColor = color;
+}
+
+// The model's skeleton sphere and the spheres of everything placed on it; parked elements (the
+// ingredients' reference elements) are far outside the scene and stay out of the frame.
+void Kestrow::frameModels(QList<SkeletalModel*> models)
+{
+    QList<QVector4D> spheres;
+    for (SkeletalModel* model : models) {
+        for (SceneRuleElement* element :
+             model->getChildren(SceneRuleElement::proteinInstanceType | SceneRuleElement::skeletalModelType)) {
+            const QVector4D sphere = element->getBoundingSphere();
+            if (sphere.w() > 0.0f && !RulesManager::isParked(sphere.toVector3D()))
+                spheres.append(sphere);
+        }
+    }
+    if (camera && camera->frameSpheres(spheres))
+        qDebug().noquote() << QStringLiteral("camera: framing %1 bounding spheres").arg(spheres.size());
 }
 
 QMap<QString, QString> Kestrow::fboViewerMap()

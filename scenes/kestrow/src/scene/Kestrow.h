@@ -35,6 +35,7 @@ class SceneGraph;
 class SceneManager;
 class ScreenSpaceEffects;
 class SelectionsManager;
+class SkeletalModel;
 class SmoothCamera;
 class TextRenderer;
 
@@ -67,6 +68,9 @@ public:
     void keyReleaseEvent(QKeyEvent* e) override;
     bool showHandCursor() override;
     void resizeGL(int width, int height) override;
+    // Instances placed since the last save; saving asks for the file as "Save Model" does.
+    bool hasUnsavedChanges() override;
+    bool saveChanges() override;
 
     // ICommand ("modeling"): accepts every command and answers nothing.
     QVariant processCommand(const Command& command) override;
@@ -128,6 +132,8 @@ protected:
 
 private slots:
     void showFbo(QString fbo, int attachment);
+    // Brings models that came into the scene into view whole.
+    void frameModels(QList<SkeletalModel*> models);
     void setBackgroundColor(QVector4D color);
 
 private:

@@ -15,6 +15,7 @@
 #include "editor/Editor.h"
 #include "gui/FbosWidget.h"
 #include "gui/ImGuiWrapper.h"
+#include "gui/UnsavedChangesPrompt.h"
 #include "library/ElementsLibrary.h"
 #include "panels/ElementsLibraryWidget.h"
 #include "panels/KestrowWidget.h"
@@ -52,6 +53,10 @@ QList<DockWidgetInfo> Kestrow::widgets()
     connect(sceneWidget, &KestrowWidget::backgroundColorChanged, this, &Kestrow::setBackgroundColor,
             Qt::UniqueConnection);
     selectionsManager->createWidget();
+    selectionsManager->getSelectionsWidget()->setClearSceneGuard([this] {
+        return UnsavedChangesPrompt::mayDiscard(selectionsManager->getSelectionsWidget(), QStringLiteral("Clear Scene"),
+                                                hasUnsavedChanges(), [this] { return saveChanges(); });
+    });
     selectionsManager->createVisibilityWidget();
     moleculeRenderer->createWidget();
 
@@ -158,9 +163,24 @@ void Kestrow::showOverlayStateInMenu()
 
 void Kestrow::saveModel()
 {
-    const QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"));
-    if (!file.isEmpty())
-        rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("saveModel"), file));
+    saveChanges();
+}
+
+// A name given without an extension gets the text model's ".txt".
+bool Kestrow::saveChanges()
+{
+    QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("saveModel"), file));
+    return !hasUnsavedChanges();
+}
+
+bool Kestrow::hasUnsavedChanges()
+{
+    return rulesManager && rulesManager->hasUnsavedPlacements();
 }
 
 void Kestrow::loadModelFile()

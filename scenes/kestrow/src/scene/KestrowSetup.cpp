@@ -19,6 +19,7 @@
 #include "library/ModelingIngredient.h"
 #include "library/ModelingLoader.h"
 #include "modeling/DisplayUnits.h"
+#include "modeling/SkeletalModel.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
@@ -328,6 +329,7 @@ void Kestrow::createLibrary()
     elementsLibrary->loadModels(QStringLiteral("models/"));
     elementsLibrary->loadMeshes(QStringLiteral("meshes/"));
     rulesManager->setElementsLibrary(elementsLibrary);
+    connect(elementsLibrary, &ElementsLibrary::modelsAdded, this, &Kestrow::frameModels);
 }
 
 void Kestrow::loadModel(SceneGraph* graph)

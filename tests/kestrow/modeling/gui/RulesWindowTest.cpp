@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -336,3 +338,27 @@ TEST_F(RulesWindowTest, NullRuleNeitherFillsNorShows)
     form()->maxCountSpin->setValue(5);
     EXPECT_EQ(window->getRule(), nullptr);
 }
+
+namespace {
+
+// The form is about 1,000 pixels tall: on a smaller screen the window opens within the screen's
+// free area and the form scrolls, down to the Apply and Close buttons.
+TEST_F(RulesWindowTest, OpensWithinTheScreenAndScrollsItsForm)
+{
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_LT(available.height(), form()->centralWidget->sizeHint().height()) << "the test screen holds the whole form";
+    window->move(available.topLeft() + QPoint(50, 50));
+    window->showRule(rule.get(), QString());
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << ::testing::PrintToString(window->frameGeometry()) << " on " << ::testing::PrintToString(available);
+
+    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(form()->centralWidget, area->widget());
+    area->ensureWidgetVisible(form()->closeButton);
+    QApplication::processEvents();
+    const QRect closeButton(form()->closeButton->mapTo(area->viewport(), QPoint(0, 0)), form()->closeButton->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(closeButton)) << "the end of the form scrolls into view";
+}
+
+} // namespace

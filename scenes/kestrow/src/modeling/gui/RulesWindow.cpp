@@ -1,5 +1,6 @@
 #include "modeling/gui/RulesWindow.h"
 
+#include "gui/ScreenFit.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/gui/AngleWidget.h"
 #include "modeling/gui/DistanceWidget.h"
@@ -57,6 +58,8 @@ RulesWindow::RulesWindow(QWidget* parent)
     ui->tabWidget->addTab(distanceWidget, tr("Distances"));
     angleWidget = new AngleWidget();
     ui->tabWidget->addTab(angleWidget, tr("Positions"));
+    // The form is taller than many screens: it scrolls in a window that fits.
+    ScreenFit::scrollCentralWidget(this);
 
     connect(ui->applyButton, &QPushButton::clicked, this, &RulesWindow::applyButtonClickedHandler);
     connect(ui->closeButton, &QPushButton::clicked, this, &RulesWindow::closeButtonClickedHandler);
@@ -78,7 +81,7 @@ void RulesWindow::showRule(ModelingRule* rule, QString ruleText)
     angleWidget->setRule(rule);
     setRule(rule);
     ui->rawRuleTextEdit->setPlainText(ruleText);
-    show();
+    ScreenFit::showFitted(this);
 }
 
 // The hosted distribution editors keep the rule too, so the editor of a destroyed rule closes

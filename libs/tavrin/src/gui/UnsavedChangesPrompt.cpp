@@ -1,0 +1,42 @@
+#include "gui/UnsavedChangesPrompt.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(QWidget* parent, const QString& step)
+{
+    if (qEnvironmentVariableIntValue(discardVariable) == 1) {
+        qDebug().noquote() << QStringLiteral("%1: unsaved instances discarded (%2 is set)").arg(step, discardVariable);
+        return Answer::Discard;
+    }
+    QMessageBox box(QMessageBox::Warning, step,
+                    QStringLiteral("The scene has instances placed since it was last saved."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setObjectName(objectName);
+    box.setInformativeText(QStringLiteral("Save them before \"%1\"?").arg(step));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+bool UnsavedChangesPrompt::mayDiscard(QWidget* parent, const QString& step, bool hasUnsavedWork,
+                                      const std::function<bool()>& save)
+{
+    if (!hasUnsavedWork)
+        return true;
+    switch (ask(parent, step)) {
+    case Answer::Save:
+        return save && save();
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
