@@ -26,6 +26,7 @@ class ElementsLibrary;
 class GuiHelper;
 class ImGuiWrapper;
 class MoleculeRenderer;
+class QImage;
 class QLabel;
 class QOpenGLFramebufferObject;
 class QStatusBar;
@@ -170,6 +171,7 @@ private:
     void importProteinColors();
     void exportRules();
     void exportImage();
+    QImage onBackground(const QImage& picture) const;
     void exportProteinColors();
 
     ScreenSpaceEffects* effects = nullptr;
