@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_4_3_Core>
 #include <QStatusBar>
 #include <QVector3D>
 #include <QWidget>
@@ -193,6 +194,43 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
         const QColor pixel = image.pixelColor(3, height - 1 - 3);
         EXPECT_TRUE(PixelReadback::near(QVector4D(pixel.redF(), pixel.greenF(), pixel.blueF(), 1), corner, 0.03f));
     }
+}
+
+// The screen shows the picture laid over the background colour; the saved file shows the same,
+// opaque, whatever alpha the frame buffer holds.
+TEST_F(KestrowDocksGLTest, ImageEntrySavesAnOpaquePictureOfWhatIsOnScreen)
+{
+    renderFrames({0, 16});
+    QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
+    QOpenGLFunctions_4_3_Core* gl = core->gl43();
+    shown->bind();
+    gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    const GLfloat halfRed[] = {1.0f, 0.0f, 0.0f, 0.5f};
+    const GLfloat transparent[] = {0.0f, 1.0f, 0.0f, 0.0f};
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(0, 0, width / 2, height);
+    gl->glClearBufferfv(GL_COLOR, 0, halfRed);
+    gl->glScissor(width / 2, 0, width - width / 2, height);
+    gl->glClearBufferfv(GL_COLOR, 0, transparent);
+    gl->glDisable(GL_SCISSOR_TEST);
+    shown->release();
+
+    answerDialogs("opaque.png");
+    action("Program/Export/Image")->trigger();
+    const QImage image("opaque.png");
+    ASSERT_FALSE(image.isNull());
+    const QColor background = QColor::fromRgb(13, 28, 36);
+    const QColor left = image.pixelColor(10, 10);
+    EXPECT_EQ(255, left.alpha());
+    EXPECT_NEAR(0.5 * 255 + 0.5 * background.red(), left.red(), 2);
+    EXPECT_NEAR(0.5 * background.green(), left.green(), 2);
+    const QColor right = image.pixelColor(width - 10, 10);
+    EXPECT_EQ(255, right.alpha());
+    EXPECT_NEAR(background.red(), right.red(), 2);
+    EXPECT_NEAR(background.green(), right.green(), 2) << "nothing of the transparent green shows";
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(255, image.pixelColor(x, y).alpha()) << x << "," << y;
 }
 
 TEST_F(KestrowDocksGLTest, ImageEntrySavesAnotherAttachmentWhenTheViewerShowsIt)

@@ -27,6 +27,7 @@ class ElementsLibrary;
 class GuiHelper;
 class ImGuiWrapper;
 class MoleculeRenderer;
+class QImage;
 class QLabel;
 class QOpenGLFramebufferObject;
 class QStatusBar;
@@ -187,6 +188,7 @@ private:
     void importProteinColors();
     void exportRules();
     void exportImage();
+    QImage onBackground(const QImage& picture) const;
     void exportProteinColors();
 
     ScreenSpaceEffects* effects = nullptr;

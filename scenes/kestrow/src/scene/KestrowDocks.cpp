@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
+#include <QPainter>
 #include <QStatusBar>
 
 namespace {
@@ -206,8 +207,9 @@ void Kestrow::exportRules()
             Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
 }
 
-// Saves the attachment on screen. Before the first frame that is the combined frame; a name
-// without an image suffix is written as PNG; a failed save is reported.
+// Saves the attachment on screen as the screen shows it: laid over the background colour, so the
+// file is opaque. Before the first frame that is the combined frame; a name without an image
+// suffix is written as PNG; a failed save is reported.
 void Kestrow::exportImage()
 {
     QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
@@ -219,7 +221,8 @@ void Kestrow::exportImage()
         qWarning().noquote() << QStringLiteral("Cannot save the image: there is no frame buffer \"%1\".").arg(fboName);
         return;
     }
-    const bool saved = FileSaver::saveImage(file, QStringLiteral("the image"), shown->toImage(true, displayedAttachment));
+    const bool saved = FileSaver::saveImage(file, QStringLiteral("the image"),
+                                            onBackground(shown->toImage(true, displayedAttachment)));
     const QString message = saved ? QStringLiteral("Image saved to %1").arg(file)
                                   : QStringLiteral("Cannot save the image to %1.").arg(file);
     if (saved)
@@ -228,6 +231,21 @@ void Kestrow::exportImage()
         qWarning().noquote() << message;
     if (statusBar)
         statusBar->showMessage(message, 5000);
+}
+
+// The frame buffer holds straight (not premultiplied) colours; the output pass blends them over
+// the background colour, and so does this.
+QImage Kestrow::onBackground(const QImage& picture) const
+{
+    if (picture.isNull())
+        return picture;
+    QImage straight = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    straight.reinterpretAsFormat(QImage::Format_ARGB32);
+    QImage opaque(straight.size(), QImage::Format_RGB32);
+    opaque.fill(QColor::fromRgbF(double(backgroundColor.x()), double(backgroundColor.y()), double(backgroundColor.z())));
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, straight);
+    return opaque;
 }
 
 void Kestrow::exportProteinColors()

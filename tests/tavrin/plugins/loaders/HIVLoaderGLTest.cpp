@@ -59,6 +59,19 @@ TEST_F(HIVLoaderGLTest, LoadsTheDataSetWithInstancesOnTheirRealTypes)
     EXPECT_EQ(2u, loader.proteinTypeInfos.size());
 }
 
+// Colours beyond the types would go to the types of the next upload into the renderer.
+TEST_F(HIVLoaderGLTest, ColoursBeyondTheTypesAreLeftOut)
+{
+    writeDataSet();
+    write("hiv/ingredient-colors.txt", "(1,0,0)\n(0,1,0)\n(0,0,1)\n(1,1,0)\n");
+    MessageCapture messages;
+    HIVLoader loader(core.get());
+    ASSERT_TRUE(loader.loadHIV("hiv"));
+    ASSERT_EQ(2u, loader.proteinAtomCount.size());
+    EXPECT_EQ((std::vector<QVector4D>{QVector4D(1, 0, 0, 1), QVector4D(0, 1, 0, 1)}), loader.proteinTypeColors);
+    EXPECT_FALSE(messages.texts().filter("2 colours in").filter("have no protein type: they are left out").isEmpty());
+}
+
 TEST_F(HIVLoaderGLTest, InstanceFieldThreeHasNoEffect)
 {
     writeDataSet();

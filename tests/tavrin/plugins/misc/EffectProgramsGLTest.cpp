@@ -33,14 +33,6 @@ protected:
         textures.push_back(depthCopy);
     }
 
-    void fill(const char* layer, int attachment, const std::vector<QVector4D>& texels)
-    {
-        QOpenGLFramebufferObject* fbo = core->fbo(layer);
-        core->gl43()->glBindTexture(GL_TEXTURE_2D, fbo->textures().at(attachment));
-        core->gl43()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, 1, GL_RGBA, GL_FLOAT, texels.data());
-        core->gl43()->glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
     // Runs a pass that draws into whatever frame buffer is bound, over a cleared float target.
     template <typename Pass>
     QVector<QVector4D> drawInto(const QVector4D& clear, Pass pass)
@@ -82,12 +74,12 @@ TEST_F(EffectProgramsGLTest, ThreeLayerCompositionShowsTheNearestDrawnLayer)
     const QVector4D red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), none(-1, -1, -1, 0);
     // Pixel 0: molecules only; 1: modeling in front of molecules; 2: selections in front of both;
     // 3: nothing drawn. Molecule ids and types (y) in attachment 5, overlay ids in 1 and 4.
-    fill("molecules", 0, {red, red, red, QVector4D(0, 0, 0, 0)});
-    fill("molecules", 5, {QVector4D(7, 0, 0, 1), QVector4D(7, 0, 0, 1), QVector4D(7, 0, 0, 1), none});
-    fill("modeling", 0, {QVector4D(0, 0, 0, 0), green, green, QVector4D(0, 0, 0, 0)});
-    fill("modeling", 1, {none, QVector4D(3, 0, 0, 1), QVector4D(3, 0, 0, 1), none});
-    fill("selections", 0, {QVector4D(0, 0, 0, 0), QVector4D(0, 0, 0, 0), blue, QVector4D(0, 0, 0, 0)});
-    fill("selections", 4, {none, none, QVector4D(9, 0, 0, 1), none});
+    fillRow("molecules", 0, {red, red, red, QVector4D(0, 0, 0, 0)});
+    fillRow("molecules", 5, {QVector4D(7, 0, 0, 1), QVector4D(7, 0, 0, 1), QVector4D(7, 0, 0, 1), none});
+    fillRow("modeling", 0, {QVector4D(0, 0, 0, 0), green, green, QVector4D(0, 0, 0, 0)});
+    fillRow("modeling", 1, {none, QVector4D(3, 0, 0, 1), QVector4D(3, 0, 0, 1), none});
+    fillRow("selections", 0, {QVector4D(0, 0, 0, 0), QVector4D(0, 0, 0, 0), blue, QVector4D(0, 0, 0, 0)});
+    fillRow("selections", 4, {none, none, QVector4D(9, 0, 0, 1), none});
     unsigned int depths[] = {uniformTexture(size, 1, QVector4D(0.5f, 0, 0, 1)),
                              uniformTexture(size, 1, QVector4D(0.4f, 0, 0, 1)),
                              uniformTexture(size, 1, QVector4D(0.3f, 0, 0, 1))};
@@ -115,10 +107,10 @@ TEST_F(EffectProgramsGLTest, TwoLayerCompositionShowsTheNearerLayerAndBlendsTerr
     floatTarget("domain-depth");
     const QVector4D none(-1, -1, -1, 0);
     // Pixel 0: territory only; 1: domain in front of a territory; 2: domain only; 3: nothing.
-    fill("territories", 1, {QVector4D(1, 0, 0, 1), QVector4D(1, 0, 0, 1), QVector4D(0, 0, 0, 0), QVector4D()});
-    fill("territories", 4, {QVector4D(1, 0, 0, 1), QVector4D(1, 0, 0, 1), none, none});
-    fill("domains", 1, {QVector4D(), QVector4D(0, 1, 0, 1), QVector4D(0, 1, 0, 1), QVector4D()});
-    fill("domains", 4, {none, QVector4D(2, 0, 0, 1), QVector4D(2, 0, 0, 1), none});
+    fillRow("territories", 1, {QVector4D(1, 0, 0, 1), QVector4D(1, 0, 0, 1), QVector4D(0, 0, 0, 0), QVector4D()});
+    fillRow("territories", 4, {QVector4D(1, 0, 0, 1), QVector4D(1, 0, 0, 1), none, none});
+    fillRow("domains", 1, {QVector4D(), QVector4D(0, 1, 0, 1), QVector4D(0, 1, 0, 1), QVector4D()});
+    fillRow("domains", 4, {none, QVector4D(2, 0, 0, 1), QVector4D(2, 0, 0, 1), none});
     unsigned int depths[] = {uniformTexture(size, 1, QVector4D(0.6f, 0, 0, 1)),
                              uniformTexture(size, 1, QVector4D(0.4f, 0, 0, 1)), 0};
     effects->combineTerritoriesAndTads("final", core->fbo("territories"), core->fbo("domains"),

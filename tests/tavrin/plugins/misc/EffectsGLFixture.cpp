@@ -75,6 +75,14 @@ QVector<QVector4D> EffectsGLFixture::read(QOpenGLFramebufferObject* target, int 
     return PixelReadback::readAttachment(target, attachment);
 }
 
+void EffectsGLFixture::fillRow(const char* fbo, int attachment, const std::vector<QVector4D>& texels)
+{
+    QOpenGLFunctions_4_3_Core* functions = core->gl43();
+    functions->glBindTexture(GL_TEXTURE_2D, core->fbo(fbo)->textures().at(attachment));
+    functions->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(texels.size()), 1, GL_RGBA, GL_FLOAT, texels.data());
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 unsigned int EffectsGLFixture::storageBuffer(const std::vector<QVector4D>& values)
 {
     unsigned int buffer = 0;

@@ -23,6 +23,8 @@ protected:
     // A frame buffer of the core's internal size whose colour attachments are RGBA32F.
     QOpenGLFramebufferObject* floatTarget(const QString& name, int extraAttachments = 0);
     QVector<QVector4D> read(QOpenGLFramebufferObject* target, int attachment = 0);
+    // Writes one row of texels into a colour attachment of a registered frame buffer.
+    void fillRow(const char* fbo, int attachment, const std::vector<QVector4D>& texels);
     unsigned int storageBuffer(const std::vector<QVector4D>& values);
 
     std::unique_ptr<ScreenSpaceEffects> effects;

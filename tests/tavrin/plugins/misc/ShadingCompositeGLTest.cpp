@@ -177,14 +177,6 @@ protected:
         textures.push_back(depthCopy);
     }
 
-    void fill(const char* layer, int attachment, const std::vector<QVector4D>& texels)
-    {
-        QOpenGLFramebufferObject* fbo = core->fbo(layer);
-        core->gl43()->glBindTexture(GL_TEXTURE_2D, fbo->textures().at(attachment));
-        core->gl43()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, 1, GL_RGBA, GL_FLOAT, texels.data());
-        core->gl43()->glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
     QVector<QVector4D> compose(bool withSelections, bool useModelingDepth, bool withAlpha)
     {
         unsigned int depths[] = {floatTexture(size, 1, moleculeDepth), floatTexture(size, 1, modelingDepth),
@@ -207,11 +199,11 @@ TEST_F(LayerCompositionGLTest, SelectionsModelingAndMoleculesComposeByTheirRules
     const QVector4D molecule(0.5f, 0.2f, 0.2f, 1);
     const QVector4D modeling(0.1f, 0.9f, 0.1f, 1);
     const QVector4D selection(0.9f, 0.9f, 0.0f, 1);
-    fill("molecules", 0, {molecule, molecule, molecule, molecule});
-    fill("modeling", 0, {modeling, QVector4D(0.1f, 0.9f, 0.1f, 0), QVector4D(0.1f, 0.9f, 0.1f, 0), modeling});
+    fillRow("molecules", 0, {molecule, molecule, molecule, molecule});
+    fillRow("modeling", 0, {modeling, QVector4D(0.1f, 0.9f, 0.1f, 0), QVector4D(0.1f, 0.9f, 0.1f, 0), modeling});
     modelingDepth = {QVector4D(0.8f, 0, 0, 1), QVector4D(0.8f, 0, 0, 1), QVector4D(0.3f, 0, 0, 1),
                      QVector4D(0.8f, 0, 0, 1)};
-    fill("selections", 0, {QVector4D(0, 0, 0, 1), selection, QVector4D(0, 0, 0, 1), QVector4D(0, 0, 0, 1)});
+    fillRow("selections", 0, {QVector4D(0, 0, 0, 1), selection, QVector4D(0, 0, 0, 1), QVector4D(0, 0, 0, 1)});
 
     const QVector<QVector4D> free = compose(true, false, false);
     EXPECT_EQ(modeling, free[0]) << "a modeling pixel with alpha shows whatever its depth";
@@ -238,12 +230,12 @@ TEST_F(LayerCompositionGLTest, TransparentLayerBlendsOnlyForPartialOpacityInFron
 {
     const QVector4D molecule(0.8f, 0.0f, 0.0f, 1);
     const QVector4D glass(0.0f, 0.0f, 0.8f, 1);
-    fill("molecules", 0, {molecule, molecule, molecule, molecule});
-    fill("modeling", 0, std::vector<QVector4D>(4, QVector4D(0, 0, 0, 0)));
+    fillRow("molecules", 0, {molecule, molecule, molecule, molecule});
+    fillRow("modeling", 0, std::vector<QVector4D>(4, QVector4D(0, 0, 0, 0)));
     modelingDepth = std::vector<QVector4D>(4, QVector4D(1, 0, 0, 1));
-    fill("molecules-alpha", 0, {glass, glass, glass, glass});
+    fillRow("molecules-alpha", 0, {glass, glass, glass, glass});
     // Depth information: g = the transparent layer's depth, b = 1 − opacity.
-    fill("molecules-alpha", 6, {QVector4D(0, 0.2f, 0.75f, 1), QVector4D(0, 0.2f, 1.0f, 1), QVector4D(0, 0.2f, 0.0f, 1),
+    fillRow("molecules-alpha", 6, {QVector4D(0, 0.2f, 0.75f, 1), QVector4D(0, 0.2f, 1.0f, 1), QVector4D(0, 0.2f, 0.0f, 1),
                                 QVector4D(0, 0.9f, 0.75f, 1)});
 
     const QVector<QVector4D> out = compose(false, true, true);
