@@ -1,5 +1,6 @@
 #include "scene/Kestrow.h"
 
+#include "core/DeferredPixelRead.h"
 #include "core/Tavrin.h"
 #include "editor/Editor.h"
 
@@ -22,6 +23,8 @@ Kestrow::~Kestrow()
         for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
             delete buffer;
         delete maxDepthFbo;
+        for (DeferredPixelRead* readback : {pixelUnderMouse, hoveredSkeletonRead, hoveredInstanceRead})
+            delete readback;
         gridBuffer.destroy();
     }
     delete editor;

@@ -20,6 +20,7 @@
 #include <QMatrix4x4>
 #include <QMap>
 #include <QPoint>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,7 @@ class GizmoKit;
 class Measurement;
 class ProteinRenderer;
 class QKeyEvent;
+class QOpenGLFramebufferObject;
 class QMouseEvent;
 class RulesManager;
 class SceneRuleElement;
@@ -103,6 +105,8 @@ public:
     void mouseReleaseEvent(QMouseEvent* event);
     void setMousePosition(QPoint position);
     int getHoveredSkeletonId();
+    // The block of the modeling layer's id attachment that picking reads around the cursor.
+    QRect skeletonPickArea(const QOpenGLFramebufferObject* frameBuffer) const;
     void setHoveredElement(int proteinInstanceId, int skeletonId);
     SceneRuleElement* getHoveredElement() const { return hoveredElement; }
     void setClock(Clock clock);

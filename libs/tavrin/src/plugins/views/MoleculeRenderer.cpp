@@ -71,6 +71,13 @@ const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COL
 
 const char* const styleNames[] = {"ghosting", "contours", "don't render"};
 
+// Only a raised error is worth a line: resizes come once per frame while a window edge is dragged.
+void logGlError(QOpenGLFunctions_4_3_Core* f)
+{
+    if (const GLenum error = f->glGetError())
+        qWarning() << "glError" << error;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -223,7 +230,7 @@ void MoleculeRenderer::resizeGL(int width, int height)
 {
     proteinRenderer->resizeGL(width, height);
     QOpenGLFunctions_4_3_Core* f = gl43();
-    qDebug() << "glError" << f->glGetError();
+    logGlError(f);
     deleteManualFramebuffer();
     f->glGenFramebuffers(1, &manualFramebuffer);
     f->glBindFramebuffer(GL_FRAMEBUFFER, manualFramebuffer);
@@ -265,7 +272,7 @@ void MoleculeRenderer::resizeGL(int width, int height)
     attach(GL_COLOR_ATTACHMENT0, manualColourTexture);
     f->glBindTexture(GL_TEXTURE_2D, 0);
 
-    qDebug() << "glError" << f->glGetError();
+    logGlError(f);
     f->glDrawBuffers(6, drawBuffers);
     if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         qDebug() << "Incomplete framebuffer!";
@@ -390,6 +397,9 @@ void MoleculeRenderer::renderNewDrawcallFrame()
     performFadingInfoFinalFrame("withSecondaryParts", fboKey);
 }
 
+// Without a translucent instance the transparent layer would only receive its clear: drawing it
+// and shading it would cost as much as the opaque layer and change no pixel of the composed
+// frame, which takes nothing from a layer whose opacity attachment holds no molecule.
 void MoleculeRenderer::renderTransparencyFrame()
 {
     if (computeOcclusionCulling) {
@@ -397,9 +407,30 @@ void MoleculeRenderer::renderTransparencyFrame()
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
     clearFrame();
-    drawMolecules(true);
+    const bool translucent = !proteinRenderer->dataEmpty() && proteinRenderer->hasTranslucentInstances();
+    if (!translucent)
+        clearTransparentLayer();
+    drawMolecules(translucent);
     if (enableSSAO)
-        postProcess(fboKey, true);
+        postProcess(fboKey, translucent);
+}
+
+void MoleculeRenderer::clearTransparentLayer()
+{
+    QOpenGLFramebufferObject* transparent = core->fbo(fboKey + "-alpha");
+    if (!transparent)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    transparent->bind();
+    const int attachments = std::min(int(transparent->textures().size()), 8);
+    const GLenum buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                              GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5,
+                              GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7};
+    f->glDrawBuffers(attachments, buffers);
+    f->glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    transparent->release();
 }
 
 void MoleculeRenderer::renderDefaultFrame()
@@ -619,17 +650,7 @@ void MoleculeRenderer::performSSAOPasses(QOpenGLFramebufferObject* source, QStri
 
 void MoleculeRenderer::copyDepthOf(QOpenGLFramebufferObject* source)
 {
-    QOpenGLFunctions_4_3_Core* f = gl43();
-    const int width = core->internalWidth();
-    const int height = core->internalHeight();
-    source->bind();
-    f->glReadBuffer(GL_NONE);
-    core->bindTexture(GL_TEXTURE_2D, depthCopyTexture, 0);
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    f->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    source->release();
+    core->copyDepthToTexture(source, depthCopyTexture);
 }
 
 void MoleculeRenderer::performSSAOPassesNew(QString target)
@@ -1033,7 +1054,7 @@ void MoleculeRenderer::createImGui()
         statuses["cutPlaneNormal"] = vectorText(plane.normal);
         statuses["mCutPlaneCurrentPerc"] = mCutPlaneCurrentPerc;
         statuses["proteinInstancesCount"] = quint64(proteinRenderer->getProteinInstanceInfos().size());
-        statuses["sphereBatchesNum"] = proteinRenderer->getDrawingBatchesNum();
+        statuses["sphereBatchesNum"] = proteinRenderer->getLatestDrawingBatchesNum();
         widget->updateStatuses(statuses);
         return;
     }

@@ -231,6 +231,7 @@ private:
     void uploadModelInstances();
     void renderNewDrawcallFrame();
     void renderTransparencyFrame();
+    void clearTransparentLayer();
     void renderDefaultFrame();
     void drawMolecules(bool withTransparentTwin);
     void postProcess(const QString& key, bool withTransparentTwin);
