@@ -208,10 +208,12 @@ TEST_F(KestrowFrameGLTest, StatusBarShowsThePixelReadInThePreviousFrame)
     renderFrames({0});
     EXPECT_EQ(QString("[160,3]"), scene->getMousePositionLabel()->text());
     EXPECT_EQ(QString("Pixel Value: (0.00, 0.00, 0.00, 0.00)"), scene->getPixelValueLabel()->text());
-    EXPECT_TRUE(PixelReadback::near(scene->getPixelValue(), background)) << testing::PrintToString(scene->getPixelValue());
+    // The read is queued behind the frame, not waited for: the value arrives with the next frame.
+    EXPECT_EQ(QVector4D(), scene->getPixelValue());
 
     renderFrames({16});
     EXPECT_EQ(QString("Pixel Value: (0.05, 0.11, 0.14, 1.00)"), scene->getPixelValueLabel()->text());
+    EXPECT_TRUE(PixelReadback::near(scene->getPixelValue(), background)) << testing::PrintToString(scene->getPixelValue());
     EXPECT_TRUE(scene->getFpsLabel()->text().endsWith(" FPS"));
 }
 

@@ -120,7 +120,10 @@ TEST_F(KestrowSceneGLTest, LogsTheOpenGLVersionAndTheDepthTextureSteps)
     core->glGetIntegerv(GL_MAJOR_VERSION, &major);
     core->glGetIntegerv(GL_MINOR_VERSION, &minor);
     EXPECT_TRUE(messages.contains(QString("OpenGL version: %1 %2").arg(major).arg(minor)));
-    EXPECT_EQ(4, messages.count("error code: 0"));
+    // The error line belongs to an error that was raised; a clean set-up writes none.
+    EXPECT_EQ(0, messages.count("error code: 0"));
+    for (int texture = 0; texture < 4; ++texture)
+        EXPECT_EQ(1, messages.count(QString("creating depth texture # %1").arg(texture)));
     for (unsigned int texture : {scene->getDepthTextures()[0], scene->getDepthTextures()[3],
                                  scene->getCombinedDepthTexture()})
         EXPECT_TRUE(core->glIsTexture(texture));

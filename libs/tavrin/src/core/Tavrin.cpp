@@ -454,10 +454,15 @@ void Tavrin::textureDebug(unsigned int textureId, QOpenGLFramebufferObject* targ
     drawTextureInto(*this, functions43, QStringLiteral("texture-debug"), textureId, target, 0, true);
 }
 
+// Storage of the same size is kept and overwritten: reallocating would make the driver orphan
+// the old storage and set up a new one on every upload.
 void Tavrin::allocateWithErrorCheck(unsigned int target, const void* data, qsizetype bytes, unsigned int usage,
                                     bool logSuccess)
 {
-    functions43.glBufferData(target, GLsizeiptr(bytes), data, usage);
+    if (storageMatches(target, bytes))
+        functions43.glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+    else
+        functions43.glBufferData(target, GLsizeiptr(bytes), data, usage);
     ++bufferUploads;
     const GLenum error = functions43.glGetError();
     if (error != GL_NO_ERROR)
@@ -514,7 +519,7 @@ QVector<QVector4D> Tavrin::getTexturePixels(QString fboName, int attachmentIndex
     if (!source)
         return QVector<QVector4D>();
     QVector<QVector4D> pixels(width * height);
-    readPixels(source, attachmentIndex, QRect(0, 0, width, height), reinterpret_cast<float*>(pixels.data()));
+    readPixels(source, attachmentIndex, QRect(0, 0, width, height), GL_RGBA, reinterpret_cast<float*>(pixels.data()));
     return pixels;
 }
 
@@ -544,14 +549,24 @@ void Tavrin::copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int t
 // Read-back
 // ---------------------------------------------------------------------------------------------
 
-void Tavrin::readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, float* rgba)
+// Client memory is the destination: a pack buffer bound by someone else is set aside for the
+// read, and the pack state is put back afterwards.
+void Tavrin::readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, GLenum format,
+                        float* destination)
 {
+    GLint packBuffer = 0;
+    GLint packAlignment = 4;
+    functions43.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    functions43.glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     source->bind();
     functions43.glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), GL_RGBA, GL_FLOAT, rgba);
+    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), format, GL_FLOAT, destination);
     functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
     source->release();
+    functions43.glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
     ++synchronousReadBacks;
 }
 

@@ -115,8 +115,10 @@ public:
 
     // Read-back: every transfer from GPU to CPU memory goes through these, so a frame's cost to
     // the bus can be counted. A synchronous read makes the CPU wait for the GPU; a request only
-    // queues the copy into a pixel-pack buffer (see PixelReadback).
-    void readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, float* rgba);
+    // queues the copy into a pixel-pack buffer (see DeferredPixelRead).
+    // Floats of `format` (GL_RGBA or GL_RED), rows from the bottom, into client memory.
+    void readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, GLenum format,
+                    float* destination);
     void requestPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, unsigned int packBuffer);
     void readBuffer(unsigned int target, unsigned int buffer, qsizetype bytes, void* destination);
     int synchronousReadBackCount() const;

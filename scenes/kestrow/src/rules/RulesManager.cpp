@@ -127,10 +127,10 @@ void RulesManager::dumpData(std::ofstream*)
 {
 }
 
+// A hovered or dragged handle changes nothing in the layer by itself; the elements it moves
+// report themselves through elementMoved, and only then is the layer rebuilt.
 void RulesManager::render()
 {
-    if (isGizmoActive())
-        updateBuffersRequest();
     MViewLayer::render();
 }
 
@@ -241,6 +241,7 @@ void RulesManager::elementMoved(SceneRuleElement* element)
 {
     if (element && collisionDetection->containsElement(element))
         collisionDetection->updateElementPosition(element);
+    updateBuffersRequest();
 }
 
 void RulesManager::elementRenamed(SceneRuleElement* element)
@@ -1293,7 +1294,7 @@ void RulesManager::replaceSelectedSkeleton(Skeleton* skeleton)
 
 void RulesManager::renderLayerLinesBuffer(QVector<float>& lines)
 {
-    if (!updateRequested && !isGizmoActive())
+    if (!updateRequested)
         return;
     if (showGrid)
         addXZGrid(lines, 0.01f, 10, 10);

@@ -1,6 +1,7 @@
 #include "scene/Kestrow.h"
 
 #include "commands/GuiHelper.h"
+#include "core/DeferredPixelRead.h"
 #include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
 #include "core/TextRenderer.h"
@@ -46,6 +47,10 @@ void Kestrow::deleteGLObjects()
     axesVertexBuffer = axesIndexBuffer = scaleBarVertexBuffer = scaleBarIndexBuffer = nullptr;
     delete maxDepthFbo;
     maxDepthFbo = nullptr;
+    for (DeferredPixelRead** readback : {&pixelUnderMouse, &hoveredSkeletonRead, &hoveredInstanceRead}) {
+        delete *readback;
+        *readback = nullptr;
+    }
     gridBuffer.destroy();
 }
 

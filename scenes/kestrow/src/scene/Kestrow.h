@@ -27,6 +27,7 @@ class ElementsLibrary;
 class GuiHelper;
 class ImGuiWrapper;
 class MoleculeRenderer;
+class DeferredPixelRead;
 class QImage;
 class QLabel;
 class QOpenGLFramebufferObject;
@@ -161,9 +162,13 @@ private:
     void copyLayerDepths();
     void runMaxDepthPass();
     void hoverUnderMouse();
+    void queueHoveredIds();
+    void takeHoveredIds();
     void drawOutput();
     void updateStatusBar();
     void readPixelUnderMouse();
+    void takePixelUnderMouse();
+    void createReadbacks();
     void renderAxes(QMatrix4x4 modelView, SmoothCamera* cam);
     void renderScaleBar(float barLength, QString text, QMatrix4x4 modelView, SmoothCamera* cam);
     void drawOnScreenLines(QOpenGLBuffer* vertices, QOpenGLBuffer* indices, QMatrix4x4 modelView, SmoothCamera* cam,
@@ -224,6 +229,11 @@ private:
     float lastFrameTime = 0.0f;
     QOpenGLBuffer gridBuffer;
     QOpenGLFramebufferObject* maxDepthFbo = nullptr;
+    // Pixels read for the status bar and for hovering while a button is held: queued on one
+    // frame, taken on the next.
+    DeferredPixelRead* pixelUnderMouse = nullptr;
+    DeferredPixelRead* hoveredSkeletonRead = nullptr;
+    DeferredPixelRead* hoveredInstanceRead = nullptr;
     ImGuiWrapper* imgui = nullptr;
     QVector4D backgroundColor;
     QOpenGLBuffer* axesVertexBuffer = nullptr;
@@ -237,8 +247,6 @@ private:
     // Beyond the members above: the projection of the latest frame, the size the depth textures
     // were last given storage for, the logged planes, the max-depth switch and the menu's dialogs.
     QMatrix4x4 projectionMatrix;
-    int depthTextureWidth = 0;
-    int depthTextureHeight = 0;
     // The planes last handed to the molecule renderer (negative before the first frame).
     float loggedNearPlane = -1.0f;
     float loggedFarPlane = -1.0f;

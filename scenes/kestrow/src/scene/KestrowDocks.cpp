@@ -29,6 +29,7 @@
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>

@@ -8,6 +8,7 @@
 #include "scene/Kestrow.h"
 
 #include "core/PassTimer.h"
+#include "core/DeferredPixelRead.h"
 #include "core/SmoothCamera.h"
 #include "core/Tavrin.h"
 #include "core/TextRenderer.h"
@@ -21,6 +22,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "scene/SceneGraph.h"
+#include "selection/SelectionHelpers.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
@@ -110,6 +112,7 @@ void Kestrow::render(int timeMs)
     if (displayedFboName.isEmpty())
         displayedFboName = QStringLiteral("final-frame-combined");
     displayedFbo = core->fbo(displayedFboName);
+    takePixelUnderMouse();
     updateStatusBar();
     if (rightButtonHeld)
         readPixelUnderMouse();
@@ -194,27 +197,12 @@ void Kestrow::configureMoleculeRenderer()
 // Storage is given once per internal size, not every frame.
 void Kestrow::copyLayerDepths()
 {
-    const int width = core->internalWidth();
-    const int height = core->internalHeight();
-    const bool sizeChanged = width != depthTextureWidth || height != depthTextureHeight;
     const QString layers[4] = {QStringLiteral("molecules"), QStringLiteral("modeling"), QStringLiteral("selections"),
                                QStringLiteral("molecules-alpha")};
     for (int i = 0; i < 4; ++i) {
-        QOpenGLFramebufferObject* layer = core->fbo(layers[i]);
-        if (!layer)
-            continue;
-        layer->bind();
-        core->gl()->glReadBuffer(GL_NONE);
-        core->glBindTexture(GL_TEXTURE_2D, depthTextures[i]);
-        if (sizeChanged)
-            core->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                               nullptr);
-        core->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-        layer->release();
+        if (QOpenGLFramebufferObject* layer = core->fbo(layers[i]))
+            core->copyDepthToTexture(layer, depthTextures[i]);
     }
-    core->glBindTexture(GL_TEXTURE_2D, 0);
-    depthTextureWidth = width;
-    depthTextureHeight = height;
 }
 
 // Scatters the sample grid into the 1 x 1 buffer, keeping the nearest modeling-layer depth.
@@ -247,13 +235,46 @@ void Kestrow::runMaxDepthPass()
     maxDepthFbo->release();
 }
 
+// While a button is held the hovered element follows the cursor, for the click that may end the
+// press. The ids under the cursor are queued into pack buffers and applied one frame later, so
+// no frame waits for the GPU; the press itself picks at once (SelectionsManager).
 void Kestrow::hoverUnderMouse()
 {
-    if (!mouseButtonHeld || camera->getIsMoving())
+    takeHoveredIds();
+    if (!mouseButtonHeld || camera->getIsMoving()) {
+        hoveredSkeletonRead->cancel();
+        hoveredInstanceRead->cancel();
         return;
-    const int skeletonId = selectionsManager->getHoveredSkeletonId();
-    const int instanceId = moleculeRenderer->getProteinRenderer()->getHoveredInstanceId();
-    selectionsManager->setHoveredElement(instanceId, skeletonId);
+    }
+    queueHoveredIds();
+}
+
+void Kestrow::queueHoveredIds()
+{
+    if (QOpenGLFramebufferObject* modeling = core->fbo(QStringLiteral("modeling")))
+        hoveredSkeletonRead->request(modeling, 1, selectionsManager->skeletonPickArea(modeling));
+    // The pixel under the cursor, rows counted from the top as the renderer's picking does.
+    QOpenGLFramebufferObject* molecules = core->fbo(QStringLiteral("molecules"));
+    if (!molecules)
+        return;
+    const QRect pixel(mousePosition.x(), molecules->height() - 1 - mousePosition.y(), 1, 1);
+    hoveredInstanceRead->request(molecules, 3, pixel.intersected(QRect(QPoint(0, 0), molecules->size())));
+}
+
+void Kestrow::takeHoveredIds()
+{
+    if (!hoveredSkeletonRead->pending() && !hoveredInstanceRead->pending())
+        return;
+    std::vector<QVector4D> instancePixels;
+    if (hoveredInstanceRead->pending() && !hoveredInstanceRead->collect(instancePixels))
+        return;
+    std::vector<QVector4D> skeletonPixels;
+    if (hoveredSkeletonRead->pending() && !hoveredSkeletonRead->collect(skeletonPixels))
+        return;
+    const float instanceValue = instancePixels.empty() ? -1.0f : instancePixels.front().x();
+    const int instanceId = instanceValue >= 0.0f ? int(instanceValue) : -1;
+    selectionsManager->setHoveredElement(instanceId,
+                                         mostFrequentPickId(skeletonPixels.data(), int(skeletonPixels.size())));
 }
 
 void Kestrow::drawOutput()
@@ -306,16 +327,21 @@ void Kestrow::updateStatusBar()
         fpsLabel->setText(QStringLiteral("%1 FPS").arg(double(ImGui::GetIO().Framerate), 0, 'f', 1));
 }
 
+// The pixel is queued into a pack buffer and taken on the next frame, just before the status bar
+// shows it: the value shown is the one read in the previous frame, and no frame waits for it.
 void Kestrow::readPixelUnderMouse()
 {
     if (!displayedFbo)
         return;
-    displayedFbo->bind();
-    core->gl()->glReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(displayedAttachment));
-    float pixel[4] = {0, 0, 0, 0};
-    core->glReadPixels(mousePosition.x(), core->internalHeight() - mousePosition.y(), 1, 1, GL_RGBA, GL_FLOAT, pixel);
-    pixelValue = QVector4D(pixel[0], pixel[1], pixel[2], pixel[3]);
-    displayedFbo->release();
+    pixelUnderMouse->request(displayedFbo, displayedAttachment,
+                             QRect(mousePosition.x(), core->internalHeight() - mousePosition.y(), 1, 1));
+}
+
+void Kestrow::takePixelUnderMouse()
+{
+    std::vector<QVector4D> pixels;
+    if (pixelUnderMouse->collect(pixels) && !pixels.empty())
+        pixelValue = pixels.front();
 }
 
 QMatrix4x4 Kestrow::axesProjection(int width, int height)

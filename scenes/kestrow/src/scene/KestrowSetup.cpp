@@ -8,6 +8,7 @@
 
 #include "commands/GuiHelper.h"
 #include "core/SmoothCamera.h"
+#include "core/DeferredPixelRead.h"
 #include "core/Tavrin.h"
 #include "core/TextRenderer.h"
 #include "core/Util.h"
@@ -185,6 +186,14 @@ void Kestrow::init()
     loadModel(sceneGraph);
     createSelectionsOverlayAndHelper();
     createAxesAndScaleBarBuffers();
+    createReadbacks();
+}
+
+void Kestrow::createReadbacks()
+{
+    pixelUnderMouse = new DeferredPixelRead(core);
+    hoveredSkeletonRead = new DeferredPixelRead(core);
+    hoveredInstanceRead = new DeferredPixelRead(core);
 }
 
 void Kestrow::logOpenGLState()
@@ -235,7 +244,8 @@ void Kestrow::createDepthTextures()
     for (int i = 0; i < 4; ++i) {
         qDebug() << "creating depth texture #" << i;
         createNearestClampedTexture(&depthTextures[i]);
-        qDebug() << "error code:" << core->glGetError();
+        if (const GLenum error = core->glGetError())
+            qWarning() << "error code:" << error;
     }
     createNearestClampedTexture(&combinedDepthTexture);
     core->glBindTexture(GL_TEXTURE_2D, 0);

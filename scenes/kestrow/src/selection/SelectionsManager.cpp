@@ -584,26 +584,22 @@ int SelectionsManager::getHoveredSkeletonId()
     QOpenGLFramebufferObject* frameBuffer = core->fbo(QStringLiteral("modeling"));
     if (!frameBuffer)
         return -1;
-    // The block is cut to the frame buffer: near an edge, or with the cursor outside the canvas
-    // during a drag, only the part inside is read and the rest holds no id.
+    const QRect area = skeletonPickArea(frameBuffer);
+    pickBuffer.fill(QVector4D());
+    if (area.isEmpty())
+        return -1;
+    core->readPixels(frameBuffer, 1, area, GL_RGBA, reinterpret_cast<float*>(pickBuffer.data()));
+    return mostFrequentPickId(pickBuffer.data(), int(pickBuffer.size()));
+}
+
+// The block is cut to the frame buffer: near an edge, or with the cursor outside the canvas
+// during a drag, only the part inside is read and the rest holds no id.
+QRect SelectionsManager::skeletonPickArea(const QOpenGLFramebufferObject* frameBuffer) const
+{
     const int left = mousePosition.x() - pickBlockOffset;
     const int bottom = core->internalHeight() - mousePosition.y() - pickBlockOffset;
-    const int x0 = std::max(left, 0);
-    const int y0 = std::max(bottom, 0);
-    const int x1 = std::min(left + pickBlockSize, frameBuffer->width());
-    const int y1 = std::min(bottom + pickBlockSize, frameBuffer->height());
-    pickBuffer.fill(QVector4D());
-    if (x1 <= x0 || y1 <= y0)
-        return -1;
-
-    QOpenGLExtraFunctions* gl = core->gl();
-    frameBuffer->bind();
-    gl->glReadBuffer(GL_COLOR_ATTACHMENT1);
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_FLOAT, pickBuffer.data());
-    gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
-    frameBuffer->release();
-    return mostFrequentPickId(pickBuffer.data(), int(pickBuffer.size()));
+    const QRect block(left, bottom, pickBlockSize, pickBlockSize);
+    return block.intersected(QRect(QPoint(0, 0), frameBuffer->size()));
 }
 
 void SelectionsManager::setHoveredElement(int proteinInstanceId, int skeletonId)

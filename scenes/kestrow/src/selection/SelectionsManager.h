@@ -20,6 +20,7 @@
 #include <QMatrix4x4>
 #include <QMap>
 #include <QPoint>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -36,6 +37,7 @@ class LengthMeasurement;
 class Measurement;
 class ProteinRenderer;
 class QKeyEvent;
+class QOpenGLFramebufferObject;
 class QMouseEvent;
 class RulesManager;
 class SceneRuleElement;
@@ -108,6 +110,8 @@ public:
     // True when a press at this point (pixels, origin top left) would take a transform handle.
     bool isHandleAt(QPoint position) const;
     int getHoveredSkeletonId();
+    // The block of the modeling layer's id attachment that picking reads around the cursor.
+    QRect skeletonPickArea(const QOpenGLFramebufferObject* frameBuffer) const;
     void setHoveredElement(int proteinInstanceId, int skeletonId);
     SceneRuleElement* getHoveredElement() const { return hoveredElement; }
     void setClock(Clock clock);

@@ -588,13 +588,7 @@ void ScreenSpaceEffects::endComposition(QOpenGLFramebufferObject* target, unsign
     functions->glActiveTexture(GL_TEXTURE0);
     core->drawFullscreenRectNew();
     core->releaseShader();
-    functions->glReadBuffer(GL_NONE);
-    const int width = core->internalWidth();
-    const int height = core->internalHeight();
-    core->bindTexture(GL_TEXTURE_2D, depthResultTexture, 0);
-    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                            nullptr);
-    functions->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    core->copyDepthToTexture(target, depthResultTexture);
     functions->glDepthFunc(GL_LEQUAL);
     functions->glDisable(GL_DEPTH_TEST);
     target->release();

@@ -87,15 +87,18 @@ void MViewLayer::fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices
     }
     // A trailing partial vertex is not drawn: the count rounds down.
     const int vertexCount = data.size() / floatsPerVertex;
+    core->uploadVertexData(vertices, data.constData(), vertexCount * bytesPerVertex);
+    // The indices are 0 to n - 1: a list of the same length is already in place.
+    const int indexBytes = vertexCount * int(sizeof(unsigned int));
+    indices.bind();
+    const bool indicesInPlace = indices.size() == indexBytes;
+    indices.release();
+    if (indicesInPlace)
+        return;
     std::vector<unsigned int> sequence(static_cast<size_t>(vertexCount));
     for (int index = 0; index < vertexCount; ++index)
         sequence[size_t(index)] = unsigned(index);
-    vertices.bind();
-    vertices.allocate(data.constData(), vertexCount * bytesPerVertex);
-    vertices.release();
-    indices.bind();
-    indices.allocate(sequence.data(), int(sequence.size() * sizeof(unsigned int)));
-    indices.release();
+    core->uploadVertexData(indices, sequence.data(), indexBytes);
 }
 
 void MViewLayer::dropBuffers(QOpenGLBuffer& vertices, QOpenGLBuffer& indices)

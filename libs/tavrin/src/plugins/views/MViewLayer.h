@@ -53,7 +53,7 @@ protected:
     TextRenderer* textRenderer = nullptr;
 
 private:
-    static void fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
+    void fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
     static void dropBuffers(QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
     void drawList(QOpenGLBuffer& vertices, QOpenGLBuffer& indices, GLenum mode);
     void drawLabels();

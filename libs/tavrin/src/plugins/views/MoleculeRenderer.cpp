@@ -70,6 +70,13 @@ const FramebufferSpec intermediateFramebuffers[] = {
 const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                               GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5};
 
+// Only a raised error is worth a line: resizes come once per frame while a window edge is dragged.
+void logGlError(QOpenGLFunctions_4_3_Core* f)
+{
+    if (const GLenum error = f->glGetError())
+        qWarning() << "glError" << error;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +229,7 @@ void MoleculeRenderer::resizeGL(int width, int height)
 {
     proteinRenderer->resizeGL(width, height);
     QOpenGLFunctions_4_3_Core* f = gl43();
-    qDebug() << "glError" << f->glGetError();
+    logGlError(f);
     deleteManualFramebuffer();
     f->glGenFramebuffers(1, &manualFramebuffer);
     f->glBindFramebuffer(GL_FRAMEBUFFER, manualFramebuffer);
@@ -264,7 +271,7 @@ void MoleculeRenderer::resizeGL(int width, int height)
     attach(GL_COLOR_ATTACHMENT0, manualColourTexture);
     f->glBindTexture(GL_TEXTURE_2D, 0);
 
-    qDebug() << "glError" << f->glGetError();
+    logGlError(f);
     f->glDrawBuffers(6, drawBuffers);
     if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         qDebug() << "Incomplete framebuffer!";
@@ -391,6 +398,9 @@ void MoleculeRenderer::renderNewDrawcallFrame()
     performFadingInfoFinalFrame("withSecondaryParts", fboKey);
 }
 
+// Without a translucent instance the transparent layer would only receive its clear: drawing it
+// and shading it would cost as much as the opaque layer and change no pixel of the composed
+// frame, which takes nothing from a layer whose opacity attachment holds no molecule.
 void MoleculeRenderer::renderTransparencyFrame()
 {
     if (computeOcclusionCulling) {
@@ -398,8 +408,11 @@ void MoleculeRenderer::renderTransparencyFrame()
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
     clearFrame();
-    drawMolecules(true);
-    postProcess(fboKey, true);
+    const bool translucent = !proteinRenderer->dataEmpty() && proteinRenderer->hasTranslucentInstances();
+    if (!translucent)
+        clearMoleculeLayout(fboKey + "-alpha", "transparency");
+    drawMolecules(translucent);
+    postProcess(fboKey, translucent);
 }
 
 void MoleculeRenderer::renderDefaultFrame()
@@ -689,17 +702,7 @@ void MoleculeRenderer::shadeSecondaryParts(QOpenGLFramebufferObject* secondary)
 
 void MoleculeRenderer::copyDepthOf(QOpenGLFramebufferObject* source)
 {
-    QOpenGLFunctions_4_3_Core* f = gl43();
-    const int width = core->internalWidth();
-    const int height = core->internalHeight();
-    source->bind();
-    f->glReadBuffer(GL_NONE);
-    core->bindTexture(GL_TEXTURE_2D, depthCopyTexture, 0);
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    f->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    source->release();
+    core->copyDepthToTexture(source, depthCopyTexture);
 }
 
 void MoleculeRenderer::performSSAOPassesNew(QString target)
@@ -1102,7 +1105,7 @@ void MoleculeRenderer::createImGui()
         statuses["cutPlaneNormal"] = vectorText(plane.normal);
         statuses["mCutPlaneCurrentPerc"] = mCutPlaneCurrentPerc;
         statuses["proteinInstancesCount"] = quint64(proteinRenderer->getProteinInstanceInfos().size());
-        statuses["sphereBatchesNum"] = proteinRenderer->getDrawingBatchesNum();
+        statuses["sphereBatchesNum"] = proteinRenderer->getLatestDrawingBatchesNum();
         widget->updateStatuses(statuses);
         return;
     }

@@ -89,9 +89,11 @@ ProteinRenderer::~ProteinRenderer()
         atomPositionsBuffer, atomInfosBuffer, atomCountBuffer, atomStartBuffer, clusterPositionsBuffer,
         clusterCountBuffer, clusterStartBuffer, radiiBuffer, ingredientInfosBuffer, typesColorsBuffer,
         instanceColorsBuffer, lodLevelsBuffer, ownInstanceScalesBuffer, sphereBatchesBuffer, drawArgsBuffer,
-        batchCounterBuffer, drawCommandsBuffer, computedInstancesBuffer, packedInstancesBuffer,
+        batchCounterBuffer, batchCountCopyBuffer, drawCommandsBuffer, computedInstancesBuffer, packedInstancesBuffer,
         commandCounterBuffer, simpleDrawArgsBuffer, transparentSphereCountsBuffer};
     gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
+    if (batchCountFence)
+        gl43()->glDeleteSync(GLsync(batchCountFence));
     if (depthCopyTexture)
         gl43()->glDeleteTextures(1, &depthCopyTexture);
 }
@@ -144,6 +146,10 @@ void ProteinRenderer::createGPUBuffers()
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
     f->glBufferData(GL_ATOMIC_COUNTER_BUFFER, sizeof(GLuint), nullptr, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+    f->glGenBuffers(1, &batchCountCopyBuffer);
+    f->glBindBuffer(GL_COPY_WRITE_BUFFER, batchCountCopyBuffer);
+    f->glBufferData(GL_COPY_WRITE_BUFFER, sizeof(GLuint), nullptr, GL_STREAM_READ);
+    f->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 
     for (unsigned int* name : {&drawCommandsBuffer, &computedInstancesBuffer, &packedInstancesBuffer,
                                &commandCounterBuffer, &simpleDrawArgsBuffer, &transparentSphereCountsBuffer})
@@ -208,7 +214,7 @@ void ProteinRenderer::copyDataToGPU()
     fillAtomVertexBuffer();
 
     proteinInstanceOcclusionFlags.assign(proteinInstancePositions.size(), 0);
-    upload(proteinInstanceOcclusionFlags, occlusionBuffer);
+    clearOcclusionBuffer();
 }
 
 unsigned int ProteinRenderer::largestBatchCountPerInstance() const
@@ -274,8 +280,11 @@ void ProteinRenderer::setDefaultLodParams()
                     QVector4D(10.0f, 10.0f, 10.0f, 1.0f), QVector4D(20.0f, 20.0f, 20.0f, 1.0f)});
 }
 
+// The scene hands the table over every frame; the buffer already holds an unchanged one.
 void ProteinRenderer::setLodSettings(std::vector<QVector4D> rows)
 {
+    if (rows == lodLevelsInfos)
+        return;
     lodLevelsInfos = rows;
     core->copyArrayToBuffer(lodLevelsInfos, lodLevelsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
 }
@@ -328,7 +337,8 @@ void ProteinRenderer::createDepthCopyTexture()
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    qDebug() << "error code:" << f->glGetError();
+    if (const GLenum error = f->glGetError())
+        qWarning() << "error code:" << error;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,6 +460,17 @@ int ProteinRenderer::getInstancesCount() const
 bool ProteinRenderer::dataEmpty() const
 {
     return proteinInstancePositions.empty();
+}
+
+bool ProteinRenderer::hasTranslucentInstances() const
+{
+    const size_t count = std::min(proteinInstancePositions.size(), proteinInstanceInfos.size());
+    for (size_t i = 0; i < count; ++i) {
+        const float visibility = proteinInstanceInfos[i].z();
+        if (visibility != 0.0f && visibility < 1.0f)
+            return true;
+    }
+    return false;
 }
 
 QVector4D ProteinRenderer::getProteinInstancePosition(int i) const
@@ -1101,7 +1122,7 @@ void ProteinRenderer::setVisibilityFlagToCull(float flag)
 void ProteinRenderer::createImGui()
 {
     ImGui::Text("Protein Instances Count: %d", getInstancesCount());
-    ImGui::Text("Sphere Batches Num: %d", int(drawingBatchesNum));
+    ImGui::Text("Sphere Batches Num: %d", int(getLatestDrawingBatchesNum()));
     ImGui::InputInt("Visibility Flag to Cull", &visibilityFlagToCull, 1, 100);
     ImGui::Checkbox("Ghosting?", &ghosting);
     ImGui::Checkbox("Show Depth", &showDepth);
@@ -1164,8 +1185,9 @@ void ProteinRenderer::computeSphereBatches(int flagToRender)
     const GLuint groups = GLuint(std::min<qint64>(wantedGroups, maxGroups));
     if (groups > 0)
         gl43()->glDispatchCompute(groups, 1, 1);
-    gl43()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
-    readBatchCounter();
+    gl43()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT | GL_COMMAND_BARRIER_BIT
+                            | GL_BUFFER_UPDATE_BARRIER_BIT);
+    queueBatchCountRead();
     core->releaseShader();
 }
 
@@ -1234,22 +1256,53 @@ void ProteinRenderer::setCullingUniforms(int flagToRender)
     program->setUniformValue("CutPlane", MathHelper::makePlaneEquation(cutPlane.normal, cutPlane.position));
 }
 
-// Batches past the reserved room were not written, so the count stops at the capacity.
-void ProteinRenderer::readBatchCounter()
+// The count stays on the GPU until someone asks for it: reading the counter right after the
+// dispatch would make every frame wait for the culling pass.
+void ProteinRenderer::queueBatchCountRead()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
-    const auto* counter =
-        static_cast<const GLuint*>(f->glMapBufferRange(GL_ATOMIC_COUNTER_BUFFER, 0, sizeof(GLuint), GL_MAP_READ_BIT));
-    if (counter) {
-        drawingBatchesNum = std::min(*counter, sphereBatchesCapacity);
-        f->glUnmapBuffer(GL_ATOMIC_COUNTER_BUFFER);
+    f->glBindBuffer(GL_COPY_READ_BUFFER, batchCounterBuffer);
+    f->glBindBuffer(GL_COPY_WRITE_BUFFER, batchCountCopyBuffer);
+    f->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, sizeof(GLuint));
+    f->glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    f->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (batchCountFence)
+        f->glDeleteSync(GLsync(batchCountFence));
+    batchCountFence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+// Batches past the reserved room were not written, so the count stops at the capacity.
+void ProteinRenderer::takeBatchCount(bool wait) const
+{
+    if (!batchCountFence)
+        return;
+    QOpenGLFunctions_4_3_Core* f = core->gl43();
+    GLuint count = 0;
+    if (wait) {
+        core->readBuffer(GL_COPY_READ_BUFFER, batchCountCopyBuffer, sizeof(GLuint), &count);
+    } else {
+        const GLenum state = f->glClientWaitSync(GLsync(batchCountFence), GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+            return;
+        // The copy has finished: this read does not wait.
+        f->glBindBuffer(GL_COPY_READ_BUFFER, batchCountCopyBuffer);
+        f->glGetBufferSubData(GL_COPY_READ_BUFFER, 0, sizeof(GLuint), &count);
+        f->glBindBuffer(GL_COPY_READ_BUFFER, 0);
     }
-    f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+    f->glDeleteSync(GLsync(batchCountFence));
+    batchCountFence = nullptr;
+    drawingBatchesNum = std::min(count, sphereBatchesCapacity);
 }
 
 unsigned int ProteinRenderer::getDrawingBatchesNum() const
 {
+    takeBatchCount(true);
+    return drawingBatchesNum;
+}
+
+unsigned int ProteinRenderer::getLatestDrawingBatchesNum() const
+{
+    takeBatchCount(false);
     return drawingBatchesNum;
 }
 
@@ -1350,18 +1403,9 @@ void ProteinRenderer::renderProteinsOcclCull_Invisible(QString fboName)
 
 void ProteinRenderer::copyDepthOf(QOpenGLFramebufferObject* target)
 {
-    QOpenGLFunctions_4_3_Core* f = gl43();
     if (!depthCopyTexture)
         createDepthCopyTexture();
-    target->bind();
-    f->glReadBuffer(GL_NONE);
-    f->glBindTexture(GL_TEXTURE_2D, depthCopyTexture);
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, target->width(), target->height(), 0, GL_DEPTH_COMPONENT,
-                    GL_FLOAT, nullptr);
-    f->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target->width(), target->height());
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
-    target->release();
+    core->copyDepthToTexture(target, depthCopyTexture);
 }
 
 void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
@@ -1417,9 +1461,11 @@ void ProteinRenderer::renderSceneBoundingObjects()
     core->releaseShader();
 }
 
+// All flags 0, written by the GPU rather than copied from the list of zeros.
 void ProteinRenderer::clearOcclusionBuffer()
 {
-    core->copyArrayToBuffer(proteinInstanceOcclusionFlags, occlusionBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
+    core->clearBufferToZero(occlusionBuffer, GL_SHADER_STORAGE_BUFFER,
+                            qsizetype(proteinInstanceOcclusionFlags.size() * sizeof(int)), GL_STATIC_READ);
 }
 
 void ProteinRenderer::visualizeOcclusionBuffer()
@@ -1473,22 +1519,7 @@ std::vector<int> ProteinRenderer::fetchHoveredInstanceIds(QPoint a, QPoint b)
     const int rows = bottom - top;
     const int lowestRow = target->height() - bottom;
     std::vector<float> values(size_t(columns) * size_t(rows), -1.0f);
-
-    // Rows of floats into client memory: no pack buffer, no row padding past 4 bytes.
-    QOpenGLFunctions_4_3_Core* f = gl43();
-    GLint packBuffer = 0;
-    GLint packAlignment = 4;
-    f->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    f->glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    target->bind();
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    f->glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + pickingAttachment));
-    f->glReadPixels(left, lowestRow, columns, rows, GL_RED, GL_FLOAT, values.data());
-    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
-    target->release();
-    f->glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    core->readPixels(target, pickingAttachment, QRect(left, lowestRow, columns, rows), GL_RED, values.data());
 
     for (int y = top; y < bottom; ++y) {
         const size_t row = size_t(target->height() - 1 - y - lowestRow);

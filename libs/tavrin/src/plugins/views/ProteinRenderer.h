@@ -66,6 +66,9 @@ public:
     void removeProteinInstances(int first, bool upload);
     int getInstancesCount() const;
     bool dataEmpty() const;
+    // True when the transparent drawing pass would draw an instance: one with a visibility value
+    // below 1 other than 0.
+    bool hasTranslucentInstances() const;
     QVector4D getProteinInstancePosition(int i) const;
     std::vector<QVector4D> getProteinInstancePositions() const;
     void setProteinInstancePosition(int i, QVector3D position, bool upload);
@@ -173,7 +176,10 @@ public:
 
     // Culling and drawing passes
     void computeSphereBatches(int flagToRender);
+    // Batches of the latest culling pass; waits for the pass when it has not finished yet.
     unsigned int getDrawingBatchesNum() const;
+    // The count of the latest culling pass that has finished, without waiting: for displays.
+    unsigned int getLatestDrawingBatchesNum() const;
     // Which instances a drawing pass takes by their highlight flag (info w); the molecule
     // renderer draws the unselected ones apart when it styles them.
     enum class HighlightFilter { All = 0, Highlighted = 1, NotHighlighted = 2 };
@@ -271,7 +277,8 @@ private:
     void resetAtomicCounter();
     void bindCullingBuffers();
     void setCullingUniforms(int flagToRender);
-    void readBatchCounter();
+    void queueBatchCountRead();
+    void takeBatchCount(bool wait) const;
     void bindDrawingBuffers();
     void createDepthCopyTexture();
     void copyDepthOf(QOpenGLFramebufferObject* target);
@@ -307,7 +314,10 @@ private:
     float farPlane = 100.0f;
     QMatrix4x4 mainCamModelViewMatrix;
     CutPlane cutPlane;
-    unsigned int drawingBatchesNum = 0;
+    // The count read back last; the culling pass copies its counter into `batchCountCopyBuffer`
+    // behind `batchCountFence`, and the count is read from there when asked for.
+    mutable unsigned int drawingBatchesNum = 0;
+    mutable void* batchCountFence = nullptr;
     int maxComputeWorkGroups = 0;
     SceneGraph* sceneGraph = nullptr;
     bool somethingIsHighlighted = false;
@@ -339,6 +349,7 @@ private:
     unsigned int sphereBatchesCapacity = 0;
     unsigned int drawArgsBuffer = 0;
     unsigned int batchCounterBuffer = 0;
+    unsigned int batchCountCopyBuffer = 0;
     unsigned int drawCommandsBuffer = 0;
     unsigned int computedInstancesBuffer = 0;
     unsigned int packedInstancesBuffer = 0;
