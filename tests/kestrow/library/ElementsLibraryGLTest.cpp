@@ -423,6 +423,27 @@ TEST_F(ElementsLibraryGLTest, RuleNamesWithFolderPartsAreNotOpened)
         EXPECT_EQ(1, log.texts().filter(refused).size()) << refused << "\n" << log.texts().join('\n').toStdString();
 }
 
+// A damaged document used to add a model without skeleton or rules to the scene.
+TEST_F(ElementsLibraryGLTest, AddModelOfADamagedDocumentLeavesTheSceneAsItWas)
+{
+    writeModel("virus.json", {});
+    write("data/modeling/models/broken.json", R"({"Skeleton": {"Name": "PointSkeleton"}, "Rules": [)");
+    write("data/modeling/models/scene-broken.json", "{\"SubModels\": [");
+    library->loadModels("models/");
+    library->processCommand(Command(nullptr, "action", "library", "addModel", "virus"));
+    ASSERT_EQ(1, rules->getModels().size());
+    const int instances = renderer->getInstancesCount();
+
+    MessageCapture messages;
+    for (const char* name : {"broken", "scene-broken"}) {
+        SCOPED_TRACE(name);
+        library->processCommand(Command(nullptr, "action", "library", "addModel", name));
+        EXPECT_EQ(1, rules->getModels().size());
+        EXPECT_EQ(instances, renderer->getInstancesCount());
+    }
+    EXPECT_EQ(2, messages.texts().filter("the document is not read").size()) << messages.texts().join("|").toStdString();
+}
+
 TEST_F(ElementsLibraryGLTest, ModelsThatNameEachOtherLoadOnceEachAndStop)
 {
     writeModel("left.json", {{"left.json", "right.json"}});

@@ -6,6 +6,8 @@
 #include "plugins/loaders/IngredientCache.h"
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,6 +53,28 @@ TEST_F(ModelingLoaderGLTest, FirstStartReadsTheStructuresInLibraryOrderAndWrites
     // The library made the matching reference instances and type names.
     EXPECT_EQ(3, renderer->getInstancesCount());
     EXPECT_EQ((QMap<int, QString>{{0, "1ABC"}, {1, "2DEF"}, {2, "3GHI"}}), rules->getTypeNames());
+}
+
+// A library file that is refused (damaged or unreadable) used to make the loader write an empty
+// cache over the valid one.
+TEST_F(ModelingLoaderGLTest, RefusedLibraryFileLeavesTheCacheAsItWas)
+{
+    writeThreeIngredients();
+    start();
+    const QByteArray cache = read(cacheFile);
+    const QByteArray names = read(namesFile);
+    ASSERT_FALSE(cache.isEmpty());
+    const QDateTime written = QFileInfo(workingDirectory->path(cacheFile)).lastModified();
+
+    write(libraryFile, "[{\"name\": \"Alpha\", ");
+    const std::unique_ptr<ModelingLoader> refused = start();
+    EXPECT_TRUE(refused->proteinAtomCount.empty());
+    EXPECT_EQ(cache, read(cacheFile));
+    EXPECT_EQ(names, read(namesFile));
+    EXPECT_EQ(written, QFileInfo(workingDirectory->path(cacheFile)).lastModified());
+
+    writeThreeIngredients();
+    EXPECT_EQ((std::vector<int>{5, 7, 9}), start()->proteinAtomCount);
 }
 
 TEST_F(ModelingLoaderGLTest, SecondStartLoadsFromTheCacheWithoutTheStructures)

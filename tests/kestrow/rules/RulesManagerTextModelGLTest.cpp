@@ -167,6 +167,34 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
 }
 
+// A file that gives no instance of a library ingredient used to add an empty model anyway.
+TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddNoModel)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"empty", ""},
+        {"header only", "#scale: 0.001\n"},
+        {"binary", QByteArray("\x00\x01\xfe\xff\n\x7f", 6)},
+        {"unknown names only", "XXXX 0.02 0 0 1 0 0 0 -1\nYYYY 0.03 0 0 1 0 0 0 -1\n"},
+        {"broken lines only", "1ABC 0.01 0\n1ABC nan 0 0 1 0 0 0 -1\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        files->write("bad.txt", row.text);
+        const int instances = renderer->getInstancesCount();
+        const int models = manager->getRegisteredModels().size();
+        MessageCapture capture;
+        manager->processCommand(action("loadModel", "bad.txt"));
+        EXPECT_EQ(renderer->getInstancesCount(), instances);
+        EXPECT_EQ(manager->getRegisteredModels().size(), models);
+        EXPECT_EQ(modelNamed("bad"), nullptr);
+        EXPECT_TRUE(capture.contains("modeling: bad.txt holds no instance of a library ingredient; no model is added"))
+            << capture.texts().join("|").toStdString();
+    }
+}
+
 TEST_F(RulesManagerTextModelGLTest, BasePairExportWritesTheUnparkedInstancesOfTheFirstTypeNamedBP)
 {
     manager->setTypeNames({{0, "1ABC"}, {1, "2DEF"}, {4, "BP"}, {5, "BP"}, {6, "bp"}});

@@ -100,6 +100,23 @@ TEST(TextModelFormatTest, LinesThatAreNoInstancesAreSkipped)
     }
 }
 
+// The file is sparse: its size is what the reader checks before it reads a byte.
+TEST(TextModelFormatTest, FileAboveTheSizeBoundIsRefusedUnread)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("huge.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("A 1 2 3 1 0 0 0 -1\n");
+    ASSERT_TRUE(file.resize(TextModelReader::maxFileBytes + 1));
+    ASSERT_TRUE(file.seek(0));
+    MessageCapture capture;
+    EXPECT_TRUE(TextModelReader::read(file, QStringLiteral("huge.txt")).isEmpty());
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("huge.txt: 1073741825 bytes, more than the 1073741824 a text "
+                                                          "model may hold; not read")});
+    EXPECT_EQ(file.pos(), 0);
+}
+
 TEST(TextModelFormatTest, DoubledBlanksAndNonNumbersReadAsZero)
 {
     // Doubled blanks make an empty field, which shifts the later fields: the writer never makes them.

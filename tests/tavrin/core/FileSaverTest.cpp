@@ -23,6 +23,13 @@ QByteArray readWhole(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeOldFile(const QString& path, const QByteArray& contents)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write(contents), contents.size());
+}
+
 // Each way of handing contents to the saver.
 struct SaveKind
 {
@@ -103,10 +110,7 @@ TEST(FileSaverTest, ReplacesALongerOldFileWholeAndLeavesNoFileBeside)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("target"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(100000, 'o'));
-    old.close();
+    writeOldFile(path, QByteArray(100000, 'o'));
 
     EXPECT_TRUE(FileSaver::save(path, QStringLiteral("the bytes"), QByteArrayLiteral("short")));
     EXPECT_EQ(readWhole(path), QByteArrayLiteral("short"));
@@ -118,10 +122,7 @@ TEST(FileSaverTest, ContentsThatCannotBeProducedLeaveTheOldFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("target"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(FailingSaveTarget::oldContents);
-    old.close();
+    writeOldFile(path, FailingSaveTarget::oldContents);
 
     MessageCapture messages;
     EXPECT_FALSE(FileSaver::save(path, QStringLiteral("the half"), [](QIODevice& device) {

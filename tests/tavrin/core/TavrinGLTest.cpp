@@ -58,6 +58,36 @@ TEST_F(TavrinGLTest, FrameBuffersFollowTheInternalSizeAndAreReplacedOnResize)
     EXPECT_NO_GL_ERROR("resize");
 }
 
+// An 8000 x 8000 window used to re-create every frame buffer at that size (13 GB on the full set)
+// before a frame was drawn. The render size keeps the window's shape within both limits.
+TEST_F(TavrinGLTest, ResizeBeyondTheLimitsKeepsTheRenderSizeWithinThem)
+{
+    GLint largestSide = 0;
+    core->gl43()->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestSide);
+    ASSERT_GT(largestSide, 0);
+    core->addFbo("molecules");
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    MessageCapture messages;
+
+    core->resizeGL(2 * largestSide, 16);
+    EXPECT_EQ(QSize(largestSide, 8), core->fbo("molecules")->size());
+    EXPECT_EQ(largestSide, core->internalWidth());
+
+    // 8 + 16 bytes a pixel within 24 MiB: one mebipixel, 1024 x 1024 for a square window.
+    core->setRenderMemoryBudget(qint64(24) << 20);
+    core->resizeGL(8000, 8000);
+    EXPECT_EQ(QSize(1024, 1024), QSize(core->internalWidth(), core->internalHeight()));
+    QOpenGLFramebufferObject* fbo = core->fbo("molecules");
+    ASSERT_NE(nullptr, fbo);
+    EXPECT_EQ(QSize(1024, 1024), fbo->size());
+    EXPECT_TRUE(fbo->isValid());
+    EXPECT_EQ(2, messages.texts().filter("is reduced to").size()) << messages.texts().join("|").toStdString();
+
+    core->resizeGL(320, 180);
+    EXPECT_EQ(QSize(320, 180), core->fbo("molecules")->size());
+    EXPECT_NO_GL_ERROR("resize");
+}
+
 TEST_F(TavrinGLTest, ResizeRecreatesEveryRecordedAttachmentInItsFormat)
 {
     core->addFbo("molecules");

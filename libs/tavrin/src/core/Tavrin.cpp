@@ -14,6 +14,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------------------------
@@ -269,10 +270,85 @@ QStringList Tavrin::getFBOsList() const
     return fbos.keys();
 }
 
+void Tavrin::setRenderMemoryBudget(qint64 bytes)
+{
+    renderMemoryBudget = bytes;
+}
+
+// Every frame buffer holds an RGBA8 colour texture and a 32-bit depth-stencil buffer besides its
+// recorded attachments; unknown formats count as the widest (four 32-bit channels).
+qint64 Tavrin::frameBufferBytesPerPixel() const
+{
+    const auto bytesOf = [](GLenum format) -> qint64 {
+        switch (format) {
+        case GL_R8:
+            return 1;
+        case GL_RG8:
+        case GL_R16F:
+            return 2;
+        case GL_RGBA8:
+        case GL_R32F:
+        case GL_R32I:
+        case GL_R32UI:
+        case GL_RG16F:
+            return 4;
+        case GL_RGBA16F:
+        case GL_RG32F:
+            return 8;
+        case GL_RGB32F:
+            return 12;
+        default:
+            return 16;
+        }
+    };
+    qint64 bytes = 0;
+    for (auto entry = fbos.cbegin(); entry != fbos.cend(); ++entry) {
+        bytes += 8;
+        for (GLenum format : colorAttachmentFormats.value(entry.key()))
+            bytes += bytesOf(format);
+    }
+    return bytes;
+}
+
+QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
+{
+    const double wantedWidth = std::max(1, requestedWidth);
+    const double wantedHeight = std::max(1, requestedHeight);
+    GLint largestRenderbuffer = 0;
+    GLint largestTexture = 0;
+    functions43.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestRenderbuffer);
+    functions43.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    const GLint largestSide = std::min(largestRenderbuffer, largestTexture);
+    double scale = 1.0;
+    if (largestSide > 0)
+        scale = std::min({scale, largestSide / wantedWidth, largestSide / wantedHeight});
+    const qint64 bytesPerPixel = frameBufferBytesPerPixel();
+    if (bytesPerPixel > 0) {
+        const double pixelBudget = double(renderMemoryBudget) / double(bytesPerPixel);
+        scale = std::min(scale, std::sqrt(pixelBudget / (wantedWidth * wantedHeight)));
+    }
+    if (scale >= 1.0)
+        return QSize(int(wantedWidth), int(wantedHeight));
+    // The small allowance keeps an exact fit (a side of 1024.0) from rounding down to 1023.
+    const auto reducedSide = [scale](double side) { return std::max(1, int(side * scale + 1e-6)); };
+    const QSize reduced(reducedSide(wantedWidth), reducedSide(wantedHeight));
+    qWarning().noquote() << QStringLiteral("Render size %1 x %2 is reduced to %3 x %4 (largest side %5, %6 MiB for "
+                                           "%7 bytes a pixel); the window shows it scaled")
+                                .arg(requestedWidth)
+                                .arg(requestedHeight)
+                                .arg(reduced.width())
+                                .arg(reduced.height())
+                                .arg(largestSide)
+                                .arg(renderMemoryBudget >> 20)
+                                .arg(bytesPerPixel);
+    return reduced;
+}
+
 void Tavrin::resizeGL(int newWidth, int newHeight)
 {
-    width = newWidth;
-    height = newHeight;
+    const QSize renderSize = renderSizeWithinLimits(newWidth, newHeight);
+    width = renderSize.width();
+    height = renderSize.height();
     for (auto entry = fbos.begin(); entry != fbos.end(); ++entry) {
         QOpenGLFramebufferObject* old = entry.value();
         QOpenGLFramebufferObject* replacement = createFramebuffer(width, height);

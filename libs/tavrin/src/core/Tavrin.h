@@ -6,6 +6,7 @@
 //   - drawing helpers: full-screen quad, blits, debug shapes, buffer uploads, read-back
 
 #include <QHash>
+#include <QSize>
 #include <QList>
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
@@ -60,7 +61,12 @@ public:
 
     int internalWidth() const;
     int internalHeight() const;
+    // The internal size follows the window's, held within the largest render buffer the driver
+    // takes and within renderMemoryBudget for all registered frame buffers together; the window
+    // then shows the frame scaled up.
     void resizeGL(int width, int height);
+    void setRenderMemoryBudget(qint64 bytes);
+    static constexpr qint64 defaultRenderMemoryBudget = qint64(4) << 30;
 
     void setShaderPath(QString path);
     QString getShaderPath() const;
@@ -144,6 +150,8 @@ public:
 private:
     void registerShader(const QString& name, DynamicShader* program);
     QOpenGLFramebufferObject* createFramebuffer(int width, int height);
+    QSize renderSizeWithinLimits(int requestedWidth, int requestedHeight);
+    qint64 frameBufferBytesPerPixel() const;
     void allocateWithErrorCheck(unsigned int target, const void* data, qsizetype bytes, unsigned int usage,
                                 bool logSuccess);
     bool storageMatches(unsigned int target, qsizetype bytes);
@@ -155,6 +163,7 @@ private:
     TavrinObject* object = nullptr;
     int width = 512;
     int height = 512;
+    qint64 renderMemoryBudget = defaultRenderMemoryBudget;
 
     QOpenGLBuffer fullscreenQuad;
     QOpenGLBuffer sphereHiFi;

@@ -20,18 +20,25 @@ bool leavesFolder(const QString& name)
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
 }
 
-// The document's top-level object; an invalid document reads as an empty object (logged).
-QJsonObject readObject(QFile& file)
+// The document's top-level object. A document that is not valid JSON or not an object is
+// refused whole (logged), so that a damaged file never becomes an empty model in the scene.
+bool readObject(QFile& file, QJsonObject& object)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning().noquote() << QStringLiteral("%1: not valid JSON at offset %2: %3")
+        qWarning().noquote() << QStringLiteral("%1: not valid JSON at offset %2: %3; the document is not read")
                                     .arg(file.fileName())
                                     .arg(error.offset)
                                     .arg(error.errorString());
+        return false;
     }
-    return document.object();
+    if (!document.isObject()) {
+        qWarning().noquote() << QStringLiteral("%1: the document is not a JSON object and is not read").arg(file.fileName());
+        return false;
+    }
+    object = document.object();
+    return true;
 }
 
 // "Spine" is the older name of the member and wins when both are present.
@@ -82,7 +89,9 @@ SkeletalModel* loadModelFile(QString path)
         qWarning().noquote() << QStringLiteral("Cannot read the model file %1: %2").arg(path, file.errorString());
         return nullptr;
     }
-    const QJsonObject document = readObject(file);
+    QJsonObject document;
+    if (!readObject(file, document))
+        return nullptr;
     Skeleton* skeleton = readSkeleton(skeletonObjectOf(document), path);
     auto* model = new SkeletalModel(skeleton, QFileInfo(path).fileName());
     if (document.contains(QLatin1String("BoundingSphere")))
@@ -101,7 +110,9 @@ QList<SkeletalModel*> loadSceneFile(QString path)
         qWarning().noquote() << QStringLiteral("Cannot read the scene file %1: %2").arg(path, file.errorString());
         return models;
     }
-    const QJsonObject document = readObject(file);
+    QJsonObject document;
+    if (!readObject(file, document))
+        return models;
     const QDir sceneDirectory = QFileInfo(path).dir();
     const QJsonArray entries = document.value(QLatin1String("SubModels")).toArray();
     for (const QJsonValue& value : entries) {

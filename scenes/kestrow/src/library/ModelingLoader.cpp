@@ -5,6 +5,7 @@
 //   - cache check against the library
 //   - buffer check
 
+#include "core/FileSaver.h"
 #include "library/ModelingIngredient.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "scene/Ingredient.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -53,12 +53,10 @@ QStringList readLines(const QString& path)
 
 bool writeLines(const QString& path, const QStringList& lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    QByteArray text;
     for (const QString& line : lines)
-        file.write((line + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+        text += (line + QLatin1Char('\n')).toUtf8();
+    return FileSaver::save(path, QStringLiteral("the ingredient cache names"), text);
 }
 
 } // namespace
@@ -76,6 +74,12 @@ void ModelingLoader::loadModeling(QString dir, QList<ModelingIngredient*> ingred
 {
     const QString cacheDir = QDir::currentPath() + "/" + dir + "/cache-files/";
     const QString cacheFile = cacheDir + cacheFileName;
+    // No ingredients is what a refused library file leaves: a rebuild would replace a valid cache
+    // with an empty one, and the next start would read every structure again.
+    if (ingredients.isEmpty()) {
+        qDebug().noquote() << "Modeling loader: the library holds no ingredients; " + cacheFile + " is left as it is";
+        return;
+    }
     if (QFile::exists(cacheFile)) {
         qDebug().noquote() << "HIVLoader:: found cache file. Loading ingredients from " + cacheFile;
         const QString mismatch = cacheMismatch(cacheFile, cacheDir + namesFileName, ingredients);

@@ -385,6 +385,7 @@ private:
     void setProbeSize(float value);
     void buildSurface();
     void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
+    bool namesLibraryIngredient(const QString& name) const;
 
     // ---- rule application helpers (RulesManagerEngine.cpp) -------------------------------------
 private:

@@ -8,6 +8,7 @@
 #include "rules/RulesManager.h"
 
 #include "collisions/OctTreeCollisionDetection.h"
+#include "core/FileSaver.h"
 #include "library/ElementsLibrary.h"
 #include "library/ModelingIngredient.h"
 #include "modeling/ModelingRule.h"
@@ -34,7 +35,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -322,11 +322,6 @@ void RulesManager::saveModel(QString path)
 {
     if (!isNamed(path, "saveModel"))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
-        return;
-    }
     QList<SceneRuleElement*> elements = collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr)
                                             .values();
     // By type as the format asks, then by instance index so that equal scenes give equal files.
@@ -343,11 +338,12 @@ void RulesManager::saveModel(QString path)
         lines.append({element->getName(), position, proteinRenderer->getProteinInstanceRotation(element->getId()),
                       element->getPlacementIndex()});
     }
-    TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);
-    if (file.commit())
+    const bool saved = FileSaver::save(path, QStringLiteral("the model"), [&](QIODevice& file) {
+        TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);
+        return true;
+    });
+    if (saved)
         placedSinceSave = false;
-    else
-        qWarning().noquote() << QStringLiteral("modeling: cannot write the model %1: %2").arg(path, file.errorString());
 }
 
 void RulesManager::loadModel(QString path)
@@ -360,6 +356,17 @@ void RulesManager::loadModel(QString path)
         return;
     }
     runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {
+        // Read and checked before anything is registered: a file that yields no instance of a
+        // library ingredient leaves the scene as it was.
+        const QList<TextModelLine> lines = TextModelReader::read(file, path);
+        const bool namesAnIngredient = std::any_of(lines.cbegin(), lines.cend(), [this](const TextModelLine& line) {
+            return namesLibraryIngredient(line.name);
+        });
+        if (!namesAnIngredient) {
+            qWarning().noquote()
+                << QStringLiteral("modeling: %1 holds no instance of a library ingredient; no model is added").arg(path);
+            return;
+        }
         auto* model = new SkeletalModel(nullptr, QFileInfo(path).baseName());
         model->setFilePath(path);
         registerElement(model, true, nullptr);
@@ -369,10 +376,16 @@ void RulesManager::loadModel(QString path)
         }
         // Instances read from a file are saved there already.
         const bool placedBefore = placedSinceSave;
-        addTextModelLines(model, TextModelReader::read(file, path), path);
+        addTextModelLines(model, lines, path);
         placedSinceSave = placedBefore;
         copyDataToGPU(true);
     });
+}
+
+bool RulesManager::namesLibraryIngredient(const QString& name) const
+{
+    const SceneRuleElement* reference = getReferenceElement(name);
+    return reference && library && library->getIngredient(reference->getId());
 }
 
 void RulesManager::addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path)
@@ -382,11 +395,11 @@ void RulesManager::addTextModelLines(SkeletalModel* model, const QList<TextModel
     qint64 atomTotal = 0;
     int unknownNames = 0;
     for (const TextModelLine& line : lines) {
-        SceneRuleElement* reference = getReferenceElement(line.name);
-        if (!reference || !library || !library->getIngredient(reference->getId())) {
+        if (!namesLibraryIngredient(line.name)) {
             ++unknownNames;
             continue;
         }
+        SceneRuleElement* reference = getReferenceElement(line.name);
         const int typeId = reference->getProteinTypeId();
         if (typeId >= 0 && size_t(typeId) < atomCounts.size())
             atomTotal += atomCounts[size_t(typeId)];

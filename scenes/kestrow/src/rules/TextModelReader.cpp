@@ -17,6 +17,13 @@ bool isSkipped(const QString& text)
 QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fileName)
 {
     QList<TextModelLine> lines;
+    if (device.size() > maxFileBytes) {
+        qWarning().noquote() << QStringLiteral("%1: %2 bytes, more than the %3 a text model may hold; not read")
+                                    .arg(fileName)
+                                    .arg(device.size())
+                                    .arg(maxFileBytes);
+        return lines;
+    }
     const QList<QByteArray> rawLines = device.readAll().split('\n');
     for (int i = 0; i < rawLines.size(); ++i) {
         QString text = QString::fromUtf8(rawLines[i]);

@@ -171,17 +171,32 @@ TEST_F(ModelJsonTest, UnknownSkeletonTypeGivesAModelWithoutSkeleton)
     EXPECT_TRUE(capture.texts()[0].contains(QStringLiteral("CubeSkeleton")));
 }
 
+// A damaged document gives no model at all (it used to give an empty one that the library then
+// put into the scene), with one warning naming the file.
 TEST_F(ModelJsonTest, BrokenAndMissingDocuments)
 {
-    write(QStringLiteral("broken.json"), R"({"Skeleton": {"Name": "LineSkeleton"}, "Rules": [)");
-    MessageCapture capture;
-    SkeletalModel* broken = load(QStringLiteral("broken.json"));
-    ASSERT_NE(broken, nullptr);
-    EXPECT_EQ(broken->getName(), QStringLiteral("broken.json"));
-    EXPECT_EQ(broken->getSkeleton(), nullptr);
-    EXPECT_TRUE(broken->getRules().isEmpty());
-    EXPECT_TRUE(broken->getStoredPositions().isEmpty());
-    EXPECT_EQ(capture.texts().size(), 1);
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"truncated", R"({"Skeleton": {"Name": "LineSkeleton"}, "Rules": [)"},
+        {"empty", ""},
+        {"array", R"([{"Name": "LineSkeleton"}])"},
+        {"binary", QByteArray("\x00\xff\x13garbage", 10)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name) + QStringLiteral(".json");
+        write(name, row.content);
+        write(QStringLiteral("broken-scene.json"), row.content);
+        MessageCapture capture;
+        EXPECT_EQ(load(name), nullptr);
+        EXPECT_TRUE(loadScene(QStringLiteral("broken-scene.json")).isEmpty());
+        ASSERT_EQ(capture.texts().size(), 2);
+        EXPECT_TRUE(capture.texts().first().startsWith(path(name))) << capture.texts().first().toStdString();
+    }
 
     EXPECT_EQ(load(QStringLiteral("missing.json")), nullptr);
     EXPECT_TRUE(loadScene(QStringLiteral("missing-scene.json")).isEmpty());

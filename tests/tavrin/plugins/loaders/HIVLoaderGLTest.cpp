@@ -87,6 +87,22 @@ TEST_F(HIVLoaderGLTest, InstanceFieldThreeHasNoEffect)
     EXPECT_EQ(QVector3D(1, 2, -3), loader.bbMin);
 }
 
+// A list line beyond the int range was converted with undefined behaviour (caught by the
+// sanitizer build); it names no ingredient, so the instance is dropped like any unknown line.
+TEST_F(HIVLoaderGLTest, ListLineBeyondTheIntRangeDropsTheInstance)
+{
+    writeDataSet();
+    HIVLoader loader(core.get());
+    ASSERT_TRUE(loader.loadHIV("hiv"));
+    for (const char* line : {"3e10", "-3e10", "2147483648", "-2147483904"}) {
+        SCOPED_TRACE(line);
+        write("other/hiv-pos-rot-inf.txt", QByteArray("1 2 3 0 1 0 0 0 ") + line + " 0 0 0\n4 5 6 0 1 0 0 0 2 0 0 0\n");
+        loader.loadProteinInstances("other/hiv-pos-rot-inf.txt");
+        ASSERT_EQ(1u, loader.proteinInstanceInfos.size());
+        EXPECT_EQ(QVector4D(1, 0, 0, 0), loader.proteinInstanceInfos[0]);
+    }
+}
+
 TEST_F(HIVLoaderGLTest, MembraneGroupsBecomeLipidsWithRunningStarts)
 {
     writeDataSet();

@@ -3,6 +3,7 @@
 #include "core/Tavrin.h"
 #include "data/MeshData.h"
 #include "plugins/loaders/MeshLoader.h"
+#include "support/AllocationCeiling.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -10,6 +11,7 @@
 
 #include <QOpenGLBuffer>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -155,6 +157,53 @@ TEST_F(MeshLoaderGLTest, FilesWithoutTrianglesGiveNoMeshAndSaySo)
         ASSERT_EQ(2, capture.texts().size()) << ::testing::PrintToString(capture.texts());
         EXPECT_TRUE(capture.texts()[1].contains("holds no triangle")) << capture.texts()[1].toStdString();
     }
+}
+
+// One face line is fanned into (corners - 2) triangles of 132 bytes each: an 8 MB file of one
+// face of 4 M corners used to take 1.5 GB. The ceiling turns such an allocation into a failure of this test.
+TEST_F(MeshLoaderGLTest, FacesBeyondTheFileSizeBoundsAreRefused)
+{
+    const auto fan = [](int faces, int corners) {
+        QByteArray face = "f";
+        for (int corner = 0; corner < corners; ++corner)
+            face += corner % 2 == 0 ? " 1" : " 2";
+        face += " 3\n";
+        QByteArray text = square;
+        for (int index = 0; index < faces; ++index)
+            text += face;
+        return text;
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString expectedEnd;
+    } cases[] = {
+        {"one face of a million corners", fan(1, 1000000), "line 5: a face of 1000001 corners, more than 65536; nothing loaded"},
+        {"one face just above the corner bound", fan(1, 65536), "line 5: a face of 65537 corners, more than 65536; nothing loaded"},
+        {"twenty fans within the corner bound", fan(20, 60000),
+         "line 15: more than 601052 triangles, more than a file of its size can describe; nothing loaded"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        MessageCapture capture;
+        {
+            const AllocationCeiling ceiling(1LL << 30);
+            EXPECT_FALSE(load(row.content));
+        }
+        ASSERT_EQ(2, capture.texts().size()) << ::testing::PrintToString(capture.texts());
+        EXPECT_TRUE(capture.texts()[1].endsWith(row.expectedEnd)) << capture.texts()[1].toStdString();
+    }
+    // A real polygon, its corners distinct vertices, is still a mesh.
+    QByteArray polygon;
+    QByteArray face = "f";
+    for (int corner = 0; corner < 5000; ++corner) {
+        const double angle = 2.0 * M_PI * corner / 5000.0;
+        polygon += QByteArray("v ") + QByteArray::number(std::cos(angle)) + " " + QByteArray::number(std::sin(angle)) + " 0\n";
+        face += " " + QByteArray::number(corner + 1);
+    }
+    const std::unique_ptr<MeshData> largest = load(polygon + face + "\n");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(3 * 4998, largest->getElementCount());
 }
 
 TEST_F(MeshLoaderGLTest, Utf16TextIsRefusedByName)

@@ -1,5 +1,6 @@
 // Raw voxel files and image-slice directories up to the float volume: the exact-length rule,
 // sample composition, bit scaling, hostile layouts, centring, ratios and bounds.
+#include "support/AllocationCeiling.h"
 #include "support/MessageCapture.h"
 #include "support/CoreGLTest.h"
 #include "tavrin/plugins/loaders/VolumeFileGLFixture.h"
@@ -345,6 +346,25 @@ TEST_F(SliceDirectoryGLTest, DirectoryWithoutReadableSliceFails)
         // No empty cache is left behind to be taken for smoothed slices next time.
         EXPECT_FALSE(QDir(files.path("broken/filtered")).exists());
     }
+}
+
+// 409 empty files used to reserve 409 x 5 slices of 512 x 512 samples (2 GB) before the first
+// image was opened; now the images' headers are read first and nothing is reserved.
+TEST_F(SliceDirectoryGLTest, FolderOfEmptyFilesIsRefusedBeforeAnythingIsReserved)
+{
+    for (int index = 0; index < 409; ++index)
+        files.write(QString("empty/%1.png").arg(index, 4, 10, QChar('0')), QByteArray());
+    loader->setParameters(files.path("empty/"), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, true, false, 0);
+    QSignalSpy invalid(loader.get(), &VolumeLoader::invalidFile);
+    MessageCapture log;
+    {
+        const AllocationCeiling ceiling(64LL << 20);
+        EXPECT_EQ(-1, loader->loadData(false));
+    }
+    EXPECT_EQ(1, invalid.count());
+    EXPECT_TRUE(log.contains(QString("None of the 409 slice images in %1 could be read").arg(files.path("empty"))))
+        << log.texts().join("|").toStdString();
+    EXPECT_FALSE(QDir(files.path("empty/filtered")).exists());
 }
 
 TEST_F(SliceDirectoryGLTest, MaskKeepsOnlyFullyWhitePixels)

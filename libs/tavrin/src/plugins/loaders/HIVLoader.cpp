@@ -183,7 +183,7 @@ void HIVLoader::loadProteinInstances(QString path)
         std::vector<float> values;
         for (int field = 0; field < instanceFields; ++field)
             values.push_back(DataSetFiles::toFloat(fields[field]));
-        const int type = typeOfListLine(int(values[8]));
+        const int type = typeOfListLine(groupOf(values[8]));
         if (type < 0) {
             ++dropped;
             continue;

@@ -22,6 +22,12 @@ constexpr float defaultGrey = 0.7f;
 // a hostile file cannot make the loader allocate without bound.
 constexpr size_t maxTriangles =
     size_t(std::numeric_limits<int>::max()) / (3 * MeshData::floatsPerVertex * sizeof(float));
+// A face line is fanned into (corners - 2) triangles of 132 bytes each, so one short line could
+// ask for gigabytes. Real polygons have far fewer corners, and real files spend well over four
+// bytes of text on each triangle ("f 1 2 3 4\n" gives two triangles from ten bytes).
+constexpr size_t maxFaceCorners = 65536;
+constexpr size_t bytesPerTriangle = 4;
+constexpr size_t triangleAllowance = 1024;
 
 bool startsAsUtf16(QFile& file)
 {
@@ -110,22 +116,20 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
         return nullptr;
     }
 
-    tooLarge = false;
-    bool firstLine = true;
-    while (!file.atEnd() && !tooLarge) {
+    refusal.clear();
+    triangleBudget = std::min(maxTriangles, triangleAllowance + size_t(file.size()) / bytesPerTriangle);
+    int lineNumber = 0;
+    while (!file.atEnd() && refusal.isEmpty()) {
         QByteArray line = file.readLine();
-        if (firstLine && line.startsWith(utf8ByteOrderMark))
+        if (lineNumber == 0 && line.startsWith(utf8ByteOrderMark))
             line.remove(0, utf8ByteOrderMark.size());
-        firstLine = false;
+        ++lineNumber;
         readLine(line);
     }
     file.close();
 
-    if (tooLarge) {
-        qWarning().noquote() << QStringLiteral("Mesh file \"%1\" has more than %2 triangles, more than one buffer "
-                                               "can take; nothing loaded")
-                                    .arg(path)
-                                    .arg(maxTriangles);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Mesh file \"%1\" line %2: %3; nothing loaded").arg(path).arg(lineNumber).arg(refusal);
         std::vector<float>().swap(vertexRecords);
         std::vector<unsigned int>().swap(indices);
         return nullptr;
@@ -201,6 +205,10 @@ void MeshLoader::constructFace(const Tokens& tokens)
 {
     cornerPositions.clear();
     cornerNormals.clear();
+    if (tokens.size() - 1 > maxFaceCorners) {
+        refusal = QStringLiteral("a face of %1 corners, more than %2").arg(tokens.size() - 1).arg(maxFaceCorners);
+        return;
+    }
     bool everyCornerHasNormal = true;
     for (size_t t = 1; t < tokens.size(); ++t) {
         long long positionIndex = -1;
@@ -220,15 +228,18 @@ void MeshLoader::constructFace(const Tokens& tokens)
     const QVector3D faceNormal =
         QVector3D::crossProduct(cornerPositions[1] - cornerPositions[0], cornerPositions[2] - cornerPositions[0])
             .normalized();
-    for (size_t j = 0; j + 2 < cornerPositions.size(); ++j)
+    for (size_t j = 0; j + 2 < cornerPositions.size() && refusal.isEmpty(); ++j)
         appendTriangle(0, int(j + 1), int(j + 2), everyCornerHasNormal, faceNormal);
 }
 
 void MeshLoader::appendTriangle(int first, int second, int third, bool withCornerNormals,
                                 const QVector3D& faceNormal)
 {
-    if (indices.size() / 3 >= maxTriangles) {
-        tooLarge = true;
+    if (indices.size() / 3 >= triangleBudget) {
+        refusal = triangleBudget == maxTriangles
+                      ? QStringLiteral("more than %1 triangles, more than one buffer can take").arg(maxTriangles)
+                      : QStringLiteral("more than %1 triangles, more than a file of its size can describe")
+                            .arg(triangleBudget);
         return;
     }
     for (int corner : {first, second, third})

@@ -46,7 +46,10 @@ private:
     std::vector<QVector3D> normals;
     std::vector<QVector3D> textureCoordinates;
 
-    bool tooLarge = false;
+    // Why reading stopped; empty while the file is within its bounds.
+    QString refusal;
+    // Triangles the file may give, from its size: a fan of a few bytes a corner cannot outgrow it.
+    size_t triangleBudget = 0;
 
     // Scratch space of the line being read, kept between lines to spare allocations.
     Tokens tokens;

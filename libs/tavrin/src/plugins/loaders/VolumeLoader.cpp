@@ -10,6 +10,7 @@
 
 #include "plugins/loaders/VolumeLoader.h"
 
+#include "core/FileSaver.h"
 #include "core/Tavrin.h"
 #include "data/VolumeData.h"
 
@@ -50,15 +51,20 @@ QString cacheFileName(const QString& cacheDirectory, uint64_t slice)
 // written, so an interrupted first load never leaves a cache that looks complete.
 const char* const partialCacheName = "filtered.partial";
 
-QStringList listFiles(const QString& directory, int repeat)
+QStringList listFiles(const QString& directory)
 {
     QStringList paths;
     const QDir dir(directory);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        for (int copy = 0; copy < repeat; ++copy)
-            paths.append(dir.filePath(name));
-    }
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        paths.append(dir.filePath(name));
     return paths;
+}
+
+// Only the headers are read: a folder of files that are no images is refused before room for
+// its slices is taken.
+bool anyImageReadable(const QStringList& paths)
+{
+    return std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) { return QImageReader(path).canRead(); });
 }
 
 // An image in a format whose pixels redAt can read; a null image, counted, when it cannot be read.
@@ -298,8 +304,8 @@ int VolumeLoader::load_original()
 // from (each source image counts sliceRepeat times); anything else is a stale or partial cache.
 bool VolumeLoader::sliceCacheMatches(const QString& sliceDirectory, const QString& cachePath) const
 {
-    const QStringList cached = listFiles(cachePath, 1);
-    const int expected = int(listFiles(sliceDirectory, sliceRepeat).size());
+    const QStringList cached = listFiles(cachePath);
+    const int expected = int(listFiles(sliceDirectory).size()) * sliceRepeat;
     if (cached.size() != expected) {
         qWarning().noquote() << QString("Slice cache %1 holds %2 images where the stack needs %3; it is made again")
                                     .arg(cachePath)
@@ -354,8 +360,9 @@ int VolumeLoader::loadData(bool masked)
     const QString directory = QFileInfo(fileName).absolutePath();
     qDebug() << "Loading" << fileName << directory;
 
-    const QStringList slices = listFiles(directory, repeat);
-    const QStringList masks = masked ? listFiles(QFileInfo(maskFileName).absolutePath(), 1) : QStringList();
+    const QStringList images = listFiles(directory);
+    const QStringList masks = masked ? listFiles(QFileInfo(maskFileName).absolutePath()) : QStringList();
+    const int sliceCount = images.size() * repeat;
     auto refuse = [&](const QString& reason) {
         qWarning().noquote() << reason;
         if (createdCache)
@@ -366,43 +373,52 @@ int VolumeLoader::loadData(bool masked)
         emit invalidFile();
         return -1;
     };
-    if (slices.isEmpty())
+    if (images.isEmpty())
         return refuse(QString("No slice images in %1").arg(directory));
     if (masked && masks.isEmpty())
         return refuse(QString("No mask images in %1").arg(QFileInfo(maskFileName).absolutePath()));
-    if (slices.size() > maxTextureSize)
-        return refuse(QString("%1 slices in %2: at most %3 fit a texture").arg(slices.size()).arg(directory).arg(maxTextureSize));
+    if (!anyImageReadable(images))
+        return refuse(QString("None of the %1 slice images in %2 could be read").arg(images.size()).arg(directory));
+    if (sliceCount > maxTextureSize)
+        return refuse(QString("%1 slices in %2: at most %3 fit a texture").arg(sliceCount).arg(directory).arg(maxTextureSize));
 
     sizeX = sizeY = sliceWindow;
-    sizeZ = slices.size();
+    sizeZ = sliceCount;
     try {
         rawData.assign(size_t(sizeX) * size_t(sizeY) * size_t(sizeZ), 0);
     } catch (const std::bad_alloc&) {
         return refuse(QString("Not enough memory for the slices of %1").arg(directory));
     }
-    int unreadableSlices = 0;
+    int unreadableImages = 0;
     int unreadableMasks = 0;
-    size_t sample = 0;
-    for (int k = 0; k < slices.size(); ++k) {
-        const QImage slice = readImage(slices[k], unreadableSlices);
-        const QImage mask = masked ? readImage(masks[std::min(k, int(masks.size()) - 1)], unreadableMasks) : QImage();
+    const size_t sliceSamples = size_t(sliceWindow) * size_t(sliceWindow);
+    for (int image = 0; image < images.size(); ++image) {
+        const QImage slice = readImage(images[image], unreadableImages);
+        const QImage mask =
+            masked ? readImage(masks[std::min(image, int(masks.size()) - 1)], unreadableMasks) : QImage();
+        uint32_t* first = rawData.data() + size_t(image) * size_t(repeat) * sliceSamples;
+        uint32_t* sample = first;
         for (int y = windowY; y < windowY + sliceWindow; ++y) {
             for (int x = windowX; x < windowX + sliceWindow; ++x, ++sample) {
                 int value = redAt(slice, x, y);
                 // Integer division: only fully white mask pixels keep the sample.
                 if (masked)
                     value *= redAt(mask, x, y) / 255;
-                rawData[sample] = uint32_t(value);
+                *sample = uint32_t(value);
             }
         }
+        // The repeats are copies: each image is decoded once.
+        for (int copy = 1; copy < repeat; ++copy)
+            std::copy(first, first + sliceSamples, first + size_t(copy) * sliceSamples);
     }
+    const int unreadableSlices = unreadableImages * repeat;
     if (unreadableMasks > 0)
-        qWarning().noquote() << QString("%1 of %2 mask images could not be read").arg(unreadableMasks).arg(slices.size());
-    if (unreadableSlices == slices.size())
-        return refuse(QString("None of the %1 slice images in %2 could be read").arg(slices.size()).arg(directory));
+        qWarning().noquote() << QString("%1 of %2 mask images could not be read").arg(unreadableMasks).arg(sliceCount);
+    if (unreadableImages == images.size())
+        return refuse(QString("None of the %1 slice images in %2 could be read").arg(images.size()).arg(directory));
     if (unreadableSlices > 0)
         qWarning().noquote()
-            << QString("%1 of %2 slice images in %3 could not be read").arg(unreadableSlices).arg(slices.size()).arg(directory);
+            << QString("%1 of %2 slice images in %3 could not be read").arg(unreadableSlices).arg(sliceCount).arg(directory);
 
     textureSizeX = uint64_t(sizeX);
     textureSizeY = uint64_t(sizeY);
@@ -547,8 +563,8 @@ void VolumeLoader::saveFilteredSlices()
         }
         const QString path = cacheFileName(cacheDirectory, z);
         qDebug() << "saving #" << qulonglong(z) << " - " << path;
-        if (!image.save(path)) {
-            qWarning().noquote() << "Could not write the smoothed slice" << path << "; no slice cache is kept";
+        if (!FileSaver::saveImage(path, QStringLiteral("the smoothed slice"), image)) {
+            qWarning().noquote() << "No slice cache is kept for" << fileName;
             complete = false;
         }
     }

@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 #include "tavrin/plugins/loaders/VolumeFileGLFixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -142,6 +143,25 @@ TEST_F(MRCParserGLTest, HostileHeadersAreRefusedBeforeAllocating)
         parser->createTextureData();
         EXPECT_EQ(nullptr, parser->getTData());
     }
+}
+
+// The header and extended header lengths used to be added in int, which overflowed for an
+// extended header near 2 GiB in a file long enough to hold it (sparse here, so it costs nothing).
+TEST_F(MRCParserGLTest, ExtendedHeaderWhoseOffsetLeavesTheIntRangeIsRefused)
+{
+    const QString path = files.write("huge.mrc", MrcFile(1, 1, 1, 2).setInt(92, 0x7fffffff - 512).bytes());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize((qint64(1) << 31) + 4096));
+    file.close();
+    MessageCapture log;
+    parser->setParameters(path, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, true, false, 0);
+    EXPECT_EQ(-1, parser->load_original());
+    EXPECT_EQ(nullptr, parser->densities);
+    EXPECT_TRUE(log.contains(QString("MRC file %1 has an extended header of 2147483135 bytes; the data must start "
+                                     "within 2147483647 bytes")
+                                 .arg(path)))
+        << log.texts().join("|").toStdString();
 }
 
 TEST_F(MRCParserGLTest, LongerFileKeepsItsTrailingBytesUnread)

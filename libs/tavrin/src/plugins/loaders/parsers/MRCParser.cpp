@@ -7,6 +7,8 @@
 
 #include "plugins/loaders/parsers/MRCParser.h"
 
+#include "core/FileSaver.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
@@ -168,6 +170,14 @@ bool MRCParser::isHeaderAllowed(qint64 headerBytes, qint64 fileBytes)
         refuse(QString("MRC file %1 has a negative extended header length %2").arg(fileName).arg(NSYMBT));
         return false;
     }
+    // The data offset (header and extended header) is handed on as an int.
+    if (NSYMBT > std::numeric_limits<int>::max() - headerSize) {
+        refuse(QString("MRC file %1 has an extended header of %2 bytes; the data must start within %3 bytes")
+                   .arg(fileName)
+                   .arg(NSYMBT)
+                   .arg(std::numeric_limits<int>::max()));
+        return false;
+    }
     const uint64_t needed = uint64_t(headerSize) + uint64_t(NSYMBT)
                             + uint64_t(NX) * uint64_t(NY) * uint64_t(NZ) * uint64_t(bytesPerValue(MODE));
     if (uint64_t(fileBytes) < needed) {
@@ -321,29 +331,26 @@ QByteArray MRCParser::exportD(QString path)
         qWarning().noquote() << "No MRC densities loaded: nothing exported to" << path;
         return QByteArray();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "Cannot write the density export" << path;
-        return QByteArray();
-    }
-    // Written a block at a time: a map may hold more values than one byte array can.
-    constexpr int64_t blockSize = 1 << 20;
-    constexpr double intLimit = double(std::numeric_limits<int>::max());
-    QByteArray block;
-    for (int64_t start = 0; start < densityCount; start += blockSize) {
-        const int64_t count = std::min(blockSize, densityCount - start);
-        block.resize(int(count));
-        for (int64_t i = 0; i < count; ++i) {
-            const double scaled = double(normalised(densities[size_t(start + i)])) * 255.0;
-            // Out-of-range densities keep the low 8 bits of their truncated value.
-            const int truncated = std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), -intLimit, intLimit)) : 0;
-            block[int(i)] = char(truncated & 0xff);
+    FileSaver::save(path, QStringLiteral("the density export"), [this](QIODevice& file) {
+        // Written a block at a time: a map may hold more values than one byte array can.
+        constexpr int64_t blockSize = 1 << 20;
+        constexpr double intLimit = double(std::numeric_limits<int>::max());
+        QByteArray block;
+        for (int64_t start = 0; start < densityCount; start += blockSize) {
+            const int64_t count = std::min(blockSize, densityCount - start);
+            block.resize(int(count));
+            for (int64_t i = 0; i < count; ++i) {
+                const double scaled = double(normalised(densities[size_t(start + i)])) * 255.0;
+                // Out-of-range densities keep the low 8 bits of their truncated value.
+                const int truncated =
+                    std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), -intLimit, intLimit)) : 0;
+                block[int(i)] = char(truncated & 0xff);
+            }
+            if (file.write(block) != block.size())
+                return false;
         }
-        if (file.write(block) != block.size()) {
-            qWarning().noquote() << "The density export" << path << "was not written whole";
-            break;
-        }
-    }
+        return true;
+    });
     return QByteArray();
 }
 
