@@ -79,15 +79,15 @@ TEST_F(RulesManagerDrawingGLTest, DefaultFlagsDrawTheGridAndTheSkeletonsOnly)
     EXPECT_TRUE(triangles.isEmpty()) << "the triangle switch is off by default";
 }
 
-TEST_F(RulesManagerDrawingGLTest, LinesAreRebuiltOnRequestOrWhileAGizmoIsActive)
+TEST_F(RulesManagerDrawingGLTest, LinesAreRebuiltOnRequestAndNotForAnActiveGizmo)
 {
     const struct {
         bool requested;
         bool over;
         bool usingHandle;
         bool drawn;
-    } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, true},
-                 {false, false, true, true}};
+    } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, false},
+                 {false, false, true, false}, {true, true, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.requested << c.over << c.usingHandle);
         manager->setBufferUpdateRequested(c.requested);

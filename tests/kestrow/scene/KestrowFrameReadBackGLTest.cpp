@@ -25,7 +25,8 @@ void PrintTo(const HeldButton& held, std::ostream* out)
 
 const HeldButton heldButtons[] = {
     {"NoButton", Qt::NoButton, false},
-    {"LeftButton", Qt::LeftButton, true},
+    // The left button turns the camera, and a turning camera hovers nothing.
+    {"LeftButton", Qt::LeftButton, false},
     {"RightButton", Qt::RightButton, true},
 };
 

@@ -589,6 +589,9 @@ void ScreenSpaceEffects::endComposition(QOpenGLFramebufferObject* target, unsign
     core->drawFullscreenRectNew();
     core->releaseShader();
     core->copyDepthToTexture(target, depthResultTexture);
+    // The result stays bound on unit 0 for the passes that follow.
+    core->bindTexture(GL_TEXTURE_2D, depthResultTexture, 0);
+    target->bind();
     functions->glDepthFunc(GL_LEQUAL);
     functions->glDisable(GL_DEPTH_TEST);
     target->release();
