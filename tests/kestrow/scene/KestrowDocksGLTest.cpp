@@ -405,8 +405,9 @@ TEST_F(KestrowDocksGLTest, SaveModelEntryGivesANameWithoutExtensionTheTextModelE
         answerDialogs(row.answered);
         action("Program/Save Model")->trigger();
         EXPECT_TRUE(QFileInfo(row.written).isFile());
-        if (QString(row.answered) != row.written)
+        if (QString(row.answered) != row.written) {
             EXPECT_FALSE(QFileInfo::exists(row.answered));
+        }
     }
 }
 
