@@ -8,6 +8,7 @@ packages=(
   libfreetype-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev gemmi-dev
   xvfb xauth xdotool libgl1-mesa-dri libgl1-mesa-dev mesa-utils fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

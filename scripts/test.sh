@@ -17,3 +17,8 @@ cmake --build "$root/build-sanitize" -j "$(nproc)" --target corvanel_tests_gl
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$root/scripts/with-display.sh" "$root/build-sanitize/tests/corvanel/corvanel_tests_gl" \
   --gtest_filter='CorvanelEndToEndGLTest.TypedSessionRebuiltPluginAndEscape'
+
+# The fuzz harnesses (clang with libFuzzer) over their checked-in seeds: every seed once.
+cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+cmake --build "$root/build-fuzz" -j "$(nproc)" --target fuzzers
+(cd "$root/build-fuzz" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L fuzz --output-on-failure)

@@ -243,8 +243,9 @@ void Canvas::resizeGL(int width, int height)
     if (!core)
         return;
     core->resizeGL(width, height);
+    // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
     for (SceneInterface* scene : loadedScenes())
-        scene->resizeGL(width, height);
+        scene->resizeGL(core->internalWidth(), core->internalHeight());
     core->glViewport(0, 0, width, height);
     if (fixedFunctions) {
         fixedFunctions->glMatrixMode(GL_PROJECTION);
