@@ -160,6 +160,23 @@ TEST_F(SceneGraphFixture, GetByNameTakesTheSmallestIdentifier)
     EXPECT_EQ(second.get(), graph->getByName("twin"));
 }
 
+TEST_F(SceneGraphFixture, RemovingByNamesTakesTheSmallestIdentifierOfEachName)
+{
+    auto first = makeModel("twin");
+    auto second = makeModel("twin");
+    auto single = makeModel("single");
+    auto kept = makeModel("kept");
+    for (MolecularModel* element : {first.get(), kept.get(), second.get(), single.get()})
+        graph->insert(element, graph->getRoot());
+    graph->removeFirstOfEachName({"twin", "single", "absent"});
+    EXPECT_EQ(second.get(), graph->getByName("twin"));
+    EXPECT_EQ(nullptr, graph->getByName("single"));
+    EXPECT_EQ(kept.get(), graph->getByName("kept"));
+    EXPECT_EQ(nullptr, graph->fetch(int(first->getGlobalID())));
+    graph->removeFirstOfEachName({});
+    EXPECT_EQ(second.get(), graph->getByName("twin"));
+}
+
 TEST_F(SceneGraphFixture, CopyOfAnInsertedElementSharesIdentifierAndParent)
 {
     auto model = makeModel("model");

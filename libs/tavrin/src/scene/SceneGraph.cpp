@@ -72,6 +72,16 @@ SceneElement* SceneGraph::getByName(const std::string& name) const
     return nullptr;
 }
 
+void SceneGraph::removeFirstOfEachName(std::unordered_set<std::string> names)
+{
+    for (auto entry = elementsById.begin(); entry != elementsById.end() && !names.empty();) {
+        if (names.erase(entry->second->getName()) > 0)
+            entry = elementsById.erase(entry);
+        else
+            ++entry;
+    }
+}
+
 float SceneGraph::getScaleFactor() const
 {
     return scaleFactor;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 class Group;
 class SceneElement;
@@ -29,6 +30,8 @@ public:
     SceneElement* fetch(const char* text) const;
     // The element with the smallest identifier among those of that exact name.
     SceneElement* getByName(const std::string& name) const;
+    // Removes, for each name, the element getByName would give, in one walk over the graph.
+    void removeFirstOfEachName(std::unordered_set<std::string> names);
 
     float getScaleFactor() const;
     void setScaleFactor(float factor);

@@ -71,6 +71,9 @@ TEST_F(ProteinRendererInstancesGLTest, RemovingAListKeepsPositionsAndColoursInSt
         {"an index twice removes one instance", {1, 1}, {0, 2, 3, 4}},
         {"negative and past-the-end indices are skipped", {-1, 7, 0}, {1, 2, 3, 4}},
         {"empty list", {}, {0, 1, 2, 3, 4}},
+        {"every other from the first", {4, 0, 2}, {1, 3}},
+        {"every instance", {0, 1, 2, 3, 4}, {}},
+        {"the first and the last", {4, 0}, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <imgui.h>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -53,6 +54,24 @@ const QVector4D noColour(0.0f, 0.0f, 0.0f, 0.0f);
 unsigned int batchesFor(int sphereCount)
 {
     return sphereCount > 0 ? unsigned((sphereCount + maxSpheresPerBatch - 1) / maxSpheresPerBatch) : 0u;
+}
+
+// Closes the gaps of the sorted, distinct indices in one pass; indices past the end are ignored.
+template <typename T>
+void eraseSortedIndices(std::vector<T>& array, const std::vector<int>& sortedIndices)
+{
+    if (sortedIndices.empty())
+        return;
+    auto next = sortedIndices.cbegin();
+    size_t kept = size_t(*next);
+    for (size_t read = kept; read < array.size(); ++read) {
+        if (next != sortedIndices.cend() && size_t(*next) == read) {
+            ++next;
+            continue;
+        }
+        array[kept++] = std::move(array[read]);
+    }
+    array.resize(std::min(kept, array.size()));
 }
 
 } // namespace
@@ -396,40 +415,35 @@ void ProteinRenderer::removeProteinInstance(int i)
 
 void ProteinRenderer::removeProteinInstances(QList<int> indices, bool upload)
 {
-    std::sort(indices.begin(), indices.end());
-    // An index given twice would otherwise remove the instance that moved into its slot.
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    for (auto it = indices.crbegin(); it != indices.crend(); ++it) {
-        if (*it < 0)
-            continue;
-        removeSceneElementOfInstance(*it);
-        eraseInstance(*it);
-    }
+    std::vector<int> sorted(indices.cbegin(), indices.cend());
+    std::sort(sorted.begin(), sorted.end());
+    // An index given twice removes one instance; negative indices name none.
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    sorted.erase(sorted.begin(), std::lower_bound(sorted.begin(), sorted.end(), 0));
+    removeSceneElementsOfInstances(sorted);
+    eraseInstances(sorted);
     if (upload)
         copyDataToGPU();
 }
 
-void ProteinRenderer::removeSceneElementOfInstance(int i)
+void ProteinRenderer::removeSceneElementsOfInstances(const std::vector<int>& sortedIndices)
 {
-    if (!sceneGraph)
+    if (!sceneGraph || sortedIndices.empty())
         return;
-    SceneElement* element = sceneGraph->getByName("Instance " + std::to_string(i));
-    if (element)
-        sceneGraph->remove(element);
+    std::unordered_set<std::string> names;
+    names.reserve(sortedIndices.size());
+    for (int i : sortedIndices)
+        names.insert("Instance " + std::to_string(i));
+    sceneGraph->removeFirstOfEachName(std::move(names));
 }
 
-void ProteinRenderer::eraseInstance(int i)
+void ProteinRenderer::eraseInstances(const std::vector<int>& sortedIndices)
 {
-    const size_t index = size_t(i);
-    const auto eraseFrom = [index](auto& array) {
-        if (index < array.size())
-            array.erase(array.begin() + std::ptrdiff_t(index));
-    };
-    eraseFrom(proteinInstancePositions);
-    eraseFrom(proteinInstanceRotations);
-    eraseFrom(proteinInstanceInfos);
-    eraseFrom(proteinInstanceColors);
-    eraseFrom(proteinInstanceOcclusionFlags);
+    eraseSortedIndices(proteinInstancePositions, sortedIndices);
+    eraseSortedIndices(proteinInstanceRotations, sortedIndices);
+    eraseSortedIndices(proteinInstanceInfos, sortedIndices);
+    eraseSortedIndices(proteinInstanceColors, sortedIndices);
+    eraseSortedIndices(proteinInstanceOcclusionFlags, sortedIndices);
 }
 
 void ProteinRenderer::removeProteinInstances(int first, bool upload)

@@ -261,8 +261,9 @@ private:
     bool isTypeIndex(int type, const char* operation) const;
     int typeOfInstance(int i) const;
     float sceneScaling() const;
-    void eraseInstance(int i);
-    void removeSceneElementOfInstance(int i);
+    // Both take sorted, distinct, non-negative indices.
+    void eraseInstances(const std::vector<int>& sortedIndices);
+    void removeSceneElementsOfInstances(const std::vector<int>& sortedIndices);
     void uploadInstancePositions();
     void uploadInstanceInfos();
     void uploadInstanceColors();
