@@ -104,6 +104,20 @@ void OctTreeNode::collectLeaves(QVector4D sphere, QSet<OctTreeNode*>& out)
     }
 }
 
+void OctTreeNode::collectLeaves(QVector4D sphere, std::vector<OctTreeNode*>& out)
+{
+    if (!intersects(sphere))
+        return;
+    if (leaf) {
+        out.push_back(this);
+        return;
+    }
+    for (OctTreeNode* child : children) {
+        if (child)
+            child->collectLeaves(sphere, out);
+    }
+}
+
 OctTreeNode* OctTreeNode::findNode(QVector4D sphere)
 {
     for (OctTreeNode* child : children) {
