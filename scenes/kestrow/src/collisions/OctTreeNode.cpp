@@ -91,21 +91,15 @@ bool OctTreeNode::intersects(QVector4D sphere) const
 
 void OctTreeNode::collectLeaves(QVector4D sphere, QSet<OctTreeNode*>& out)
 {
-    // Children lie inside their parent's box: a node the query misses holds no leaf it meets.
-    if (!intersects(sphere))
-        return;
-    if (leaf) {
-        out.insert(this);
-        return;
-    }
-    for (OctTreeNode* child : children) {
-        if (child)
-            child->collectLeaves(sphere, out);
-    }
+    std::vector<OctTreeNode*> leaves;
+    collectLeaves(sphere, leaves);
+    for (OctTreeNode* leaf : leaves)
+        out.insert(leaf);
 }
 
 void OctTreeNode::collectLeaves(QVector4D sphere, std::vector<OctTreeNode*>& out)
 {
+    // Children lie inside their parent's box: a node the query misses holds no leaf it meets.
     if (!intersects(sphere))
         return;
     if (leaf) {
