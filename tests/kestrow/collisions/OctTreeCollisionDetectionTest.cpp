@@ -104,6 +104,31 @@ TEST_F(OctTreeCollisionDetectionTest, NeverReturnsItselfOrExcludedElements)
     EXPECT_EQ(tree.isInCollision(&probe, 1.0f), &excluded);
 }
 
+// Queries remember which elements they have seen; an element in many cells, in two trees, or
+// sitting both in cells and outside the box must still be found by every later query.
+TEST_F(OctTreeCollisionDetectionTest, RepeatedQueriesOnTreesSharingElementsFindEveryHitOnce)
+{
+    OctTreeCollisionDetection other(nullptr, cubeMin, cubeMax, 2);
+    SphereElement spanning(QVector3D(0, 0, 0), 0.05f);
+    SphereElement straddling(QVector3D(0.29f, 0, 0), 0.05f);
+    SphereElement probe(QVector3D(0.02f, 0, 0), 0.05f);
+    for (OctTreeCollisionDetection* t : {&tree, &other})
+        t->addElements({&spanning, &straddling});
+    ASSERT_GT(cellsHolding(&spanning), 8);
+    ASSERT_TRUE(tree.getOutsideElements().contains(&straddling));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (OctTreeCollisionDetection* t : {&tree, &other}) {
+            EXPECT_EQ(t->isInCollision(&probe, 1.0f), &spanning);
+            EXPECT_EQ(t->getElementsInCollision(&probe, 1.0f), (ElementSet{&spanning}));
+            EXPECT_TRUE(t->getElementsInCollision(&straddling, 1.0f).isEmpty());
+        }
+    }
+    probe.centre = QVector3D(0.25f, 0, 0);
+    EXPECT_EQ(tree.getElementsInCollision(&probe, 1.0f), (ElementSet{&straddling}));
+    EXPECT_EQ(other.getElementsInCollision(&probe, 1.0f), (ElementSet{&straddling}));
+}
+
 TEST_F(OctTreeCollisionDetectionTest, ReplacesOnlyWhenNoCollidingElementIsOfItsOwnKind)
 {
     SphereElement probe(QVector3D(0, 0, 0), 0.02f, 4);

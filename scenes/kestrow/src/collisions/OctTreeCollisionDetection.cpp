@@ -13,6 +13,8 @@ namespace {
 constexpr float reachFactor = 0.7f;
 // Keeps cells on the boundary of the reach among the candidates despite rounding.
 constexpr float queryMargin = 1.0e-4f;
+// Stamps of the collision queries of every octree; elements remember the last query that saw them.
+quint64 lastQueryStamp = 0;
 
 } // namespace
 
@@ -129,9 +131,9 @@ void OctTreeCollisionDetection::withdrawFromCells(SceneRuleElement* e)
 {
     const auto filed = filedSpheres.constFind(e);
     if (filed != filedSpheres.constEnd()) {
-        QSet<OctTreeNode*> leaves;
-        root->collectLeaves(filed.value(), leaves);
-        for (OctTreeNode* leaf : qAsConst(leaves))
+        queryLeaves.clear();
+        root->collectLeaves(filed.value(), queryLeaves);
+        for (OctTreeNode* leaf : queryLeaves)
             leaf->remove(e);
         filedSpheres.erase(filed);
     }
@@ -164,23 +166,25 @@ float OctTreeCollisionDetection::queryRadius(float radius, float compensation) c
     return std::max(radius, reach) * (1.0f + queryMargin) + queryMargin * largestInsideRadius;
 }
 
-QSet<SceneRuleElement*> OctTreeCollisionDetection::getCandidates(SceneRuleElement* e, float compensation) const
+template <typename Visit>
+void OctTreeCollisionDetection::forEachCandidate(SceneRuleElement* e, float compensation, Visit visit)
 {
     const QVector4D sphere = e->getBoundingSphere();
     const QVector4D query(sphere.toVector3D(), queryRadius(sphere.w(), compensation));
-    QSet<OctTreeNode*> leaves;
-    getLeaves(query, leaves);
-    QSet<SceneRuleElement*> candidates;
-    for (OctTreeNode* leaf : qAsConst(leaves)) {
-        if (!leaf->isLeaf())
-            qDebug() << "not a leaf!!!";
-        candidates.unite(leaf->getElements());
+    queryLeaves.clear();
+    root->collectLeaves(query, queryLeaves);
+    // An element stored in several of these leaves is offered once.
+    const quint64 stamp = ++lastQueryStamp;
+    for (OctTreeNode* leaf : queryLeaves) {
+        for (SceneRuleElement* candidate : leaf->getElements()) {
+            if (candidate->markVisited(stamp) && visit(candidate))
+                return;
+        }
     }
-    for (SceneRuleElement* outside : outsideElements) {
-        if (!isParked(outside))
-            candidates.insert(outside);
+    for (SceneRuleElement* outside : qAsConst(outsideElements)) {
+        if (!isParked(outside) && outside->markVisited(stamp) && visit(outside))
+            return;
     }
-    return candidates;
 }
 
 bool OctTreeCollisionDetection::collidesWith(SceneRuleElement* candidate, SceneRuleElement* e, QVector4D sphere,
@@ -194,21 +198,24 @@ bool OctTreeCollisionDetection::collidesWith(SceneRuleElement* candidate, SceneR
 SceneRuleElement* OctTreeCollisionDetection::isInCollision(SceneRuleElement* e, float compensation)
 {
     const QVector4D sphere = e->getBoundingSphere();
-    for (SceneRuleElement* candidate : getCandidates(e, compensation)) {
+    SceneRuleElement* found = nullptr;
+    forEachCandidate(e, compensation, [&](SceneRuleElement* candidate) {
         if (collidesWith(candidate, e, sphere, compensation))
-            return candidate;
-    }
-    return nullptr;
+            found = candidate;
+        return found != nullptr;
+    });
+    return found;
 }
 
 QSet<SceneRuleElement*> OctTreeCollisionDetection::getElementsInCollision(SceneRuleElement* e, float compensation)
 {
     const QVector4D sphere = e->getBoundingSphere();
     QSet<SceneRuleElement*> colliding;
-    for (SceneRuleElement* candidate : getCandidates(e, compensation)) {
+    forEachCandidate(e, compensation, [&](SceneRuleElement* candidate) {
         if (collidesWith(candidate, e, sphere, compensation))
             colliding.insert(candidate);
-    }
+        return false;
+    });
     return colliding;
 }
 

@@ -12,6 +12,8 @@
 
 #include "collisions/CollisionDetection.h"
 
+#include <vector>
+
 class OctTreeNode;
 
 class OctTreeCollisionDetection : public CollisionDetection
@@ -44,7 +46,9 @@ private:
     bool liesInsideBox(QVector4D sphere) const;
     // The half-edge of the cube around e's centre that holds every element within collision reach.
     float queryRadius(float radius, float compensation) const;
-    QSet<SceneRuleElement*> getCandidates(SceneRuleElement* e, float compensation) const;
+    // Calls visit once for each element that may collide with e, until visit answers true.
+    template <typename Visit>
+    void forEachCandidate(SceneRuleElement* e, float compensation, Visit visit);
     bool collidesWith(SceneRuleElement* candidate, SceneRuleElement* e, QVector4D sphere, float compensation) const;
 
     OctTreeNode* root;
@@ -56,4 +60,6 @@ private:
     // Largest radius stored wholly inside the box since the last clear; bounds the query inflation
     // (it never shrinks on removal, which only widens queries).
     float largestInsideRadius = 0.0f;
+    // Leaves met by the current query or withdrawal; kept to spare an allocation per query.
+    std::vector<OctTreeNode*> queryLeaves;
 };

@@ -91,11 +91,19 @@ bool OctTreeNode::intersects(QVector4D sphere) const
 
 void OctTreeNode::collectLeaves(QVector4D sphere, QSet<OctTreeNode*>& out)
 {
+    std::vector<OctTreeNode*> leaves;
+    collectLeaves(sphere, leaves);
+    for (OctTreeNode* leaf : leaves)
+        out.insert(leaf);
+}
+
+void OctTreeNode::collectLeaves(QVector4D sphere, std::vector<OctTreeNode*>& out)
+{
     // Children lie inside their parent's box: a node the query misses holds no leaf it meets.
     if (!intersects(sphere))
         return;
     if (leaf) {
-        out.insert(this);
+        out.push_back(this);
         return;
     }
     for (OctTreeNode* child : children) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector3D>
 #include <QVector4D>
+#include <vector>
 
 class SceneRuleElement;
 
@@ -31,7 +32,7 @@ public:
     void setChild(OctTreeNode* child);
     void setBox(QVector3D min, QVector3D max);
     bool isLeaf() const { return leaf; }
-    QSet<SceneRuleElement*> getElements() const { return elements; }
+    const QSet<SceneRuleElement*>& getElements() const { return elements; }
 
     // Stores e in every leaf whose box overlaps the bounding cube of sphere.
     void insert(QVector4D sphere, SceneRuleElement* e);
@@ -40,6 +41,8 @@ public:
     // The sphere is taken as its bounding cube; touching counts as overlap.
     bool intersects(QVector4D sphere) const;
     void collectLeaves(QVector4D sphere, QSet<OctTreeNode*>& out);
+    // Appends each leaf the sphere meets once.
+    void collectLeaves(QVector4D sphere, std::vector<OctTreeNode*>& out);
     OctTreeNode* findNode(QVector4D sphere);
     QSet<OctTreeNode*> getDescendants() const;
     QString toString() const;

@@ -83,6 +83,14 @@ public:
     void setCollisionExcluded(bool excluded) { collisionExcluded = excluded; }
     int getPlacementIndex() const { return placementIndex; }
     void setPlacementIndex(int index) { placementIndex = index; }
+    // Marks the element as seen by the collision query of that stamp; false when it already was.
+    bool markVisited(quint64 stamp) const
+    {
+        if (visitStamp == stamp)
+            return false;
+        visitStamp = stamp;
+        return true;
+    }
 
 protected:
     int type;
@@ -96,4 +104,7 @@ protected:
     bool visible = true;
     QVector3D scale = QVector3D(1.0f, 1.0f, 1.0f);
     QString name;
+
+private:
+    mutable quint64 visitStamp = 0;
 };
