@@ -215,7 +215,7 @@ void Editor::savePreset()
 
 bool Editor::writePresetFile(const QString& name)
 {
-    if (!acceptPresetName(name) || !preparePresetsDirectory())
+    if (!acceptPresetName(name) || !preparePresetsDirectory(name))
         return false;
     // No text mode: lines end in a bare line feed on every platform.
     QByteArray text;
@@ -227,11 +227,11 @@ bool Editor::writePresetFile(const QString& name)
 
 // A fresh working directory has no presets folder: the first save makes it, and from then on the
 // list follows it like a folder that was there from the start.
-bool Editor::preparePresetsDirectory()
+bool Editor::preparePresetsDirectory(const QString& presetName)
 {
     if (!QDir().mkpath(presetsDirectory)) {
-        qWarning().noquote() << QStringLiteral("Cannot save preset: the folder \"%1\" cannot be created")
-                                    .arg(presetsDirectory);
+        qWarning().noquote() << QStringLiteral("Cannot save preset \"%1\": the folder \"%2\" cannot be created")
+                                    .arg(presetName, presetsDirectory);
         return false;
     }
     if (!presetsWatcher->directories().contains(presetsDirectory))

@@ -63,7 +63,7 @@ public slots:
 
 private:
     bool writePresetFile(const QString& name);
-    bool preparePresetsDirectory();
+    bool preparePresetsDirectory(const QString& presetName);
     bool readPresetFile(const QString& name, QHash<QString, double>& numbers);
     void releaseReplacedValue(Value* replaced);
 
