@@ -110,9 +110,10 @@ bool PassTimer::frameAvailable(const Frame& frame) const
 void PassTimer::collect(const Frame& frame)
 {
     QVector<PassTime> times;
-    for (const auto& [pass, query] : frame) {
+    for (const auto& entry : frame) {
+        const QString& pass = entry.first;
         GLuint64 nanoseconds = 0;
-        gl->glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
+        gl->glGetQueryObjectui64v(entry.second, GL_QUERY_RESULT, &nanoseconds);
         const double milliseconds = double(nanoseconds) * 1e-6;
         auto same = std::find_if(times.begin(), times.end(), [&](const PassTime& time) { return time.pass == pass; });
         if (same == times.end())
