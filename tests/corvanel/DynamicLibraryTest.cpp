@@ -173,8 +173,9 @@ TEST(DynamicLibraryLoadTest, MissingPluginIsWaitedForNotLookedForElsewhere)
     for (const bool folderExists : {true, false}) {
         SCOPED_TRACE(folderExists ? "plug-in folder exists" : "plug-in folder missing");
         PluginLayout layout;
-        if (!folderExists)
+        if (!folderExists) {
             ASSERT_TRUE(QDir(layout.rootDirectory() + "/scenes").removeRecursively());
+        }
         ASSERT_TRUE(QFile::copy(PluginLayout::variantFile("v1"), layout.workDirectory() + "/kestrow.so"));
         MessageCapture capture;
         QElapsedTimer timer;

@@ -8,7 +8,7 @@
 #include "rules/RulesManager.h"
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
-#include "tavrin/plugins/loaders/TextFileFixture.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QDir>
 #include <QDirIterator>
