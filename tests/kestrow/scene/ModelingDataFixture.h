@@ -2,12 +2,15 @@
 
 // A small modeling data set under "data/modeling/" of the current directory: two ingredients with
 // tiny structure files (short helices of carbon atoms in column-exact ATOM records), no models
-// and no meshes.
+// and no meshes. Or the sample data set of the source tree, copied there.
 
 #include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cmath>
 
@@ -39,6 +42,25 @@ inline bool write(const QString& root)
    "color": {"X": 0, "Y": 0, "Z": 1}, "type": "Protein"}
 ])") && TestFiles::write(base.filePath("data/modeling/pdb/aaaa.pdb"), structureFile(24, 2.3f))
            && TestFiles::write(base.filePath("data/modeling/pdb/bbbb.pdb"), structureFile(16, 3.0f));
+}
+
+// Copies the sample data set `sampleData` (the source tree's data/modeling/) to "data/modeling/"
+// under `root`, without the ingredient cache a run in the source tree may have left there: a
+// cache would stand in for the structures.
+inline bool copySampleData(const QString& sampleData, const QString& root)
+{
+    const QDir source(sampleData);
+    const QString target = QDir(root).filePath(QStringLiteral("data/modeling"));
+    QDirIterator files(sampleData, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString relative = source.relativeFilePath(files.next());
+        if (relative.startsWith(QLatin1String("cache-files/")))
+            continue;
+        const QString copy = target + "/" + relative;
+        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(source.filePath(relative), copy))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ModelingDataFixture

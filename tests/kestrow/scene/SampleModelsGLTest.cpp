@@ -9,10 +9,9 @@
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
 #include "support/TemporaryWorkingDirectory.h"
+#include "ModelingDataFixture.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <memory>
 #include <ostream>
 
@@ -30,27 +29,13 @@ void PrintTo(const SampleModel& row, std::ostream* out)
     *out << row.key;
 }
 
-bool copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString source = files.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(source);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 class SampleModelsGLTest : public CoreGLTest, public ::testing::WithParamInterface<SampleModel>
 {
 protected:
     void SetUp() override
     {
         CoreGLTest::SetUp();
-        ASSERT_TRUE(copyFolder(SAMPLE_MODELING_DATA, QDir::currentPath() + "/data/modeling"));
-        // A cache left in the source tree would stand in for the structures.
-        QDir(QDir::currentPath() + "/data/modeling/cache-files").removeRecursively();
+        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, QDir::currentPath()));
         core->resizeGL(320, 180);
         scene = std::make_unique<Kestrow>();
         scene->setStart(0);

@@ -1,0 +1,203 @@
+// The sample scene (the sample library of data/modeling/ with the shell model added) at 320 x 180
+// under every switch of the Molecule Renderer form, each set on the dock's form as a user sets it:
+// the scene's output picture shows the molecules, neither empty nor black.
+#include "ModelingDataFixture.h"
+
+#include "commands/CommandLine.h"
+#include "core/Tavrin.h"
+#include "gui/ImGuiWrapper.h"
+#include "library/ElementsLibrary.h"
+#include "modeling/ProteinInstanceSceneElement.h"
+#include "plugins/views/MoleculeRendererWidget.h"
+#include "rules/RulesManager.h"
+#include "scene/DockWidgetInfo.h"
+#include "scene/Kestrow.h"
+#include "support/CoreGLTest.h"
+#include "support/PixelReadback.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QSpinBox>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QVector4D background(13 / 255.0f, 28 / 255.0f, 36 / 255.0f, 1.0f);
+
+bool nearByte(const QVector4D& actual, const QVector4D& expected)
+{
+    return PixelReadback::near(actual, expected, 1.5f / 255.0f);
+}
+
+bool nearlyBlack(const QVector4D& pixel)
+{
+    return std::max({pixel.x(), pixel.y(), pixel.z()}) < 0.1f;
+}
+
+struct FormSwitch
+{
+    const char* name;
+    // Control of the form and the value it is set to.
+    std::vector<std::pair<const char*, QVariant>> controls;
+    // Selects the instances of one type, so that the styles for unselected molecules have some.
+    bool selectOneType;
+};
+
+void PrintTo(const FormSwitch& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// What the output picture shows where the frame drew molecules in full.
+struct MoleculePixels
+{
+    int molecules = 0;
+    int background = 0;
+    int black = 0;
+    int coloured() const { return molecules - background - black; }
+};
+
+std::ostream& operator<<(std::ostream& out, const MoleculePixels& counts)
+{
+    return out << counts.molecules << " molecule pixels: " << counts.background << " background, " << counts.black
+               << " black";
+}
+
+class SampleSceneFormSwitchGLTest : public CoreGLTest, public ::testing::WithParamInterface<FormSwitch>
+{
+protected:
+    static constexpr int width = 320;
+    static constexpr int height = 180;
+
+    void SetUp() override
+    {
+        CoreGLTest::SetUp();
+        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, QDir::currentPath()));
+        core->resizeGL(width, height);
+        scene = std::make_unique<Kestrow>();
+        scene->setStart(0);
+        scene->setEnd(0);
+        scene->init(core.get());
+        // As the host does once the view has its size.
+        scene->resizeGL(width, height);
+        core->addFbo(QStringLiteral("kestrow"));
+        // The overlay's panels would cover parts of the picture.
+        scene->getImGui()->toggleHideAllGui();
+        commandLine = std::make_unique<CommandLine>(core.get());
+        scene->setCommandLine(commandLine.get());
+        for (const DockWidgetInfo& dock : scene->widgets())
+            form = form ? form : qobject_cast<MoleculeRendererWidget*>(dock.widget);
+        ASSERT_NE(nullptr, form);
+        scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addModel", "shell.model"));
+    }
+
+    void TearDown() override
+    {
+        GLTestContext::makeCurrent();
+        scene.reset();
+        commandLine.reset();
+    }
+
+    // Sets the control as a user does: the form sends the command through the dispatcher.
+    void setOnForm(const char* control, const QVariant& value)
+    {
+        QWidget* widget = form->findChild<QWidget*>(control);
+        ASSERT_NE(nullptr, widget) << control;
+        if (auto* box = qobject_cast<QCheckBox*>(widget))
+            box->setChecked(value.toBool());
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->setCurrentText(value.toString());
+        else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+            spin->setValue(value.toInt());
+        else
+            FAIL() << control << " is no control this table sets";
+    }
+
+    void selectTypeOfFirstPlacedProtein()
+    {
+        for (ProteinInstanceSceneElement* protein : scene->getRulesManager()->getProteins()) {
+            if (RulesManager::isParked(protein->getPosition()))
+                continue;
+            commandLine->sendCommand(
+                Command(nullptr, "action", "selections", "selectTypeId", protein->getProteinTypeId()));
+            return;
+        }
+        FAIL() << "the model placed no protein";
+    }
+
+    // Pixels with a molecule's instance id in the molecule frame: what the frame drew in full.
+    MoleculePixels countMoleculePixels()
+    {
+        const QVector<QVector4D> ids = PixelReadback::readAttachment(core->fbo("molecules"), 3);
+        const QVector<QVector4D> picture = PixelReadback::readAttachment(core->fbo("kestrow"), 0);
+        EXPECT_EQ(ids.size(), picture.size()) << "the molecule frame has the size of the picture";
+        MoleculePixels counts;
+        for (int i = 0; i < std::min(ids.size(), picture.size()); ++i) {
+            if (ids[i].x() < 0.0f)
+                continue;
+            ++counts.molecules;
+            if (nearByte(picture[i], background))
+                ++counts.background;
+            else if (nearlyBlack(picture[i]))
+                ++counts.black;
+        }
+        return counts;
+    }
+
+    TemporaryWorkingDirectory workDirectory;
+    std::unique_ptr<Kestrow> scene;
+    std::unique_ptr<CommandLine> commandLine;
+    MoleculeRendererWidget* form = nullptr;
+};
+
+TEST_P(SampleSceneFormSwitchGLTest, PictureIsNeitherEmptyNorBlack)
+{
+    const FormSwitch& row = GetParam();
+    if (row.selectOneType)
+        selectTypeOfFirstPlacedProtein();
+    for (const auto& [control, value] : row.controls)
+        setOnForm(control, value);
+    // A few frames: the occlusion-culling flags of one frame serve the next.
+    int time = 0;
+    for (int frame = 0; frame < 3; ++frame, time += 16)
+        scene->render(time);
+    EXPECT_NO_GL_ERROR("frames");
+
+    const QVector<QVector4D> picture = PixelReadback::readAttachment(core->fbo("kestrow"), 0);
+    const auto drawn = std::count_if(picture.begin(), picture.end(),
+                                     [](const QVector4D& pixel) { return !nearByte(pixel, background); });
+    EXPECT_GT(drawn, picture.size() / 10) << "the picture is not the background alone";
+    const MoleculePixels counts = countMoleculePixels();
+    ASSERT_GT(counts.molecules, width * height / 20) << "the shell is in view";
+    EXPECT_GT(counts.coloured(), counts.molecules / 2) << counts;
+    EXPECT_LT(counts.black, counts.molecules / 4) << counts;
+}
+
+const FormSwitch formSwitches[] = {
+    {"Defaults", {}, false},
+    {"SsaoOff", {{"enableSSAO", false}}, false},
+    {"SsaoOffWithoutTransparency", {{"enableSSAO", false}, {"enableTransparency", false}}, false},
+    {"TransparencyOff", {{"enableTransparency", false}}, false},
+    {"GhostingStyle", {{"style", "Ghosting"}}, true},
+    {"ContoursStyle", {{"style", "Contours"}}, true},
+    {"DontRenderStyle", {{"style", "Don't Render"}}, true},
+    {"GhostingStyleWithoutSsao", {{"style", "Ghosting"}, {"enableSSAO", false}}, true},
+    {"GhostingCheckBox", {{"ghosting", true}}, false},
+    {"ComputeOcclusionCulling", {{"computeOcclusionColling", true}}, false},
+    {"UseOcclusionCulling", {{"computeOcclusionColling", true}, {"useOcclusionCulling", true}}, false},
+    {"ShowDepth", {{"showDepth", true}}, false},
+    {"ShowOcclusionBuffer", {{"showOcclusionBuffer", true}}, false},
+    {"VisibilityFlagToCull", {{"visibilityFlagToCull", 5}}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneFormSwitchGLTest, ::testing::ValuesIn(formSwitches),
+                         [](const ::testing::TestParamInfo<FormSwitch>& info) { return std::string(info.param.name); });
+
+} // namespace
