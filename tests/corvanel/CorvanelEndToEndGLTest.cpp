@@ -39,10 +39,11 @@ protected:
             GTEST_SKIP() << "the program runs on an X server of its own; scripts/setup.sh installs Xvfb";
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
         ASSERT_TRUE(copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
-        // A small window keeps each frame quick on the software renderer.
+        // A window smaller than the default keeps each frame quick on the software renderer, yet
+        // leaves the docks room beside the canvas that the test clicks and types into.
         QFile size(layout.workDirectory() + "/window-size.txt");
         ASSERT_TRUE(size.open(QIODevice::WriteOnly));
-        size.write("800x600\n");
+        size.write("1280x800\n");
         size.close();
         startDisplay();
         environment.insert("CORVANEL_READY_FILE", readyFile());
@@ -269,7 +270,7 @@ TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
             magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
-    // In the small window the docks take most of the room; nothing but the canvas is magenta.
+    // The docks take much of the window; nothing but the canvas is magenta.
     EXPECT_GT(magenta, qint64(shot.width()) * shot.height() / 25)
         << "the canvas does not show the edited shader; screenshot " << shot.width() << "x" << shot.height();
     EXPECT_FALSE(log().contains("compile error")) << log().toStdString();
