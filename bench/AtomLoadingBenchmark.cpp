@@ -1,6 +1,8 @@
 // Loading atoms and computing level-of-detail proxies.
-//   - a generated PDB file of 100,000 atoms read by our reader and, when its headers are
-//     installed, by gemmi's: atoms per second, and the peak memory one load adds
+//   - a generated PDB file of a million atoms (mixed residues, many chains, ligands and waters)
+//     read by our reader and, when its headers are installed, by gemmi's: atoms per second, and
+//     the peak memory one load adds. Run the two readers interleaved and repeated
+//     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
 //   - the three proxy levels a protein type gets (15, 10 and 5 per cent) for 5k, 20k and 50k atoms
 // Run under an X server (xvfb-run) for the k-means part; without an OpenGL 4.3 context it is skipped.
 
@@ -23,6 +25,8 @@
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #ifdef TAVRIN_HAVE_GEMMI
 #include <gemmi/pdb.hpp>
@@ -30,7 +34,7 @@
 
 namespace {
 
-const int generatedAtomCount = 100000;
+const int generatedAtomCount = 1000000;
 
 struct LoadFigures
 {
@@ -41,27 +45,99 @@ struct LoadFigures
 };
 LoadFigures figures;
 
-// Residues of a few atoms each, chains of 4,000 atoms, coordinates in a 120 Å box, all columns
-// filled as the PDB writes them, so neither reader skips an atom.
+// The heavy atoms of a residue: atom name columns 13-16 and element symbol.
+struct ResidueTemplate
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> atoms;
+};
+
+const std::vector<ResidueTemplate>& aminoAcids()
+{
+    static const std::vector<ResidueTemplate> residues = {
+        {"ALA", {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}}},
+        {"GLY", {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}}},
+        {"SER", {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" OG ", "O"}}},
+        {"CYS", {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" SG ", "S"}}},
+        {"ASP",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" OD1", "O"}, {" OD2", "O"}}},
+        {"LYS",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" CD ", "C"}, {" CE ", "C"}, {" NZ ", "N"}}},
+        {"MET",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" SD ", "S"}, {" CE ", "C"}}},
+        {"HIS",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" ND1", "N"}, {" CD2", "C"}, {" CE1", "C"}, {" NE2", "N"}}},
+        {"PHE",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" CD1", "C"}, {" CD2", "C"}, {" CE1", "C"}, {" CE2", "C"}, {" CZ ", "C"}}},
+        {"TRP",
+         {{" N  ", "N"}, {" CA ", "C"}, {" C  ", "C"}, {" O  ", "O"}, {" CB ", "C"}, {" CG ", "C"},
+          {" CD1", "C"}, {" CD2", "C"}, {" NE1", "N"}, {" CE2", "C"}, {" CE3", "C"}, {" CZ2", "C"},
+          {" CZ3", "C"}, {" CH2", "C"}}},
+    };
+    return residues;
+}
+
+// A haem-like ligand of the HETATM records.
+const ResidueTemplate& ligand()
+{
+    static const ResidueTemplate haem = {"HEM",
+                                         {{"FE  ", "FE"}, {" NA ", "N"}, {" NB ", "N"}, {" NC ", "N"},
+                                          {" ND ", "N"}, {" C1A", "C"}, {" C2A", "C"}, {" CAA", "C"},
+                                          {" O1A", "O"}, {" O2A", "O"}}};
+    return haem;
+}
+
+// Lays out structures as the PDB writes them: protein chains of 150-400 mixed residues (ATOM,
+// closed by TER), a ligand after some chains (HETATM), and the waters of the chains (HETATM HOH)
+// at the end, about 8 % of the atoms. Chain identifiers cycle through 62 characters, so chains
+// repeat their identifiers as in large assemblies. Coordinates in a 200 Å box.
 QByteArray generatePdb(int atomCount)
 {
-    static const char* const names[] = {" N  ", " CA ", " C  ", " O  ", " CB ", " SG "};
-    static const char* const elements[] = {"N", "C", "C", "O", "C", "S"};
-    static const char* const residues[] = {"ALA", "CYS", "GLU", "LYS", "SER", "TRP"};
-    std::mt19937 engine;
-    std::uniform_real_distribution<double> coordinate(-60.0, 60.0);
-    QByteArray content = "HEADER    GENERATED STRUCTURE\n";
-    content.reserve(atomCount * 81 + 100);
-    for (int index = 0; index < atomCount; ++index) {
-        const int slot = index % 6;
-        const char chain = char('A' + (index / 4000) % 26);
-        const int residueNumber = (index % 4000) / 6 + 1;
-        content += QString::asprintf("ATOM  %5d %s %s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n",
-                                     index % 100000, names[slot], residues[(index / 6) % 6], chain, residueNumber,
-                                     coordinate(engine), coordinate(engine), coordinate(engine), 1.0, 20.0,
-                                     elements[slot])
-                       .toLatin1();
+    static const char chainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 engine(54);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    std::uniform_int_distribution<int> residuesPerChain(150, 400);
+    std::uniform_int_distribution<size_t> residueKind(0, aminoAcids().size() - 1);
+    QByteArray content = "HEADER    GENERATED STRUCTURE\nREMARK   2 RESOLUTION.    2.10 ANGSTROMS.\n";
+    content.reserve(qsizetype(atomCount) * 81 + 4096);
+    char line[128];
+    int serial = 0;
+    auto append = [&](const char* record, const char* name, const char* residue, char chain, int residueNumber,
+                      const char* element) {
+        const int number = serial++;
+        std::snprintf(line, sizeof(line), "%-6s%5d %-4s %-3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s  \n",
+                      record, number % 100000, name, residue, chain, residueNumber % 10000, coordinate(engine),
+                      coordinate(engine), coordinate(engine), 1.0, 20.0 + double(number % 40), element);
+        content += line;
+    };
+    const int waterCount = atomCount / 12;
+    const int polymerAtoms = atomCount - waterCount;
+    int chainNumber = 0;
+    while (serial < polymerAtoms) {
+        const char chain = chainIds[chainNumber % 62];
+        const int residueCount = residuesPerChain(engine);
+        for (int residue = 1; residue <= residueCount && serial < polymerAtoms; ++residue) {
+            const ResidueTemplate& kind = aminoAcids()[residueKind(engine)];
+            for (const auto& [name, element] : kind.atoms)
+                if (serial < polymerAtoms)
+                    append("ATOM", name, kind.name, chain, residue, element);
+        }
+        std::snprintf(line, sizeof(line), "TER   %5d      %3s %c%4d\n", serial++ % 100000, "ALA", chain,
+                      residueCount % 10000);
+        content += line;
+        if (chainNumber % 3 == 0)
+            for (const auto& [name, element] : ligand().atoms)
+                if (serial < polymerAtoms)
+                    append("HETATM", name, ligand().name, chain, residueCount + 1, element);
+        ++chainNumber;
     }
+    for (int water = 0; water < waterCount; ++water)
+        append("HETATM", " O  ", "HOH", chainIds[water % 62], 1000 + water / 62, "O");
     content += "END\n";
     return content;
 }

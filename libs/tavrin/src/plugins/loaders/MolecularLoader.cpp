@@ -52,7 +52,7 @@ constexpr int binaryAtomRecordBytes = 16;
 constexpr qint64 maxAssemblyOperators = 1000;
 // One storage block of 128 MiB holds about 8.4 million atom spheres: a type beyond that could
 // never be drawn, and its atom records alone would take gigabytes.
-constexpr qint64 maxTypeAtoms = 8LL * maxPdbAtoms;
+constexpr qint64 maxTypeAtoms = 7539328;
 constexpr qint64 maxCacheBytes = 1LL << 30;
 constexpr int maxHeaderLineBytes = 1024;
 

@@ -118,6 +118,8 @@ const LineCase lineCases[] = {
      "REMARK   3" + QByteArray(2000, ' ') + atom("CB") + "REMARK   3" + QByteArray(1013, ' ') + atom("CG") +
          atom("CA"),
      {"CA"}},
+    // Longer than the reader's buffer, with a record after it.
+    {"HugeLineTailIsNoLine", "huge.pdb", QByteArray(3 << 20, ' ') + atom("CB") + atom("CA"), {"CA"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AtomFiles, PdbLinesTest, ::testing::ValuesIn(lineCases),
@@ -233,27 +235,83 @@ TEST_F(AtomFileReaderTest, UnreadableTextFileIsLoggedAndGivesNoAtoms)
     EXPECT_EQ(QtWarningMsg, capture.messages().first().type);
 }
 
-TEST_F(AtomFileReaderTest, AtomsPastTheCapAreDroppedWithAWarningNamingTheFile)
+// The cap is lowered for the test: the rule is the same at ten million atoms.
+TEST_F(AtomFileReaderTest, AtomsPastTheCapAreCountedAndLeftOutWithAWarning)
 {
-    const QByteArray line = atom("CA");
+    const int cap = 5;
     QByteArray content;
-    content.reserve(line.size() * (maxPdbAtoms + 3));
-    for (int index = 0; index < maxPdbAtoms; ++index)
-        content += line;
+    for (int index = 0; index < cap; ++index)
+        content += atom("CA");
     content += atom("H", " H") + atom("O", " O", "HOH");
     const QString full = write("full.pdb", content);
-    const QString over = write("over.pdb", content + atom("CB"));
+    // Hydrogens, water and the second model are no atoms of the structure, so they are not
+    // counted among those left out either.
+    const QString over = write("over.pdb", content + atom("CB") + atom("H", " H") + atom("CG") +
+                                               "ENDMDL\n" + atom("CD"));
 
     MessageCapture capture;
-    EXPECT_EQ(size_t(maxPdbAtoms), own(readPdbAtoms(full)).size());
+    EXPECT_EQ(size_t(cap), own(readPdbAtoms(full, cap)).size());
     EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join('\n').toStdString();
 
-    const OwnedAtoms atoms = own(readPdbAtoms(over));
-    ASSERT_EQ(size_t(maxPdbAtoms), atoms.size());
+    const OwnedAtoms atoms = own(readPdbAtoms(over, cap));
+    ASSERT_EQ(size_t(cap), atoms.size());
     EXPECT_EQ(QString("CA"), atoms.back()->name);
     ASSERT_EQ(1, capture.texts().size());
-    EXPECT_TRUE(capture.texts().first().contains(over)) << capture.texts().first().toStdString();
+    EXPECT_EQ(QString("Structure file %1 holds 7 atoms, more than 5: the first 5 are read and 2 are left out").arg(over),
+              capture.texts().first());
     EXPECT_EQ(QtWarningMsg, capture.messages().first().type);
+}
+
+// Structures of many chains and ligands: every distinct field value keeps its own text, and
+// the chains their order of first appearance, however many there are.
+TEST_F(AtomFileReaderTest, ManyDistinctFieldValuesKeepTheirTexts)
+{
+    const int atomCount = 3000;
+    QByteArray content;
+    for (int index = 0; index < atomCount; ++index) {
+        const QByteArray name = QByteArray::number(index % 1000).rightJustified(3, '0').prepend('C');
+        const QByteArray residue = QByteArray::number(index % 700, 36).toUpper().rightJustified(3, 'X');
+        content += atomLine("ATOM", name.constData(), residue.constData(), char(0x21 + index % 90), 1, 1.0f, 2.0f,
+                            3.0f, " C");
+    }
+    const OwnedAtoms atoms = own(readPdbAtoms(write("many.pdb", content)));
+    ASSERT_EQ(size_t(atomCount), atoms.size());
+    for (int index = 0; index < atomCount; ++index) {
+        SCOPED_TRACE(index);
+        const Atom& read = *atoms[size_t(index)];
+        EXPECT_EQ(QString("C%1").arg(index % 1000, 3, 10, QChar('0')), read.name);
+        EXPECT_EQ(QString::number(index % 700, 36).toUpper().rightJustified(3, 'X'), read.residueName);
+        EXPECT_EQ(index % 90, read.chainIndex);
+        EXPECT_EQ(QString(QChar(0x21 + index % 90)), read.chainId);
+    }
+}
+
+// The atoms of one file sit side by side in one block, at one stride.
+TEST_F(AtomFileReaderTest, AtomsOfOneFileShareOneBlock)
+{
+    QByteArray content;
+    for (int index = 0; index < 100; ++index)
+        content += atom("CA");
+    const OwnedAtoms atoms = own(readPdbAtoms(write("block.pdb", content)));
+    ASSERT_EQ(100u, atoms.size());
+    const auto address = [&](size_t index) { return reinterpret_cast<const char*>(atoms[index].get()); };
+    const std::ptrdiff_t stride = address(1) - address(0);
+    EXPECT_GE(stride, std::ptrdiff_t(sizeof(Atom)));
+    for (size_t index = 1; index < atoms.size(); ++index)
+        EXPECT_EQ(stride, address(index) - address(index - 1)) << index;
+}
+
+// Lines far shorter than coordinate records make the file hold more atoms than its size
+// suggests: they go into further blocks.
+TEST_F(AtomFileReaderTest, FileOfShortRecordsFillsSeveralBlocks)
+{
+    QByteArray content;
+    for (int index = 0; index < 5000; ++index)
+        content += "ATOM\n";
+    const OwnedAtoms atoms = own(readPdbAtoms(write("short.pdb", content)));
+    ASSERT_EQ(5000u, atoms.size());
+    EXPECT_EQ(QString(""), atoms.back()->name);
+    EXPECT_EQ(QString("A"), atoms.back()->element);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,13 +6,19 @@
 //   - entry point and readers
 //   - helpers over atom lists
 
+#include "data/AtomBlock.h"
+#include "plugins/loaders/parsers/PdbFieldStrings.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 // ---------------------------------------------------------------------------------------------
 // Tables
@@ -50,6 +56,8 @@ constexpr Column xColumn{30, 8};
 constexpr Column yColumn{38, 8};
 constexpr Column zColumn{46, 8};
 constexpr Column elementColumn{76, 2};
+// The columns up to the element symbol, the last one read.
+constexpr int readColumns = 78;
 
 // One line of a PDB file without its end-of-line characters, viewed in the reader's buffer.
 struct PdbLine
@@ -58,50 +66,98 @@ struct PdbLine
     int size = 0;
 };
 
-// Holds the current line; every column is read in place, without copies.
+// Reads the file in large blocks and hands out its lines in place, without copies.
 class PdbLineReader
 {
 public:
     explicit PdbLineReader(QFile& file)
         : file(file)
+        , buffer(new char[bufferBytes])
     {
     }
 
-    // False at the end of the file. Characters past the buffer hold no PDB column and are dropped.
+    // False at the end of the file. A line longer than the buffer keeps its first characters,
+    // which hold every PDB column; the rest of it is dropped.
     bool next(PdbLine& line)
     {
-        if (file.atEnd())
-            return false;
-        qint64 length = file.readLine(buffer, sizeof(buffer));
-        if (length < 0)
-            return false;
-        bool complete = length == 0 || buffer[length - 1] == '\n';
-        while (!complete && !file.atEnd()) {
-            char rest[256];
-            const qint64 more = file.readLine(rest, sizeof(rest));
-            complete = more <= 0 || rest[more - 1] == '\n';
+        for (;;) {
+            const char* begin = buffer.get() + position;
+            const char* end = buffer.get() + filled;
+            const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', size_t(end - begin)));
+            if (newline || (endOfFile && begin != end)) {
+                const char* lineEnd = newline ? newline : end;
+                position = size_t((newline ? newline + 1 : end) - buffer.get());
+                if (skippingTail) {
+                    skippingTail = false;
+                    continue;
+                }
+                line = withoutLineEnd(begin, lineEnd);
+                return true;
+            }
+            if (endOfFile)
+                return false;
+            if (position == 0 && filled == bufferBytes) {
+                position = filled;
+                if (!skippingTail) {
+                    skippingTail = true;
+                    line = withoutLineEnd(begin, begin + keptLongLineBytes);
+                    return true;
+                }
+            }
+            refill();
         }
-        while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
-            --length;
-        line = PdbLine{buffer, int(length)};
-        return true;
     }
 
 private:
+    static constexpr size_t bufferBytes = size_t(1) << 20;
+    static constexpr int keptLongLineBytes = 1023;
+
+    static PdbLine withoutLineEnd(const char* begin, const char* end)
+    {
+        // Files written on Windows end their lines with CR LF.
+        while (end > begin && end[-1] == '\r')
+            --end;
+        return PdbLine{begin, int(end - begin)};
+    }
+
+    void refill()
+    {
+        std::memmove(buffer.get(), buffer.get() + position, filled - position);
+        filled -= position;
+        position = 0;
+        const qint64 read = file.read(buffer.get() + filled, qint64(bufferBytes - filled));
+        if (read <= 0)
+            endOfFile = true;
+        else
+            filled += size_t(read);
+    }
+
     QFile& file;
-    char buffer[1024];
+    std::unique_ptr<char[]> buffer;
+    size_t position = 0;
+    size_t filled = 0;
+    bool endOfFile = false;
+    bool skippingTail = false;
 };
 
 bool openStructureFile(QFile& file, const QString& path)
 {
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (file.open(QIODevice::ReadOnly))
         return true;
     qWarning().noquote() << "Cannot read structure file: " + file.errorString() + ": " + path;
     return false;
 }
 
+enum class Record
+{
+    Atom,
+    Hetatm,
+    EndOfModel,
+    Other,
+};
+
 // The record name is the first blank-separated word of the line; a blank line has none.
-QLatin1String recordName(PdbLine line)
+Record recordOf(PdbLine line)
 {
     int start = 0;
     while (start < line.size && line.text[start] == ' ')
@@ -109,27 +165,43 @@ QLatin1String recordName(PdbLine line)
     int end = start;
     while (end < line.size && line.text[end] != ' ')
         ++end;
-    return QLatin1String(line.text + start, end - start);
+    const QLatin1String word(line.text + start, end - start);
+    if (word == QLatin1String("ATOM"))
+        return Record::Atom;
+    if (word == QLatin1String("HETATM"))
+        return Record::Hetatm;
+    if (word == QLatin1String("ENDMDL"))
+        return Record::EndOfModel;
+    return Record::Other;
 }
 
 // Real files often end their lines early (no element columns, no trailing blanks): the missing
-// characters read as blanks and nothing past the line is touched.
-QLatin1String column(PdbLine line, Column field)
+// columns read as blanks and nothing past the line is touched. Full lines are read in place.
+const char* paddedColumns(PdbLine line, char (&padded)[readColumns])
 {
-    int start = std::min(field.start, line.size);
-    int end = std::min(field.start + field.length, line.size);
-    while (start < end && line.text[start] == ' ')
+    if (line.size >= readColumns)
+        return line.text;
+    std::memcpy(padded, line.text, size_t(line.size));
+    std::memset(padded + line.size, ' ', size_t(readColumns - line.size));
+    return padded;
+}
+
+QLatin1String column(const char* columns, Column field)
+{
+    int start = field.start;
+    int end = field.start + field.length;
+    while (start < end && columns[start] == ' ')
         ++start;
-    while (end > start && line.text[end - 1] == ' ')
+    while (end > start && columns[end - 1] == ' ')
         --end;
-    return QLatin1String(line.text + start, end - start);
+    return QLatin1String(columns + start, end - start);
 }
 
 // Numbers are read in the C locale whatever the user's locale; anything else in the column reads as 0.
 template <typename Number>
-Number numberColumn(PdbLine line, Column field)
+Number numberColumn(const char* columns, Column field)
 {
-    const QLatin1String text = column(line, field);
+    const QLatin1String text = column(columns, field);
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (begin != end && *begin == '+')
@@ -139,20 +211,15 @@ Number numberColumn(PdbLine line, Column field)
     return parsed.ec == std::errc() && parsed.ptr == end ? value : Number(0);
 }
 
-float floatColumn(PdbLine line, Column field)
+float floatColumn(const char* columns, Column field)
 {
-    const float value = numberColumn<float>(line, field);
+    const float value = numberColumn<float>(columns, field);
     return std::isfinite(value) ? value : 0.0f;
 }
 
-char chainIdAt(PdbLine line)
+QVector3D filePosition(const char* columns)
 {
-    return line.size > chainIdPosition ? line.text[chainIdPosition] : ' ';
-}
-
-QVector3D filePosition(PdbLine line)
-{
-    return QVector3D(floatColumn(line, xColumn), floatColumn(line, yColumn), floatColumn(line, zColumn));
+    return QVector3D(floatColumn(columns, xColumn), floatColumn(columns, yColumn), floatColumn(columns, zColumn));
 }
 
 // HETATM records are read only from the 3irl structure, whose model is made of them.
@@ -161,46 +228,155 @@ bool acceptsHetatm(const QString& path)
     return path.contains(QLatin1String("3irl"));
 }
 
-bool isAtomRecord(QLatin1String record, bool hetatmAccepted)
+bool isAtomRecord(Record record, bool hetatmAccepted)
 {
-    return record == QLatin1String("ATOM") || (hetatmAccepted && record == QLatin1String("HETATM"));
+    return record == Record::Atom || (hetatmAccepted && record == Record::Hetatm);
 }
 
-int indexIn(const QStringList& table, QLatin1String text)
+// The element index of every one-character symbol; all other bytes stand for "A".
+std::array<qint8, 256> elementIndicesBySymbol()
 {
-    for (int index = 0; index < table.size(); ++index)
-        if (table.at(index) == text)
-            return index;
-    return -1;
+    std::array<qint8, 256> indices;
+    indices.fill(qint8(unknownElementIndex));
+    for (int index = 0; index < elementSymbols.size(); ++index)
+        indices[uchar(elementSymbols.at(index).at(0).toLatin1())] = qint8(index);
+    return indices;
 }
 
-// The element and residue strings of the atoms share the tables' copies where they match.
-Atom readAtomFields(PdbLine line)
+// The table lists one-character symbols only: a blank or two-character column is "A".
+int elementIndexAt(const char* columns)
 {
-    int elementIndex = indexIn(elementSymbols, column(line, elementColumn));
-    if (elementIndex < 0)
-        elementIndex = unknownElementIndex;
-    const QLatin1String residueText = column(line, residueNameColumn);
-    const int residueIndex = indexIn(residueNames, residueText);
-    const QString residueName = residueIndex >= 0 ? residueNames.at(residueIndex) : QString(residueText);
-    const QVector3D position = filePosition(line);
-    return Atom(elementRadii[size_t(elementIndex)], 0, elementIndex, residueIndex,
-                numberColumn<int>(line, residueNumberColumn), QString(column(line, atomNameColumn)),
-                QString(QChar::fromLatin1(chainIdAt(line))), elementSymbols.at(elementIndex), residueName,
+    static const std::array<qint8, 256> indices = elementIndicesBySymbol();
+    const char first = columns[elementColumn.start];
+    const char second = columns[elementColumn.start + 1];
+    if ((first == ' ') == (second == ' '))
+        return unknownElementIndex;
+    return indices[uchar(first == ' ' ? second : first)];
+}
+
+bool isWater(const char* columns)
+{
+    return std::memcmp(columns + residueNameColumn.start, "HOH", 3) == 0;
+}
+
+// Chains numbered in order of first appearance, each with one shared identifier string.
+class ChainTable
+{
+public:
+    ChainTable() { indices.fill(-1); }
+
+    int indexOf(char id)
+    {
+        int& index = indices[uchar(id)];
+        if (index < 0) {
+            index = chainCount++;
+            ids[uchar(id)] = QString(QChar::fromLatin1(id));
+        }
+        return index;
+    }
+    const QString& idOf(char id) const { return ids[uchar(id)]; }
+
+private:
+    std::array<int, 256> indices;
+    std::array<QString, 256> ids;
+    int chainCount = 0;
+};
+
+// The field texts of one file's atoms, shared by every atom that has them.
+struct PdbFieldTables
+{
+    PdbFieldStrings atomNames;
+    PdbFieldStrings residues{residueNames};
+    ChainTable chains;
+};
+
+Atom atomFromColumns(const char* columns, int elementIndex, PdbFieldTables& tables)
+{
+    const char chainId = columns[chainIdPosition];
+    const int chainIndex = tables.chains.indexOf(chainId);
+    const PdbFieldStrings::Value& residue = tables.residues.valueOf(columns + residueNameColumn.start,
+                                                                    residueNameColumn.length);
+    const QString residueName = residue.text;
+    const int residueIndex = residue.tableIndex;
+    const QVector3D position = filePosition(columns);
+    return Atom(elementRadii[size_t(elementIndex)], chainIndex, elementIndex, residueIndex,
+                numberColumn<int>(columns, residueNumberColumn),
+                tables.atomNames.valueOf(columns + atomNameColumn.start, atomNameColumn.length).text,
+                tables.chains.idOf(chainId), elementSymbols.at(elementIndex), residueName,
                 QVector3D(-position.x(), position.y(), position.z()));
 }
 
-// Returns the chain's index, appending it at first appearance; the atom takes the list's copy.
-int chainIndexOf(QStringList& chains, QString& chainId)
+// Places the atoms read in blocks and owns them until they are handed out.
+class AtomCollector
 {
-    for (int index = 0; index < chains.size(); ++index) {
-        if (chains.at(index) == chainId) {
-            chainId = chains.at(index);
-            return index;
-        }
+public:
+    explicit AtomCollector(size_t expectedCount)
+        : nextBlockCapacity(std::max<size_t>(expectedCount, 1))
+    {
+        atoms.reserve(expectedCount);
     }
-    chains.append(chainId);
-    return chains.size() - 1;
+    ~AtomCollector()
+    {
+        for (Atom* atom : atoms)
+            delete atom;
+        if (block)
+            block->release();
+    }
+    AtomCollector(const AtomCollector&) = delete;
+    AtomCollector& operator=(const AtomCollector&) = delete;
+
+    size_t size() const { return atoms.size(); }
+
+    void add(Atom&& atom)
+    {
+        if (!block || block->full())
+            startBlock();
+        atoms.push_back(nullptr);
+        atoms.back() = block->place(std::move(atom));
+    }
+
+    std::vector<Atom*> takeAtoms()
+    {
+        if (block)
+            block->release();
+        block = nullptr;
+        return std::move(atoms);
+    }
+
+private:
+    // A file that holds more atoms than it seemed gets further blocks, each half as large as
+    // what has been read so far.
+    void startBlock()
+    {
+        AtomBlock* next = AtomBlock::create(nextBlockCapacity);
+        if (block)
+            block->release();
+        block = next;
+        nextBlockCapacity = std::max<size_t>(atoms.size() / 2, minimumBlockCapacity);
+    }
+
+    static constexpr size_t minimumBlockCapacity = 1024;
+    std::vector<Atom*> atoms;
+    AtomBlock* block = nullptr;
+    size_t nextBlockCapacity;
+};
+
+// Coordinate records take 79 to 82 bytes with their line end, depending on the writer: a file of
+// them sizes its block.
+size_t expectedPdbAtoms(qint64 fileBytes, int atomCap)
+{
+    constexpr qint64 recordBytes = 79;
+    return size_t(std::min<qint64>(fileBytes / recordBytes + 1, atomCap));
+}
+
+void warnOfLeftOutAtoms(const QString& path, int atomCap, qint64 leftOut)
+{
+    qWarning().noquote() << QString("Structure file %1 holds %2 atoms, more than %3: the first %3 are read and "
+                                    "%4 are left out")
+                                .arg(path)
+                                .arg(atomCap + leftOut)
+                                .arg(atomCap)
+                                .arg(leftOut);
 }
 
 bool leavesFolder(const QString& name)
@@ -235,42 +411,53 @@ std::vector<Atom*> loadAtoms(QString name, QString pdbName, QString dir)
 
 std::vector<Atom*> readPdbAtoms(QString path)
 {
-    std::vector<Atom*> atoms;
+    return readPdbAtoms(path, maxPdbAtoms);
+}
+
+std::vector<Atom*> readPdbAtoms(QString path, int atomCap)
+{
+    atomCap = std::max(atomCap, 0);
     QFile file(path);
     if (!openStructureFile(file, path))
-        return atoms;
+        return {};
     const bool hetatmAccepted = acceptsHetatm(path);
-    QStringList chains;
-    PdbLineReader reader(file);
-    PdbLine line;
-    while (reader.next(line)) {
-        const QLatin1String record = recordName(line);
-        if (record == QLatin1String("ENDMDL"))
-            break;
-        if (!isAtomRecord(record, hetatmAccepted))
-            continue;
-        Atom atom = readAtomFields(line);
-        if (atom.elementIndex == hydrogenIndex || atom.residueName == QLatin1String("HOH"))
-            continue;
-        if (atoms.size() == size_t(maxPdbAtoms)) {
-            qWarning().noquote() << QString("Structure file %1 holds more than %2 atoms: only the first %2 are read")
-                                        .arg(path)
-                                        .arg(maxPdbAtoms);
-            break;
+    try {
+        AtomCollector atoms(expectedPdbAtoms(file.size(), atomCap));
+        PdbFieldTables tables;
+        qint64 leftOut = 0;
+        PdbLineReader reader(file);
+        PdbLine line;
+        while (reader.next(line)) {
+            const Record record = recordOf(line);
+            if (record == Record::EndOfModel)
+                break;
+            if (!isAtomRecord(record, hetatmAccepted))
+                continue;
+            char padded[readColumns];
+            const char* columns = paddedColumns(line, padded);
+            const int elementIndex = elementIndexAt(columns);
+            if (elementIndex == hydrogenIndex || isWater(columns))
+                continue;
+            if (atoms.size() == size_t(atomCap))
+                ++leftOut;
+            else
+                atoms.add(atomFromColumns(columns, elementIndex, tables));
         }
-        atom.chainIndex = chainIndexOf(chains, atom.chainId);
-        atoms.push_back(new Atom(std::move(atom)));
+        if (leftOut > 0)
+            warnOfLeftOutAtoms(path, atomCap, leftOut);
+        return atoms.takeAtoms();
+    } catch (const std::bad_alloc&) {
+        qWarning().noquote() << "Not enough memory for the atoms of structure file " + path;
+        return {};
     }
-    return atoms;
 }
 
 std::vector<Atom*> readBinAtoms(QString path)
 {
-    std::vector<Atom*> atoms;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Cannot read atom file: " + file.errorString() + ": " + path;
-        return atoms;
+        return {};
     }
     const QByteArray data = file.readAll();
     const int count = data.size() / binaryRecordBytes;
@@ -278,19 +465,23 @@ std::vector<Atom*> readBinAtoms(QString path)
         qWarning().noquote() << QString("Atom file %1 ends with %2 bytes of an incomplete record, which are ignored")
                                     .arg(path)
                                     .arg(data.size() % binaryRecordBytes);
-    atoms.reserve(size_t(count));
-    for (int index = 0; index < count; ++index) {
-        const char* record = data.constData() + index * binaryRecordBytes;
-        const QVector3D position(-littleEndianFloat(record), littleEndianFloat(record + 4),
-                                 littleEndianFloat(record + 8));
-        auto* atom = new Atom();
-        atom->position = position;
-        atom->radius = littleEndianFloat(record + 12);
-        atom->chainIndex = 0;
-        atom->elementIndex = -1;
-        atoms.push_back(atom);
+    try {
+        AtomCollector atoms{size_t(count)};
+        for (int index = 0; index < count; ++index) {
+            const char* record = data.constData() + index * binaryRecordBytes;
+            Atom atom;
+            atom.position = QVector3D(-littleEndianFloat(record), littleEndianFloat(record + 4),
+                                      littleEndianFloat(record + 8));
+            atom.radius = littleEndianFloat(record + 12);
+            atom.chainIndex = 0;
+            atom.elementIndex = -1;
+            atoms.add(std::move(atom));
+        }
+        return atoms.takeAtoms();
+    } catch (const std::bad_alloc&) {
+        qWarning().noquote() << "Not enough memory for the atoms of atom file " + path;
+        return {};
     }
-    return atoms;
 }
 
 std::vector<int> readPdbChainIndices(QString path)
@@ -302,9 +493,9 @@ std::vector<int> readPdbChainIndices(QString path)
     PdbLineReader reader(file);
     PdbLine line;
     while (reader.next(line)) {
-        if (recordName(line) != QLatin1String("ATOM"))
+        if (recordOf(line) != Record::Atom)
             continue;
-        const char chainId = chainIdAt(line);
+        const char chainId = line.size > chainIdPosition ? line.text[chainIdPosition] : ' ';
         indices.push_back(chainId == 'A' ? 0 : chainId == 'B' ? 1 : 2);
     }
     return indices;
@@ -320,8 +511,10 @@ std::vector<QVector3D> readPdbAtomPositions(QString path)
     PdbLineReader reader(file);
     PdbLine line;
     while (reader.next(line)) {
-        if (isAtomRecord(recordName(line), hetatmAccepted))
-            positions.push_back(filePosition(line));
+        if (!isAtomRecord(recordOf(line), hetatmAccepted))
+            continue;
+        char padded[readColumns];
+        positions.push_back(filePosition(paddedColumns(line, padded)));
     }
     return positions;
 }

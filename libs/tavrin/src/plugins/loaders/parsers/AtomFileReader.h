@@ -4,7 +4,8 @@
 //   - the element and residue tables
 //   - the entry point that picks the file, and the PDB text and binary atom readers
 //   - helpers over atom lists
-// The caller owns the atoms of every returned list.
+// The caller owns the atoms of every returned list and deletes them one by one; the readers place
+// them in one block (AtomBlock).
 
 #include "data/Atom.h"
 
@@ -18,11 +19,14 @@ extern const QStringList elementSymbols;
 extern const std::vector<float> elementRadii;
 extern const QStringList residueNames;
 
-// Bounds the memory of one structure read from a PDB text file.
-constexpr int maxPdbAtoms = 942416;
+// Bounds the memory of one structure read from a PDB text file: the largest real structures
+// are read whole.
+constexpr int maxPdbAtoms = 10000000;
 
 std::vector<Atom*> loadAtoms(QString name, QString pdbName, QString dir);
 std::vector<Atom*> readPdbAtoms(QString path);
+// The same with a cap of its own; the atoms past it are counted and left out.
+std::vector<Atom*> readPdbAtoms(QString path, int atomCap);
 std::vector<Atom*> readBinAtoms(QString path);
 std::vector<int> readPdbChainIndices(QString path);
 std::vector<QVector3D> readPdbAtomPositions(QString path);
