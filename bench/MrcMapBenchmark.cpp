@@ -1,7 +1,15 @@
-// Reading a 256^3 float MRC map: our reader's share of a load (header, densities, normalised
-// float volume, ratio and bounds, as the asynchronous load's task does), the full synchronous
-// load with the texture upload, and gemmi's map reader on the same file when its headers are
-// installed. Each run reports its wall time and the peak memory it added to the process.
+// Reading float MRC maps of 256^3 and 512^3 values (64 and 512 MiB of data):
+//   - tavrinReadMap: our reader's share of a load (header, densities, normalised float volume,
+//     ratio and bounds, as the asynchronous load's task does)
+//   - tavrinLoadMapWithTexture: the full synchronous load with the texture upload
+//   - gemmiReadMap: gemmi's map reader on the same file, plus one normalisation pass over its
+//     grid (what a viewer does before the upload), when gemmi's headers are installed
+// Each run reports its wall time, the map's data size (map_MiB) and the peak memory the load
+// added to the process (peak_MiB): before every iteration freed heap memory goes back to the
+// system (malloc_trim) and the kernel's high-water mark of resident memory is reset
+// (/proc/self/clear_refs), so the mark after the iteration is that load's own peak, the same
+// quantity getrusage's ru_maxrss gives for a whole process. For figures, run each benchmark in a
+// process of its own (--benchmark_filter=<name>/<size>) and interleave the processes.
 
 #include "core/Tavrin.h"
 #include "data/VolumeData.h"
@@ -13,14 +21,18 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QtEndian>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef HAVE_GEMMI
 #include <gemmi/ccp4.hpp>
@@ -28,47 +40,65 @@
 
 namespace {
 
-constexpr int mapSize = 256;
-
-// A mode-2 map of a few Gaussian blobs, written once into the temporary directory.
-const QString& mapPath()
+QString mapFileName(int size)
 {
-    static const QString path = [] {
-        const QString file = QDir::temp().filePath("tavrin-benchmark-256.mrc");
-        QByteArray header(1024, '\0');
-        auto setInt = [&](int offset, qint32 value) { qToLittleEndian(value, header.data() + offset); };
-        auto setFloat = [&](int offset, float value) { qToLittleEndian(value, header.data() + offset); };
-        for (int axis = 0; axis < 3; ++axis) {
-            setInt(4 * axis, mapSize);
-            setInt(28 + 4 * axis, mapSize);
-            setFloat(40 + 4 * axis, float(mapSize));
-            setFloat(52 + 4 * axis, 90.0f);
-            setInt(64 + 4 * axis, axis + 1);
-        }
-        setInt(12, 2);
-        setFloat(76, 0.0f);
-        setFloat(80, 1.0f);
-        setInt(88, 1);
-        std::memcpy(header.data() + 208, "MAP ", 4);
-        header[212] = 0x44;
-        header[213] = 0x44;
-        QByteArray data(mapSize * mapSize * mapSize * 4, '\0');
-        auto* values = reinterpret_cast<float*>(data.data());
-        for (int z = 0; z < mapSize; ++z)
-            for (int y = 0; y < mapSize; ++y)
-                for (int x = 0; x < mapSize; ++x) {
-                    const float dx = float(x - 100), dy = float(y - 140), dz = float(z - 128);
-                    const float blob = std::exp(-(dx * dx + dy * dy + dz * dz) / (2.0f * 30.0f * 30.0f));
-                    qToLittleEndian(blob, values + (x + mapSize * (y + mapSize * z)));
+    return QDir::temp().filePath(QString("tavrin-benchmark-%1.mrc").arg(size));
+}
+
+QByteArray mapHeader(int size)
+{
+    QByteArray header(1024, '\0');
+    auto setInt = [&](int offset, qint32 value) { qToLittleEndian(value, header.data() + offset); };
+    auto setFloat = [&](int offset, float value) { qToLittleEndian(value, header.data() + offset); };
+    for (int axis = 0; axis < 3; ++axis) {
+        setInt(4 * axis, size);
+        setInt(28 + 4 * axis, size);
+        setFloat(40 + 4 * axis, float(size));
+        setFloat(52 + 4 * axis, 90.0f);
+        setInt(64 + 4 * axis, axis + 1);
+    }
+    setInt(12, 2);
+    setFloat(76, 0.0f);
+    setFloat(80, 1.0f);
+    setInt(88, 1);
+    std::memcpy(header.data() + 208, "MAP ", 4);
+    header[212] = 0x44;
+    header[213] = 0x44;
+    return header;
+}
+
+// A mode-2 map of a Gaussian blob, written slice by slice into the temporary directory once per
+// size, so that writing it adds no full-size buffer to the measured process.
+const QString& mapPath(int size)
+{
+    static std::map<int, QString> paths;
+    auto found = paths.find(size);
+    if (found != paths.end())
+        return found->second;
+    const QString file = mapFileName(size);
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(mapHeader(size));
+        const float centre[3] = {0.39f * float(size), 0.55f * float(size), 0.5f * float(size)};
+        const float width = 0.12f * float(size);
+        std::vector<float> slice(size_t(size) * size_t(size));
+        for (int z = 0; z < size; ++z) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const float dx = float(x) - centre[0], dy = float(y) - centre[1], dz = float(z) - centre[2];
+                    const float blob = std::exp(-(dx * dx + dy * dy + dz * dz) / (2.0f * width * width));
+                    qToLittleEndian(blob, &slice[size_t(x) + size_t(size) * size_t(y)]);
                 }
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(header);
-            out.write(data);
+            out.write(reinterpret_cast<const char*>(slice.data()), qint64(slice.size() * sizeof(float)));
         }
-        return file;
-    }();
-    return path;
+    }
+    return paths.emplace(size, file).first->second;
+}
+
+void removeMaps()
+{
+    for (int size : {256, 512})
+        QFile::remove(mapFileName(size));
 }
 
 long statusKilobytes(const char* field)
@@ -86,13 +116,13 @@ long statusKilobytes(const char* field)
     return 0;
 }
 
-// Peak resident memory that a piece of work adds to the process: the kernel's high-water mark
-// is reset before and read after.
+// Peak resident memory that a piece of work adds to the process.
 class PeakMemory
 {
 public:
     void start()
     {
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         baseline = statusKilobytes("VmRSS:");
     }
@@ -119,6 +149,7 @@ private:
 template <typename Work>
 void measure(benchmark::State& state, Work work)
 {
+    const int64_t mapBytes = int64_t(state.range(0)) * state.range(0) * state.range(0) * 4;
     PeakMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,7 +161,8 @@ void measure(benchmark::State& state, Work work)
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = memory.mebibytes();
-    state.SetBytesProcessed(int64_t(state.iterations()) * mapSize * mapSize * mapSize * 4);
+    state.counters["map_MiB"] = double(mapBytes) / double(1 << 20);
+    state.SetBytesProcessed(int64_t(state.iterations()) * mapBytes);
 }
 
 Tavrin* benchmarkCore = nullptr;
@@ -142,7 +174,7 @@ Tavrin& core()
 
 void tavrinReadMap(benchmark::State& state)
 {
-    const QString path = mapPath();
+    const QString path = mapPath(int(state.range(0)));
     measure(state, [&] {
         SilencedOutput silenced;
         MRCParser parser(&core());
@@ -160,7 +192,7 @@ void tavrinReadMap(benchmark::State& state)
 
 void tavrinLoadMapWithTexture(benchmark::State& state)
 {
-    const QString path = mapPath();
+    const QString path = mapPath(int(state.range(0)));
     measure(state, [&] {
         SilencedOutput silenced;
         MRCParser parser(&core());
@@ -176,21 +208,31 @@ void tavrinLoadMapWithTexture(benchmark::State& state)
 }
 
 #ifdef HAVE_GEMMI
+// The header's density range maps the values to 0..1, unknown values to 0, as our reader does.
+void normalise(gemmi::Ccp4<float>& map)
+{
+    const float low = map.header_float(20);
+    const float range = map.header_float(21) - low;
+    for (float& value : map.grid.data)
+        value = std::isfinite(value) ? (value - low) / range : 0.0f;
+}
+
 void gemmiReadMap(benchmark::State& state)
 {
-    const std::string path = mapPath().toStdString();
+    const std::string path = mapPath(int(state.range(0))).toStdString();
     measure(state, [&] {
         gemmi::Ccp4<float> map;
         map.read_ccp4_file(path);
         map.setup(NAN);
+        normalise(map);
         benchmark::DoNotOptimize(map.grid.data.data());
     });
 }
-BENCHMARK(gemmiReadMap)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(gemmiReadMap)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 #endif
 
-BENCHMARK(tavrinReadMap)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(tavrinLoadMapWithTexture)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(tavrinReadMap)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(tavrinLoadMapWithTexture)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -206,6 +248,6 @@ int main(int argc, char** argv)
     benchmarkCore = sharedCore.get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    QFile::remove(mapPath());
+    removeMaps();
     return 0;
 }

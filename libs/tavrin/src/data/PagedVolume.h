@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // A volume stored as one heap page per z slice, so each slice can go to the graphics card in one
 // call. Every page starts zero-filled. Pages that could not be allocated are left null and
-// isAllocated() says so; callers check it before writing.
+// isAllocated() says so; callers check it before writing. A reader that holds the whole volume in
+// one block already can lend it instead: the pages are then its slices, and no copy is made.
 template <typename T>
 class PagedVolume
 {
@@ -35,12 +38,30 @@ public:
         }
     }
 
+    // The pages are the z slices of block (width × height × depth values), which the volume
+    // shares with whoever else holds it.
+    PagedVolume(uint64_t width, uint64_t height, uint64_t depth, std::shared_ptr<T[]> block)
+        : block(std::move(block))
+        , width(width)
+        , height(height)
+        , depth(depth)
+    {
+        pages = new (std::nothrow) T*[depth]();
+        if (!pages || !this->block) {
+            complete = false;
+            return;
+        }
+        for (uint64_t i = 0; i < depth; ++i)
+            pages[i] = this->block.get() + i * width * height;
+    }
+
     ~PagedVolume()
     {
         if (!pages)
             return;
-        for (uint64_t i = 0; i < depth; ++i)
-            std::free(pages[i]);
+        if (!block)
+            for (uint64_t i = 0; i < depth; ++i)
+                std::free(pages[i]);
         delete[] pages;
     }
 
@@ -58,6 +79,8 @@ public:
 
 private:
     T** pages = nullptr;
+    // Set when the pages are the slices of one shared block rather than pages of their own.
+    std::shared_ptr<T[]> block;
     uint64_t width;
     uint64_t height;
     uint64_t depth;

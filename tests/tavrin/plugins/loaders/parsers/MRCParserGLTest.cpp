@@ -60,6 +60,32 @@ TEST_F(MRCParserGLTest, FloatMapIsNormalisedByTheHeaderRangeInFileOrder)
         EXPECT_FLOAT_EQ(expected[i], parser->boundingBox[i]) << i;
 }
 
+// A map is held once: the float volume's pages are the slices of the density block, normalised
+// in place, and a second conversion leaves the values as they are.
+TEST_F(MRCParserGLTest, FloatVolumeIsTheDensityBlockNormalisedOnce)
+{
+    ASSERT_EQ(0, read(eightValues()));
+    parser->createTextureData();
+    parser->createTextureData();
+    PagedVolume<float>* volume = parser->getTData();
+    ASSERT_NE(nullptr, volume);
+    EXPECT_EQ(parser->densities.get(), volume->getPage(0));
+    EXPECT_EQ(parser->densities.get() + 4, volume->getPage(1));
+    for (int k = 0; k < 8; ++k)
+        EXPECT_FLOAT_EQ(float(k) / 7.0f, volume->getPage(uint64_t(k / 4))[k % 4]) << k;
+}
+
+TEST_F(MRCParserGLTest, ByteExportIsTheSameBeforeAndAfterTheConversion)
+{
+    const MrcFile map = MrcFile(5, 1, 1, 2).setRange(-1, 1).setFloats({-1, 0, 1, 2, -2});
+    ASSERT_EQ(0, read(map));
+    parser->exportD(files.path("before.bin"));
+    parser->createTextureData();
+    parser->exportD(files.path("after.bin"));
+    EXPECT_EQ(QByteArray("\x00\x7f\xff\x7e\x81", 5), files.read("after.bin"));
+    EXPECT_EQ(files.read("before.bin"), files.read("after.bin"));
+}
+
 TEST_F(MRCParserGLTest, HeaderFieldsAndLoaderParametersFollowTheFile)
 {
     MrcFile map = eightValues();

@@ -112,6 +112,7 @@ int MRCParser::refuse(const QString& reason)
     qWarning().noquote() << reason;
     densities.reset();
     densityCount = 0;
+    densitiesNormalised = false;
     emit invalidFile();
     return -1;
 }
@@ -205,6 +206,7 @@ bool MRCParser::readDensities(QFile& file)
         return false;
     // Left uninitialised: every value is read from the file below.
     densities.reset(new float[size_t(total)]);
+    densitiesNormalised = false;
     if (MODE == 2) {
         const qint64 bytes = total * qint64(sizeof(float));
         if (file.read(reinterpret_cast<char*>(densities.get()), bytes) != bytes)
@@ -284,41 +286,56 @@ float MRCParser::normalised(float density) const
     return (density - rangeLow) / (rangeHigh - rangeLow);
 }
 
+// The float volume takes the density block as its pages: the map is not copied.
 void MRCParser::createTextureData()
 {
+    tData.reset();
     if (!densities) {
         qWarning().noquote() << "No MRC densities to convert for" << fileName;
-        tData.reset();
         return;
     }
-    if (!allocateTextureData())
+    if (!isGridAllowed("Texture grid", NX, NY, NZ))
         return;
     qDebug() << "creating texture data...";
     emit progressTextChanged("Building texture ...");
-    const uint64_t pageSize = tData->getPageSize();
+    normaliseDensities();
+    tData = std::make_unique<PagedVolume<float>>(uint64_t(NX), uint64_t(NY), uint64_t(NZ), densities);
+    if (!tData->isAllocated()) {
+        qWarning().noquote() << "Not enough memory for the float volume of" << fileName;
+        tData.reset();
+    }
+}
+
+// Slice by slice, reporting progress at the steps a value-by-value conversion has. A second
+// conversion of the same map finds it normalised and reports the same steps.
+void MRCParser::normaliseDensities()
+{
+    const uint64_t pageSize = uint64_t(NX) * uint64_t(NY);
     const uint64_t total = uint64_t(densityCount);
     const uint64_t step = std::max<uint64_t>(1, total / 100);
     uint64_t nextProgress = 0;
-    for (uint64_t page = 0; page < tData->getDepth(); ++page) {
+    for (uint64_t page = 0; page < uint64_t(NZ); ++page) {
         const uint64_t pageEnd = (page + 1) * pageSize;
         for (; nextProgress < pageEnd && nextProgress < total; nextProgress += step)
             emit progressChanged(float(double(nextProgress) / double(total)));
-        normalisePage(densities.get() + page * pageSize, tData->getPage(page), pageSize);
+        if (!densitiesNormalised)
+            normaliseInPlace(densities.get() + page * pageSize, pageSize);
     }
+    densitiesNormalised = true;
 }
 
 // A map whose range is a single value has nothing to scale: everything maps to 0. So do unknown
 // values, which map writers store as NaN (parts of a cell that a sub-box map did not cover).
-void MRCParser::normalisePage(const float* source, float* target, uint64_t count) const
+void MRCParser::normaliseInPlace(float* values, uint64_t count) const
 {
     if (!(rangeHigh > rangeLow)) {
-        std::fill(target, target + count, 0.0f);
+        std::fill(values, values + count, 0.0f);
         return;
     }
     const float low = rangeLow;
     const float range = rangeHigh - rangeLow;
     for (uint64_t i = 0; i < count; ++i)
-        target[i] = std::isfinite(source[i]) ? (source[i] - low) / range : 0.0f;
+        values[i] = std::isfinite(values[i]) ? (values[i] - low) / range : 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,7 +357,8 @@ QByteArray MRCParser::exportD(QString path)
             const int64_t count = std::min(blockSize, densityCount - start);
             block.resize(int(count));
             for (int64_t i = 0; i < count; ++i) {
-                const double scaled = double(normalised(densities[size_t(start + i)])) * 255.0;
+                const float density = densities[size_t(start + i)];
+                const double scaled = double(densitiesNormalised ? density : normalised(density)) * 255.0;
                 // Out-of-range densities keep the low 8 bits of their truncated value.
                 const int truncated =
                     std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), -intLimit, intLimit)) : 0;

@@ -2,7 +2,8 @@
 
 // Reads MRC2014 density maps (little endian, modes 1 and 2) into the volume pipeline.
 //   - load_original: header, checks of every size against the file, densities
-//   - createTextureData: densities normalised by the density range
+//   - createTextureData: densities normalised by the density range, in place: the float volume
+//     is the density block itself, so a map is held once
 //   - exportHeader: a text dump of any MRC header
 //   - exportD: the normalised densities as one byte each
 
@@ -53,9 +54,11 @@ protected:
     QString EXTTYP;
     int32_t NVERSION = 0;
     QStringList labels;
-    // Voxel values in file order; empty until a read succeeds.
-    std::unique_ptr<float[]> densities;
+    // Voxel values in file order; empty until a read succeeds. Shared with the float volume,
+    // whose pages are its slices, once normalised.
+    std::shared_ptr<float[]> densities;
     int64_t densityCount = 0;
+    bool densitiesNormalised = false;
     // The range that maps densities to 0..1: the header's, unless the header marks it as not
     // computed (DMAX below DMIN, or not finite), then the values found.
     float rangeLow = 0;
@@ -68,6 +71,7 @@ private:
     void reportReadProgress(int64_t total);
     void chooseDensityRange();
     float normalised(float density) const;
-    void normalisePage(const float* source, float* target, uint64_t count) const;
+    void normaliseDensities();
+    void normaliseInPlace(float* values, uint64_t count) const;
     int refuse(const QString& reason);
 };
