@@ -21,7 +21,8 @@ public:
         int tableIndex = -1;
     };
 
-    // The field of width bytes (at most 4) at field, blanks trimmed.
+    // The field of width bytes (at most 4) at field, blanks trimmed. The reference holds until
+    // the next call.
     const Value& valueOf(const char* field, int width);
 
 private:
