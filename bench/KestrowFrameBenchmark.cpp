@@ -16,7 +16,8 @@
 //     timed passes), "ref_ms" (the reference's wall time) and "instances";
 //   - a table on standard output: each pass's GPU time as a multiple of the reference and its
 //     share of the frame's timed passes.
-// The grown scenes run three rounds: one of their frames takes minutes on a software renderer.
+// The grown scenes run one round after the warm-up frame: at full detail one of their frames
+// takes minutes on a software renderer.
 // Run under an X server (xvfb-run -a -s "-screen 0 1920x1080x24" ./bench/KestrowFrameBenchmark).
 #include "commands/Command.h"
 #include "core/PassTimer.h"
@@ -265,7 +266,10 @@ void BM_WholeFrame(benchmark::State& state)
     // One frame before the rounds: first-use costs (program links, storage) stay out of them.
     scene->render(timeMs);
     core->gl43()->glFinish();
+    timer.beginFrame();
     for (auto _ : state) {
+        // The GPU has finished when the timer closes a frame, so each frame's passes are
+        // collected at once: the reference alone, then the scene's frame of the same round.
         Clock::time_point start = Clock::now();
         {
             PassTimer::Scope timed(timer, QStringLiteral("reference"));
@@ -273,6 +277,9 @@ void BM_WholeFrame(benchmark::State& state)
         }
         core->gl43()->glFinish();
         referenceWall.push_back(millisecondsSince(start));
+        timer.beginFrame();
+        for (const PassTime& time : timer.latestFrame())
+            referenceGpu.push_back(time.milliseconds);
 
         timeMs += 16;
         start = Clock::now();
@@ -280,14 +287,8 @@ void BM_WholeFrame(benchmark::State& state)
         composeLikeTheCanvas(core.get(), &window);
         core->gl43()->glFinish();
         frameWall.push_back(millisecondsSince(start));
-
-        // render() began by collecting the previous frame: the previous frame's passes, and this
-        // round's reference, which ran before this frame began.
+        timer.beginFrame();
         for (const PassTime& time : timer.latestFrame()) {
-            if (time.pass == QLatin1String("reference")) {
-                referenceGpu.push_back(time.milliseconds);
-                continue;
-            }
             if (!passes.count(time.pass))
                 order.push_back(time.pass);
             passes[time.pass].push_back(time.milliseconds);
@@ -323,14 +324,14 @@ BENCHMARK(BM_WholeFrame)
     ->ArgNames({"scene", "width", "height"})
     ->Args({1, 1280, 720})
     ->Args({1, 1920, 1080})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WholeFrame)
     ->ArgNames({"scene", "width", "height"})
     ->Args({2, 1280, 720})
     ->Args({2, 1920, 1080})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,7 @@
 // Rebuilding the rules manager's "modeling" layer for 10,000 placed protein instances with their
 // bounding spheres shown: the line hook alone, and the hook with the upload and the draw into the
-// layer's frame buffer. The bytes counter is the size of the line buffer uploaded per rebuild.
+// layer's frame buffer. The bytes counter is the size of the line buffer (hook) or of everything
+// the layer uploads (rebuild) per rebuild.
 // The drag frames move a few elements as a handle would (each reports itself through elementMoved),
 // then draw the layer: upload_bytes is what the frame sent to the GPU, render_ms the CPU time of the
 // layer's render call (before the GPU is waited for). The moves go to the GPU as a handle's do: the
@@ -90,14 +91,14 @@ BENCHMARK(BM_LineHookWithBoundingSpheres)->Unit(benchmark::kMillisecond)->UseRea
 void BM_LayerRebuildUploadAndDraw(benchmark::State& state)
 {
     Scene scene;
-    QVector<float> lines;
-    scene.layer->updateBuffersRequest();
-    scene.layer->renderLayerLinesBuffer(lines);
+    const qint64 bytesBefore = scene.core->bufferUploadByteCount();
+    int rebuilds = 0;
     for (auto _ : state) {
         scene.layer->requestAndRender();
         scene.core->gl43()->glFinish();
+        ++rebuilds;
     }
-    state.counters["bytes"] = double(lines.size()) * sizeof(float);
+    state.counters["bytes"] = double(scene.core->bufferUploadByteCount() - bytesBefore) / double(std::max(rebuilds, 1));
     state.counters["elements"] = instanceCount + 1;
 }
 BENCHMARK(BM_LayerRebuildUploadAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
