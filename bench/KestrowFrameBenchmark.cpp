@@ -5,8 +5,8 @@
 // Scenes: the sample model (the icosahedral shell of data/modeling/models/shell.model.json) and
 // the same model grown by its rules to about 10,000 and 100,000 instances (the shell's radius
 // grows with the square root of the count, so the density stays; collision tests are off in the
-// grown rules, so that setting them up takes seconds, not minutes). Sizes 1280 x 720 and
-// 1920 x 1080.
+// grown rules, so that setting them up takes seconds, not minutes; the camera backs off at most
+// to distance 8, inside the far plane). Sizes 1280 x 720 and 1920 x 1080.
 //
 // Every round draws, interleaved, a reference pass and one frame. The reference is a full-screen
 // pass of 64 texture taps (an 8 x 8 block of an RGBA32F texture) at the same size; every figure
@@ -52,6 +52,9 @@
 namespace {
 
 BenchmarkGLContext* gl = nullptr;
+
+// Camera distance of the grown scenes at most: half the far plane's greatest distance.
+constexpr float maxCameraDistance = 8.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -246,9 +249,14 @@ void BM_WholeFrame(benchmark::State& state)
     QOpenGLFramebufferObject window(width, height);
     scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addModel", size.model));
     const size_t instances = scene->getMoleculeRenderer()->getProteinInstancePositions().size();
-    // The camera backs off with the shell's radius, so the grown shells fill the view as the sample does.
+    // The camera backs off with the shell's radius, so the grown shells fill the view as the sample
+    // does, but no further than maxCameraDistance: the sample's camera is 4.6 from the centre, and
+    // backed off by the full factor the grown shells would lie beyond the far plane (16 at most in
+    // the scene's settings), where the culling pass keeps no instance.
     SmoothCamera* camera = scene->getCamera();
-    camera->setPosition(camera->getPosition() * float(std::sqrt(size.growth)));
+    const float distance = camera->getPosition().length();
+    const float backOff = std::min(float(std::sqrt(size.growth)), distance > 0.0f ? maxCameraDistance / distance : 1.0f);
+    camera->setPosition(camera->getPosition() * std::max(backOff, 1.0f));
     ReferencePass reference(core.get(), width, height);
     if (!reference.isLinked()) {
         state.SkipWithError("reference pass does not link");
