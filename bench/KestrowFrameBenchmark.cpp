@@ -5,8 +5,8 @@
 // Scenes: the sample model (the icosahedral shell of data/modeling/models/shell.model.json) and
 // the same model grown by its rules to about 10,000 and 100,000 instances (the shell's radius
 // grows with the square root of the count, so the density stays; collision tests are off in the
-// grown rules, so that setting them up takes seconds, not minutes). Sizes 1280 x 720 and
-// 1920 x 1080.
+// grown rules, so that setting them up takes seconds, not minutes; the camera backs off at most
+// to distance 8, inside the far plane). Sizes 1280 x 720 and 1920 x 1080.
 //
 // Every round draws, interleaved, a reference pass and one frame. The reference is a full-screen
 // pass of 64 texture taps (an 8 x 8 block of an RGBA32F texture) at the same size; every figure
@@ -16,7 +16,8 @@
 //     timed passes), "ref_ms" (the reference's wall time) and "instances";
 //   - a table on standard output: each pass's GPU time as a multiple of the reference and its
 //     share of the frame's timed passes.
-// The grown scenes run three rounds: one of their frames takes minutes on a software renderer.
+// The grown scenes run one round after the warm-up frame: at full detail one of their frames
+// takes minutes on a software renderer.
 // Run under an X server (xvfb-run -a -s "-screen 0 1920x1080x24" ./bench/KestrowFrameBenchmark).
 #include "commands/Command.h"
 #include "core/PassTimer.h"
@@ -51,6 +52,9 @@
 namespace {
 
 BenchmarkGLContext* gl = nullptr;
+
+// Camera distance of the grown scenes at most: half the far plane's greatest distance.
+constexpr float maxCameraDistance = 8.0f;
 
 using Clock = std::chrono::steady_clock;
 
@@ -245,9 +249,14 @@ void BM_WholeFrame(benchmark::State& state)
     QOpenGLFramebufferObject window(width, height);
     scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addModel", size.model));
     const size_t instances = scene->getMoleculeRenderer()->getProteinInstancePositions().size();
-    // The camera backs off with the shell's radius, so the grown shells fill the view as the sample does.
+    // The camera backs off with the shell's radius, so the grown shells fill the view as the sample
+    // does, but no further than maxCameraDistance: the sample's camera is 4.6 from the centre, and
+    // backed off by the full factor the grown shells would lie beyond the far plane (16 at most in
+    // the scene's settings), where the culling pass keeps no instance.
     SmoothCamera* camera = scene->getCamera();
-    camera->setPosition(camera->getPosition() * float(std::sqrt(size.growth)));
+    const float distance = camera->getPosition().length();
+    const float backOff = std::min(float(std::sqrt(size.growth)), distance > 0.0f ? maxCameraDistance / distance : 1.0f);
+    camera->setPosition(camera->getPosition() * std::max(backOff, 1.0f));
     ReferencePass reference(core.get(), width, height);
     if (!reference.isLinked()) {
         state.SkipWithError("reference pass does not link");
@@ -265,7 +274,10 @@ void BM_WholeFrame(benchmark::State& state)
     // One frame before the rounds: first-use costs (program links, storage) stay out of them.
     scene->render(timeMs);
     core->gl43()->glFinish();
+    timer.beginFrame();
     for (auto _ : state) {
+        // The GPU has finished when the timer closes a frame, so each frame's passes are
+        // collected at once: the reference alone, then the scene's frame of the same round.
         Clock::time_point start = Clock::now();
         {
             PassTimer::Scope timed(timer, QStringLiteral("reference"));
@@ -273,6 +285,9 @@ void BM_WholeFrame(benchmark::State& state)
         }
         core->gl43()->glFinish();
         referenceWall.push_back(millisecondsSince(start));
+        timer.beginFrame();
+        for (const PassTime& time : timer.latestFrame())
+            referenceGpu.push_back(time.milliseconds);
 
         timeMs += 16;
         start = Clock::now();
@@ -280,14 +295,8 @@ void BM_WholeFrame(benchmark::State& state)
         composeLikeTheCanvas(core.get(), &window);
         core->gl43()->glFinish();
         frameWall.push_back(millisecondsSince(start));
-
-        // render() began by collecting the previous frame: the previous frame's passes, and this
-        // round's reference, which ran before this frame began.
+        timer.beginFrame();
         for (const PassTime& time : timer.latestFrame()) {
-            if (time.pass == QLatin1String("reference")) {
-                referenceGpu.push_back(time.milliseconds);
-                continue;
-            }
             if (!passes.count(time.pass))
                 order.push_back(time.pass);
             passes[time.pass].push_back(time.milliseconds);
@@ -323,14 +332,14 @@ BENCHMARK(BM_WholeFrame)
     ->ArgNames({"scene", "width", "height"})
     ->Args({1, 1280, 720})
     ->Args({1, 1920, 1080})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WholeFrame)
     ->ArgNames({"scene", "width", "height"})
     ->Args({2, 1280, 720})
     ->Args({2, 1920, 1080})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,12 @@
 // Rebuilding the rules manager's "modeling" layer for 10,000 placed protein instances with their
 // bounding spheres shown: the line hook alone, and the hook with the upload and the draw into the
-// layer's frame buffer. The bytes counter is the size of the line buffer uploaded per rebuild.
+// layer's frame buffer. The bytes counter is the size of the line buffer (hook) or of everything
+// the layer uploads (rebuild) per rebuild.
+// The drag frames move a few elements as a handle would (each reports itself through elementMoved),
+// then draw the layer: upload_bytes is what the frame sent to the GPU, render_ms the CPU time of the
+// layer's render call (before the GPU is waited for). The moves go to the GPU as a handle's do: the
+// protein renderer uploads its instance positions (16 bytes x instances) once per moved element,
+// which upload_bytes includes.
 // Run under an X server (xvfb-run -a ./bench/ModelingLayerBenchmark).
 #include "core/Tavrin.h"
 #include "modeling/ProteinInstanceSceneElement.h"
@@ -11,6 +17,8 @@
 #include <QApplication>
 #include <QOpenGLFunctions_4_3_Core>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -83,17 +91,48 @@ BENCHMARK(BM_LineHookWithBoundingSpheres)->Unit(benchmark::kMillisecond)->UseRea
 void BM_LayerRebuildUploadAndDraw(benchmark::State& state)
 {
     Scene scene;
-    QVector<float> lines;
-    scene.layer->updateBuffersRequest();
-    scene.layer->renderLayerLinesBuffer(lines);
+    const qint64 bytesBefore = scene.core->bufferUploadByteCount();
+    int rebuilds = 0;
     for (auto _ : state) {
         scene.layer->requestAndRender();
         scene.core->gl43()->glFinish();
+        ++rebuilds;
     }
-    state.counters["bytes"] = double(lines.size()) * sizeof(float);
+    state.counters["bytes"] = double(scene.core->bufferUploadByteCount() - bytesBefore) / double(std::max(rebuilds, 1));
     state.counters["elements"] = instanceCount + 1;
 }
 BENCHMARK(BM_LayerRebuildUploadAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DragFrame(benchmark::State& state)
+{
+    Scene scene;
+    const int dragged = int(state.range(0));
+    scene.layer->requestAndRender();
+    scene.core->gl43()->glFinish();
+    const qint64 bytesBefore = scene.core->bufferUploadByteCount();
+    const int uploadsBefore = scene.core->bufferUploadCount();
+    double renderSeconds = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        const QVector3D step(frame % 2 == 0 ? 0.001f : -0.001f, 0.0f, 0.0f);
+        for (int i = 1; i <= dragged; ++i) {
+            ProteinInstanceSceneElement* element = scene.elements[size_t(i)].get();
+            element->setPosition(element->getPosition() + step, true);
+            scene.layer->elementMoved(element);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        scene.layer->render();
+        renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scene.core->gl43()->glFinish();
+        ++frame;
+    }
+    const double frames = double(std::max(frame, 1));
+    state.counters["upload_bytes"] = double(scene.core->bufferUploadByteCount() - bytesBefore) / frames;
+    state.counters["uploads"] = double(scene.core->bufferUploadCount() - uploadsBefore) / frames;
+    state.counters["render_ms"] = renderSeconds * 1000.0 / frames;
+    state.counters["dragged"] = dragged;
+}
+BENCHMARK(BM_DragFrame)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

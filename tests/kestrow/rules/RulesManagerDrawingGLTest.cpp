@@ -14,13 +14,13 @@
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int floatsPerVertex = 16;
 constexpr int gridFloats = 768;
-constexpr int sphereFloats = 120 * floatsPerVertex;
 
 QVector<float> grid()
 {
@@ -123,19 +123,28 @@ TEST_F(RulesManagerDrawingGLTest, NormalAxesSkipParkedElements)
     EXPECT_EQ(lines(), expected);
 }
 
+// The spheres are instances of one mesh, built with the layer's buffers: none goes into the lines.
 TEST_F(RulesManagerDrawingGLTest, BoundingSpheresIncludeParkedElementsAndModelsTwice)
 {
     drawNothingByDefault();
     manager->setShowInstanceBoundingSpheres(true);
     ProteinInstanceSceneElement* reference = registerProtein("A", QVector3D(), 0);
     ProteinInstanceSceneElement* placed = registerProtein("A", QVector3D(0.01f, 0, 0), 0);
-    QVector<float> expected;
-    addBoundingSphere(expected, reference);
-    addBoundingSphere(expected, placed);
-    EXPECT_EQ(lines(), expected);
+    manager->render();
+    EXPECT_EQ(manager->getBoundingSphereInstances(),
+              (QVector<QVector4D>{reference->getBoundingSphere(), placed->getBoundingSphere()}));
+    EXPECT_TRUE(lines().isEmpty());
 
-    registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0));
-    EXPECT_EQ(lines().size(), 4 * sphereFloats) << "every element, then every model once more";
+    SkeletalModel* model = registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0));
+    manager->updateBuffersRequest();
+    manager->render();
+    const QVector<QVector4D> spheres = manager->getBoundingSphereInstances();
+    ASSERT_EQ(spheres.size(), 4) << "every element, then every model once more";
+    EXPECT_EQ(spheres[3], model->getBoundingSphere());
+
+    manager->setShowInstanceBoundingSpheres(false);
+    manager->render();
+    EXPECT_TRUE(manager->getBoundingSphereInstances().isEmpty());
 }
 
 TEST_F(RulesManagerDrawingGLTest, TriangleSkeletonsDrawTheirOctreeOrTheirBox)
@@ -253,6 +262,27 @@ TEST_F(RulesManagerDrawingGLTest, LabelsFreeOnesByTextThenElementLabels)
     EXPECT_EQ(texts, (QVector<QString>{"a", "b"}));
 }
 
+// The bounding spheres as the layer drew them before they became instances: 120 line vertices
+// each in the line list, drawn with the layer's own program.
+class LineSpheresLayer : public MViewLayer
+{
+public:
+    LineSpheresLayer(Tavrin* core, QList<SceneRuleElement*> elements)
+        : MViewLayer(core, "modeling", nullptr)
+        , elements(elements)
+    {
+    }
+
+    void renderLayerLinesBuffer(QVector<float>& lines) override
+    {
+        for (SceneRuleElement* element : elements)
+            addBoundingSphere(lines, element);
+    }
+
+private:
+    QList<SceneRuleElement*> elements;
+};
+
 // Looks straight down on the y = 0 plane: x to the right, z down the picture.
 class RulesManagerLayerGLTest : public RulesManagerGLTest
 {
@@ -306,6 +336,53 @@ TEST_F(RulesManagerLayerGLTest, GridAndSkeletonIdReachTheFrameBuffer)
     const QPoint empty = pixelOf(QVector3D(0.005f, 0, 0.005f));
     EXPECT_EQ(pixel(0, empty), QVector4D(0, 0, 0, 0));
     EXPECT_EQ(pixel(1, empty).x(), -1.0f);
+}
+
+TEST_F(RulesManagerLayerGLTest, InstancedBoundingSpheresCoverThePixelsOfTheLineSpheres)
+{
+    manager->setShowGrid(false);
+    manager->setShowSkeletons(false);
+    manager->setShowInstanceBoundingSpheres(true);
+    QList<SceneRuleElement*> drawn;
+    ProteinInstanceSceneElement* reference = registerProtein("A", QVector3D());
+    drawn.append(reference);
+    const QVector3D positions[] = {{-0.03f, 0, -0.02f}, {0.025f, 0, 0.01f}, {0.0f, 0.01f, 0.03f}};
+    const float radii[] = {0.02f, 0.012f, 0.03f};
+    for (int i = 0; i < 3; ++i) {
+        ProteinInstanceSceneElement* placed = registerProtein("A", positions[i]);
+        placed->setCustomBoundingSphere(QVector4D(0, 0, 0, radii[i]));
+        drawn.append(placed);
+    }
+    drawn.append(registerLineModel(QVector3D(-0.04f, 0, 0.025f), QVector3D(0.04f, 0, 0.025f)));
+    drawn.append(drawn.last());
+    LineSpheresLayer lineSpheres(core.get(), drawn);
+    lineSpheres.setModelViewMatrix(modelView);
+    lineSpheres.setProjectionMatrix(projection);
+
+    auto expectSamePixels = [&](const char* step) {
+        SCOPED_TRACE(step);
+        manager->render();
+        EXPECT_NO_GL_ERROR("instanced spheres");
+        const QVector<QVector4D> colours = PixelReadback::readAttachment(core->fbo("modeling"), 0);
+        const QVector<QVector4D> infos = PixelReadback::readAttachment(core->fbo("modeling"), 1);
+        lineSpheres.updateBuffersRequest();
+        lineSpheres.render();
+        EXPECT_NO_GL_ERROR("line spheres");
+        const QVector<QVector4D> expectedColours = PixelReadback::readAttachment(core->fbo("modeling"), 0);
+        ASSERT_EQ(colours.size(), width * height);
+        const int lit = int(std::count(expectedColours.begin(), expectedColours.end(), QVector4D(0, 0, 1, 1)));
+        EXPECT_GT(lit, 200) << "the large spheres cover many pixels";
+        EXPECT_EQ(colours, expectedColours);
+        EXPECT_EQ(infos, PixelReadback::readAttachment(core->fbo("modeling"), 1));
+    };
+    manager->updateBuffersRequest();
+    expectSamePixels("built with the layer");
+
+    // A dragged element: only its sphere is rewritten, and it is drawn at the new place.
+    auto* moved = static_cast<ProteinInstanceSceneElement*>(drawn[2]);
+    moved->setPosition(QVector3D(0.035f, 0, -0.03f), true);
+    manager->elementMoved(moved);
+    expectSamePixels("one element moved");
 }
 
 } // namespace

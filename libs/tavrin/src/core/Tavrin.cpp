@@ -540,6 +540,7 @@ void Tavrin::allocateWithErrorCheck(unsigned int target, const void* data, qsize
     else
         functions43.glBufferData(target, GLsizeiptr(bytes), data, usage);
     ++bufferUploads;
+    bufferUploadBytes += bytes;
     const GLenum error = functions43.glGetError();
     if (error != GL_NO_ERROR)
         qWarning() << "copyArrayToBuffer() ERROR: " << error;
@@ -587,6 +588,16 @@ void Tavrin::uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes
         buffer.allocate(data, bytes);
     buffer.release();
     ++bufferUploads;
+    bufferUploadBytes += bytes;
+}
+
+void Tavrin::uploadVertexSubData(QOpenGLBuffer& buffer, int offset, const void* data, int bytes)
+{
+    buffer.bind();
+    buffer.write(offset, data, bytes);
+    buffer.release();
+    ++bufferUploads;
+    bufferUploadBytes += bytes;
 }
 
 QVector<QVector4D> Tavrin::getTexturePixels(QString fboName, int attachmentIndex)
@@ -681,6 +692,11 @@ int Tavrin::pixelRequestCount() const
 int Tavrin::bufferUploadCount() const
 {
     return bufferUploads;
+}
+
+qint64 Tavrin::bufferUploadByteCount() const
+{
+    return bufferUploadBytes;
 }
 
 PassTimer& Tavrin::passTimer()

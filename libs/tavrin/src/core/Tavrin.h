@@ -116,6 +116,8 @@ public:
     void copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigned int buffer);
     void clearBufferToZero(unsigned int buffer, unsigned int target, qsizetype bytes, unsigned int usage);
     void uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes);
+    // Overwrites bytes [offset, offset + bytes) of a buffer that already has its storage.
+    void uploadVertexSubData(QOpenGLBuffer& buffer, int offset, const void* data, int bytes);
     QVector<QVector4D> getTexturePixels(QString fboName, int attachmentIndex);
     void copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int texture);
 
@@ -130,6 +132,7 @@ public:
     int synchronousReadBackCount() const;
     int pixelRequestCount() const;
     int bufferUploadCount() const;
+    qint64 bufferUploadByteCount() const;
 
     // GPU time per pass; off unless a caller switches it on.
     PassTimer& passTimer();
@@ -187,6 +190,7 @@ private:
     int synchronousReadBacks = 0;
     int pixelRequests = 0;
     int bufferUploads = 0;
+    qint64 bufferUploadBytes = 0;
     QString shaderPath;
     QList<MData*> datasets;
     QPaintDevice* paintDevice = nullptr;

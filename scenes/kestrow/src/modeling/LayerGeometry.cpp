@@ -158,6 +158,11 @@ void addBoundingSphere(QVector<float>& buffer, SceneRuleElement* element)
     addSphere(buffer, element->getBoundingSphere(), blue);
 }
 
+void addUnitBoundingSphere(QVector<float>& buffer)
+{
+    addSphere(buffer, QVector4D(0.0f, 0.0f, 0.0f, 1.0f), blue);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Grid
 

@@ -38,6 +38,9 @@ void addCross(QVector<float>& buffer, QVector3D centre, QVector4D colour, float 
 // centre; sphere holds the centre in x, y, z and the radius in w.
 void addSphere(QVector<float>& buffer, QVector4D sphere, QVector4D colour);
 void addBoundingSphere(QVector<float>& buffer, SceneRuleElement* element);
+// The bounding-sphere wire mesh of radius 1 around the origin: scaled by a radius and moved to a
+// centre it gives the vertices addBoundingSphere writes (the mesh of instanced bounding spheres).
+void addUnitBoundingSphere(QVector<float>& buffer);
 // A grey grid in the XZ plane centred on the origin, with the positive half axes in red (X) and
 // blue (Z).
 void addXZGrid(QVector<float>& buffer, float cellSize, int columns, int rows);

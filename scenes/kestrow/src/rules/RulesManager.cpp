@@ -48,6 +48,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
+#include <QOpenGLShaderProgram>
 #include <QtMath>
 #include <algorithm>
 #include <limits>
@@ -58,6 +59,8 @@ constexpr int proteinMask = 1;
 constexpr int modelMask = 2;
 constexpr int allMask = 3;
 constexpr float mouseNearSkeletonDistance = 0.005f;
+// Draws the bounding spheres as instances of one wire mesh.
+const QString boundingSphereProgram = QStringLiteral("modeling-spheres");
 
 float distanceBetween(QVector3D a, QVector3D b)
 {
@@ -96,8 +99,11 @@ RulesManager::RulesManager(Tavrin* core, ProteinRenderer* proteinRenderer, Curve
     , camera(camera)
     , proteinRenderer(proteinRenderer)
     , curveGenerator(curveGenerator)
+    , boundingSpheres(core)
 {
     core->addShader(QStringLiteral("modeling"), QStringLiteral("modeling/modeling.vs"),
+                    QStringLiteral("modeling/modeling.fs"));
+    core->addShader(boundingSphereProgram, QStringLiteral("modeling/modeling-spheres.vs"),
                     QStringLiteral("modeling/modeling.fs"));
     ownTextRenderer = new TextRenderer(core);
     ownTextRenderer->setCombineWithScene(true);
@@ -128,9 +134,13 @@ void RulesManager::dumpData(std::ofstream*)
 }
 
 // A hovered or dragged handle changes nothing in the layer by itself; the elements it moves
-// report themselves through elementMoved, and only then is the layer rebuilt.
+// report themselves through elementMoved, and only what they show is redrawn.
 void RulesManager::render()
 {
+    if (updateRequested)
+        rebuildBoundingSpheres();
+    else
+        updateMovedBoundingSpheres();
     MViewLayer::render();
 }
 
@@ -241,7 +251,23 @@ void RulesManager::elementMoved(SceneRuleElement* element)
 {
     if (element && collisionDetection->containsElement(element))
         collisionDetection->updateElementPosition(element);
-    updateBuffersRequest();
+    // An element registered since the last rebuild has no sphere yet: it needs the rebuild.
+    const bool sphereInPlace = !showInstanceBs || boundingSphereSlots.contains(element);
+    if (element && sphereInPlace && !layerLinesShow(element)) {
+        if (showInstanceBs)
+            movedElements.insert(element);
+    } else {
+        updateBuffersRequest();
+    }
+}
+
+// Whether the line list or the labels draw something at the element's place besides its bounding
+// sphere: a model's skeleton, bounding box and closest point, every element's normal axes, the
+// collision cells, the closest-point cross of the selected protein, a label.
+bool RulesManager::layerLinesShow(SceneRuleElement* element) const
+{
+    return isModel(element) || showNormals || showCollisionStructure || showClosestPointOnSkeleton ||
+           labels.contains(element);
 }
 
 void RulesManager::elementRenamed(SceneRuleElement* element)
@@ -928,8 +954,7 @@ void RulesManager::processMouseMove(QMouseEvent*)
 {
     if (!leftButtonDown || !isGizmoActive())
         return;
-    updateBuffersRequest();
-    // The handles have just moved the selected elements: their cells must follow.
+    // The handles have just moved the selected elements: their cells and drawings must follow.
     if (selectedElements) {
         for (SceneRuleElement* element : *selectedElements)
             elementMoved(element);
@@ -1311,8 +1336,6 @@ void RulesManager::renderLayerLinesBuffer(QVector<float>& lines)
         addNormalAxes(lines);
     if (showCollisionStructure)
         collisionDetection->renderLines(lines);
-    if (showInstanceBs)
-        addInstanceBoundingSpheres(lines);
     if (showTriangleBb)
         addTriangleBoundingBoxes(lines);
     if (pickPoint.length() > 0.0f)
@@ -1342,12 +1365,64 @@ void RulesManager::addNormalAxes(QVector<float>& lines)
     }
 }
 
-void RulesManager::addInstanceBoundingSpheres(QVector<float>& lines)
+QVector<QVector4D> RulesManager::getBoundingSphereInstances() const
 {
-    for (SceneRuleElement* element : sortedById(collisionDetection->getElements(allMask, nullptr)))
-        addBoundingSphere(lines, element);
-    for (SkeletalModel* model : registeredModelsById())
-        addBoundingSphere(lines, model);
+    QVector<QVector4D> spheres;
+    spheres.reserve(boundingSphereElements.size());
+    for (SceneRuleElement* element : boundingSphereElements)
+        spheres.append(element->getBoundingSphere());
+    return spheres;
+}
+
+void RulesManager::rebuildBoundingSpheres()
+{
+    movedElements.clear();
+    boundingSphereElements.clear();
+    boundingSphereSlots.clear();
+    if (showInstanceBs) {
+        for (SceneRuleElement* element : sortedById(collisionDetection->getElements(allMask, nullptr)))
+            boundingSphereElements.append(element);
+        for (SkeletalModel* model : registeredModelsById())
+            boundingSphereElements.append(model);
+        for (int slot = 0; slot < boundingSphereElements.size(); ++slot)
+            boundingSphereSlots[boundingSphereElements[slot]].append(slot);
+    }
+    boundingSpheres.setSpheres(getBoundingSphereInstances());
+}
+
+// Neighbouring slots go up as one range: dragging a block of elements placed together costs one
+// upload, not one per element.
+void RulesManager::updateMovedBoundingSpheres()
+{
+    if (movedElements.isEmpty())
+        return;
+    QVector<int> movedSlots;
+    for (SceneRuleElement* element : qAsConst(movedElements))
+        movedSlots += boundingSphereSlots.value(element);
+    movedElements.clear();
+    std::sort(movedSlots.begin(), movedSlots.end());
+    QVector<QVector4D> run;
+    for (int index = 0; index < movedSlots.size(); ++index) {
+        run.append(boundingSphereElements[movedSlots[index]]->getBoundingSphere());
+        const bool runEnds = index + 1 == movedSlots.size() || movedSlots[index + 1] != movedSlots[index] + 1;
+        if (runEnds) {
+            boundingSpheres.updateSpheres(movedSlots[index] - run.size() + 1, run.constData(), run.size());
+            run.clear();
+        }
+    }
+}
+
+void RulesManager::drawLayerInstances(GLenum mode)
+{
+    QOpenGLShaderProgram* program = core->shader(boundingSphereProgram);
+    if (boundingSpheres.count() == 0 || !program)
+        return;
+    program->bind();
+    program->setUniformValue("modelview", modelViewMatrix);
+    program->setUniformValue("projection", projectionMatrix);
+    program->setUniformValue("cameraPosition", cameraPosition);
+    program->setUniformValue("shading", 0);
+    boundingSpheres.draw(program, mode);
 }
 
 void RulesManager::addTriangleBoundingBoxes(QVector<float>& lines)

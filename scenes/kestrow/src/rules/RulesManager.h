@@ -25,8 +25,10 @@
 //   - members
 
 #include "commands/ICommand.h"
+#include "modeling/WireSphereInstances.h"
 #include "plugins/views/MViewLayer.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -70,7 +72,8 @@ public:
     ~RulesManager() override;
 
     void dumpData(std::ofstream* stream) override;
-    // Asks for a rebuild while a gizmo is hovered or dragged, so dragged models are redrawn live.
+    // Rebuilds the bounding-sphere instances with the layer's buffers, or rewrites only the spheres
+    // of the elements moved since the last frame.
     void render() override;
     void renderLayerLinesBuffer(QVector<float>& lines) override;
     void renderLayerTrianglesBuffer(QVector<float>& triangles) override;
@@ -97,7 +100,8 @@ public:
     // Applies the one-rule batch [rule] to the model.
     void applyRuleToModel(ModelingRule* rule, SkeletalModel* model);
     // To be called after a registered element was moved or renamed from outside the manager (the
-    // selections layer's handles and forms): the collision structure re-files it.
+    // selections layer's handles and forms): the collision structure re-files it. A move redraws
+    // only the element's bounding sphere unless the line list or the labels show the element.
     void elementMoved(SceneRuleElement* element);
     void elementRenamed(SceneRuleElement* element);
 
@@ -132,6 +136,9 @@ public:
     void setShowAllGizmos(bool on) { setReapplyOnMouse(on); }
 
     bool getShowInstanceBs() const { return showInstanceBs; }
+    // The bounding spheres drawn as instances, in drawing order: every element of the collision
+    // structure by id, then every registered model by id (a model is in both lists).
+    QVector<QVector4D> getBoundingSphereInstances() const;
     bool getReapplyOnMouse() const { return reapplyOnMouseMove; }
     bool getCollisionTestsEnabled() const { return collisionTestsEnabled; }
     bool getShowGrid() const { return showGrid; }
@@ -311,7 +318,10 @@ private:
     // Draw helpers of the line hook.
     void addSkeletonLines(QVector<float>& lines);
     void addNormalAxes(QVector<float>& lines);
-    void addInstanceBoundingSpheres(QVector<float>& lines);
+    void drawLayerInstances(GLenum mode) override;
+    void rebuildBoundingSpheres();
+    void updateMovedBoundingSpheres();
+    bool layerLinesShow(SceneRuleElement* element) const;
     void addTriangleBoundingBoxes(QVector<float>& lines);
     void addClosestPointCross(QVector<float>& lines);
     void addSurfaceTriangles(QVector<float>& triangles);
@@ -375,6 +385,12 @@ protected:
     GizmoKit* gizmoKit = nullptr;
     QMetaObject::Connection curvePointsConnection;
     bool placedSinceSave = false;
+    // Bounding spheres as instances of one mesh: the element of each instance and the instances of
+    // each element, as last rebuilt, and the elements moved since.
+    WireSphereInstances boundingSpheres;
+    QVector<SceneRuleElement*> boundingSphereElements;
+    QHash<SceneRuleElement*, QVector<int>> boundingSphereSlots;
+    QSet<SceneRuleElement*> movedElements;
 
     // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
 private:

@@ -153,22 +153,34 @@ void MViewLayer::render()
         drawList(trianglesVertexBuffer, trianglesIndexBuffer, GL_TRIANGLES);
     }
     f->glDisable(GL_BLEND);
-    if (linesVertexBuffer.isCreated() && linesIndexBuffer.isCreated()) {
-        program->setUniformValue("shading", 0);
-        if (drawPoints) {
-            f->glPointSize(pointSize);
-            drawList(linesVertexBuffer, linesIndexBuffer, GL_POINTS);
-        }
-        if (drawLines) {
-            f->glPointSize(1.0f);
-            f->glLineWidth(lineWidth);
-            drawList(linesVertexBuffer, linesIndexBuffer, GL_LINES);
-        }
+    if (drawPoints) {
+        f->glPointSize(pointSize);
+        drawLineGeometry(GL_POINTS);
+    }
+    if (drawLines) {
+        f->glPointSize(1.0f);
+        f->glLineWidth(lineWidth);
+        drawLineGeometry(GL_LINES);
     }
     f->glEnable(GL_BLEND);
     program->release();
     drawLabels();
     target->release();
+}
+
+void MViewLayer::drawLineGeometry(GLenum mode)
+{
+    if (linesVertexBuffer.isCreated() && linesIndexBuffer.isCreated()) {
+        QOpenGLShaderProgram* program = core->shader(fboKey);
+        program->bind();
+        program->setUniformValue("shading", 0);
+        drawList(linesVertexBuffer, linesIndexBuffer, mode);
+    }
+    drawLayerInstances(mode);
+}
+
+void MViewLayer::drawLayerInstances(GLenum)
+{
 }
 
 void MViewLayer::drawList(QOpenGLBuffer& vertices, QOpenGLBuffer& indices, GLenum mode)

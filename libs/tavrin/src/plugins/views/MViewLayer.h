@@ -36,6 +36,10 @@ public:
 
 protected:
     void updateLayerBuffers();
+    // Geometry a subclass draws as instances, with its own program, into the bound layer frame
+    // buffer right after the line list and in the same mode (points, then lines); depth test on,
+    // blending off.
+    virtual void drawLayerInstances(GLenum mode);
 
     bool drawPoints = false;
     bool drawLines = true;
@@ -56,6 +60,7 @@ private:
     void fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
     static void dropBuffers(QOpenGLBuffer& vertices, QOpenGLBuffer& indices);
     void drawList(QOpenGLBuffer& vertices, QOpenGLBuffer& indices, GLenum mode);
+    void drawLineGeometry(GLenum mode);
     void drawLabels();
     bool layerResourcesPresent();
 
