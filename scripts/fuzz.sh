@@ -39,9 +39,8 @@ shift $(( $# >= 2 ? 2 : 1 ))
 if [ $# -eq 0 ]; then
   set -- $(cd "$root/tests/fuzz" && ls *Fuzzer.cpp | sed 's/\.cpp$//')
 fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ > /dev/null
-cmake --build "$build" -j "$jobs" --target "$@"
+FUZZ_BUILD_JOBS="$jobs" "$root/scripts/build-fuzz.sh" -- "$@"
 mkdir -p "$work"
 # Mesa and the X libraries keep allocations until the process ends: no leak reports.
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display "$seconds" "$jobs" "$@"
+"$root/scripts/with-display.sh" "$0" --inside-display "$seconds" "$jobs" "$@"

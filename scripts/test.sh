@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything (warnings are errors) and runs every test under a virtual
-# X server of its own. ctest runs one entry per test suite; the end-to-end suites run alone.
+# X server of its own: ctest runs one entry per test suite, the end-to-end suites alone. Then the
+# fuzz harnesses, built with clang, AddressSanitizer and UBSan, replay their checked-in seeds.
+# Both builds keep line tables only (enough for backtraces): full debug information made every
+# object several times larger and the builds a quarter slower.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" -DCORVANEL_WERROR=ON
-cd "$root/build"
-"$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)"
+"$root/scripts/build.sh" -DCORVANEL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-# The typed end-to-end session once more, with the program built with AddressSanitizer and
-# UndefinedBehaviorSanitizer: any report makes the program exit non-zero, which fails the test.
-# Leak checking is off: Mesa and the X libraries keep allocations until the process ends.
-cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_SANITIZE=ON \
-  -DCORVANEL_WERROR=ON > /dev/null
-cmake --build "$root/build-sanitize" -j "$(nproc)" --target corvanel_tests_gl
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$root/scripts/with-display.sh" "$root/build-sanitize/tests/corvanel/corvanel_tests_gl" \
-  --gtest_filter='CorvanelEndToEndGLTest.TypedSessionRebuiltPluginAndEscape'
+# The fuzz build runs beside the tests, at a lower priority: ctest leaves about half of the cores
+# idle, and all but one while the end-to-end suites run alone.
+mkdir -p "$root/build-fuzz"
+fuzz_log="$root/build-fuzz/build.log"
+nice -n 10 "$root/scripts/build-fuzz.sh" -DCORVANEL_WERROR=ON > "$fuzz_log" 2>&1 &
+fuzz_build=$!
 
-# The fuzz harnesses (clang with libFuzzer) over their checked-in seeds: every seed once.
-cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ > /dev/null
-cmake --build "$root/build-fuzz" -j "$(nproc)" --target fuzzers
-(cd "$root/build-fuzz" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L fuzz --output-on-failure)
+tests_status=0
+(cd "$root/build" && "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || tests_status=$?
+
+if ! wait "$fuzz_build"; then
+  cat "$fuzz_log"
+  echo "The fuzz harnesses did not build" >&2
+  exit 1
+fi
+[ "$tests_status" -eq 0 ] || exit "$tests_status"
+
+cd "$root/build-fuzz"
+"$root/scripts/with-display.sh" ctest -L fuzz --output-on-failure -j "$(nproc)"

@@ -103,10 +103,10 @@ protected:
     // Waits until the program has said `count` times that it drew the first frame of its scene.
     void waitForReadiness(int count)
     {
-        ASSERT_TRUE(waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
-                              programWaitMs));
+        waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
+                  programWaitMs);
         ASSERT_GE(readinessCount(readyFile()), count)
-            << "the program did not get ready; standard error:\n"
+            << "the program did not get ready within " << programWaitMs / 1000 << " s; standard error:\n"
             << program.readAllStandardError().toStdString() << "\nlog:\n" << log().toStdString();
     }
 

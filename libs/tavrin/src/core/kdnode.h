@@ -27,7 +27,8 @@ public:
     void setRight(kdnode* node);
 
 private:
-    MoleculeInstance* instance;
+    // Kept for whoever walks the tree by hand; searches answer with whole subtrees' sets.
+    [[maybe_unused]] MoleculeInstance* instance;
     QSet<MoleculeInstance*> instances;
     std::unique_ptr<kdnode> left;
     std::unique_ptr<kdnode> right;

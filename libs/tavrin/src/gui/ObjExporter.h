@@ -11,5 +11,5 @@ public:
     void exportTo(QString path) override;
 
 private:
-    int version = 2;
+    [[maybe_unused]] int version = 2;
 };

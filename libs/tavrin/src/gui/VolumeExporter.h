@@ -12,7 +12,7 @@ public:
     void exportTo(QString path) override;
 
 private:
-    int sizeX = 10;
-    int sizeY = 10;
-    int sizeZ = 10;
+    [[maybe_unused]] int sizeX = 10;
+    [[maybe_unused]] int sizeY = 10;
+    [[maybe_unused]] int sizeZ = 10;
 };
