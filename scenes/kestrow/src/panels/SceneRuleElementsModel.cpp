@@ -4,11 +4,18 @@
 #include "panels/SceneRuleElementItem.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QItemSelection>
+#include <QSignalBlocker>
+#include <QTreeView>
+#include <QVector>
 
 #include <algorithm>
 
 namespace {
+
+// Up to this many runs of rows under one parent are removed run by run.
+const int maxRunsRemovedOneByOne = 16;
 
 bool hasSubelements(const SceneRuleElement* element)
 {
@@ -187,23 +194,129 @@ void SceneRuleElementsModel::dropEntries(QStandardItem* item)
 // ---------------------------------------------------------------------------------------------
 // Removal, selection mirroring, labels, clearing
 
+// Rows go parent by parent, with one pass over each parent's rows to find the doomed ones, so
+// removing k of n rows costs O(n + k) however the removed rows are spread. An element whose row
+// went with an ancestor's row in this same call has lost its entry by then and is skipped.
 void SceneRuleElementsModel::removeElements(QSet<SceneRuleElement*> elements)
 {
-    const QList<SceneRuleElement*> list = elements.values();
-    for (int i = list.size() - 1; i >= 0; --i) {
-        SceneRuleElement* element = list[i];
-        if (!elementItems.contains(element))
-            continue;
-        const Entry entry = elementItems.take(element);
-        SceneRuleElementItem* item = entry.first;
-        QStandardItem* parentItem = entry.second;
-        if (!parentItem || !isInModel(parentItem))
-            continue;
-        const int row = item->row();
-        if (row < 0 || row >= parentItem->rowCount() || parentItem->child(row) != item)
-            continue;
-        parentItem->removeRow(row);
+    QHash<QStandardItem*, QList<SceneRuleElement*>> elementsByParent;
+    for (SceneRuleElement* element : qAsConst(elements)) {
+        const auto entry = elementItems.constFind(element);
+        if (entry != elementItems.constEnd())
+            elementsByParent[entry.value().second].append(element);
     }
+    for (auto group = elementsByParent.cbegin(); group != elementsByParent.cend(); ++group) {
+        QSet<QStandardItem*> doomedItems;
+        for (SceneRuleElement* element : group.value()) {
+            const auto entry = elementItems.find(element);
+            if (entry == elementItems.end())
+                continue;
+            doomedItems.insert(entry.value().first);
+            elementItems.erase(entry);
+        }
+        QStandardItem* parentItem = group.key();
+        if (!doomedItems.isEmpty() && parentItem && isInModel(parentItem))
+            removeRowsOf(parentItem, doomedItems);
+    }
+}
+
+// A few runs of rows are removed run by run, which keeps every other row's index, expansion and
+// selection as they are. Past that the remaining rows are taken out and put back in order in
+// one pass, and the view's expansion and selection of them are restored.
+void SceneRuleElementsModel::removeRowsOf(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems)
+{
+    QVector<int> doomedRows;
+    for (int row = 0; row < parentItem->rowCount(); ++row) {
+        if (doomedItems.contains(parentItem->child(row)))
+            doomedRows.append(row);
+    }
+    QVector<QPair<int, int>> runs;
+    for (const int row : qAsConst(doomedRows)) {
+        if (!runs.isEmpty() && runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append({row, row + 1});
+    }
+    if (runs.size() <= maxRunsRemovedOneByOne) {
+        for (int run = runs.size() - 1; run >= 0; --run)
+            parentItem->removeRows(runs[run].first, runs[run].second - runs[run].first);
+        return;
+    }
+    compactRows(parentItem, doomedItems);
+}
+
+// Rows taken out lose the model below them, so the children of a kept row are built again: its
+// sub-element rows where it had them, else its placeholder. Expansion is restored for the kept
+// rows themselves, selection for every element that keeps a row.
+void SceneRuleElementsModel::compactRows(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems)
+{
+    auto* treeView = qobject_cast<QTreeView*>(view.data());
+    QList<SceneRuleElement*> selectedElements;
+    if (selectionModel) {
+        for (const QModelIndex& index : selectionModel->selectedRows()) {
+            auto* selected = dynamic_cast<SceneRuleElementItem*>(itemFromIndex(index));
+            if (selected && !doomedItems.contains(selected))
+                selectedElements.append(selected->elementKey);
+        }
+    }
+    QSet<QStandardItem*> expandedItems;
+    QSet<QStandardItem*> itemsWithSubelementRows;
+    for (int row = 0; row < parentItem->rowCount(); ++row) {
+        QStandardItem* child = parentItem->child(row);
+        if (!child)
+            continue;
+        if (doomedItems.contains(child)) {
+            dropEntries(child);
+            continue;
+        }
+        if (treeView && treeView->isExpanded(child->index()))
+            expandedItems.insert(child);
+        if (child->rowCount() > 0 && dynamic_cast<SceneRuleElementItem*>(child->child(0)))
+            itemsWithSubelementRows.insert(child);
+    }
+    // Taking the column detaches the items without the row signals that would drop the entries
+    // of the rows that stay.
+    const QList<QStandardItem*> takenItems = parentItem->takeColumn(0);
+    parentItem->setRowCount(0);
+    QList<QStandardItem*> keptItems;
+    for (QStandardItem* taken : takenItems) {
+        if (doomedItems.contains(taken))
+            delete taken;
+        else if (taken)
+            keptItems.append(taken);
+    }
+    if (!keptItems.isEmpty())
+        parentItem->appendRows(keptItems);
+    for (QStandardItem* kept : qAsConst(keptItems)) {
+        auto* keptElementItem = dynamic_cast<SceneRuleElementItem*>(kept);
+        if (!keptElementItem || kept->rowCount() == 0)
+            continue;
+        if (itemsWithSubelementRows.contains(kept))
+            expandItem(keptElementItem);
+        else
+            collapseItem(keptElementItem);
+    }
+    restoreViewState(expandedItems, selectedElements);
+}
+
+// The view's expansion signal would build the children of the kept rows a second time.
+void SceneRuleElementsModel::restoreViewState(const QSet<QStandardItem*>& expandedItems,
+                                              const QList<SceneRuleElement*>& selectedElements)
+{
+    if (auto* treeView = qobject_cast<QTreeView*>(view.data())) {
+        const QSignalBlocker blocker(treeView);
+        for (QStandardItem* item : expandedItems)
+            treeView->setExpanded(item->index(), true);
+    }
+    if (!selectionModel || selectedElements.isEmpty())
+        return;
+    QList<QModelIndex> indexes;
+    for (SceneRuleElement* element : selectedElements) {
+        if (SceneRuleElementItem* item = getItem(element))
+            indexes.append(item->index());
+    }
+    if (!indexes.isEmpty())
+        selectionModel->select(rowRanges(this, indexes), QItemSelectionModel::Select);
 }
 
 // Top-level items answer no parent, so membership is asked of the item's model.
