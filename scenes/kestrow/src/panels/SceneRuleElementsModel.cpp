@@ -134,7 +134,9 @@ SceneRuleElementItem* SceneRuleElementsModel::getItem(SceneRuleElement* element)
 // ---------------------------------------------------------------------------------------------
 // Expansion and collapse
 
-// The rows are appended in one go and then sorted by label text ("#10" before "#2").
+// The rows are sorted by label text ("#10" before "#2") and then appended in one go: sorting
+// them in place would leave every item's remembered row stale, and each later lookup of a row
+// (its index, its removal) would search for it.
 void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
 {
     if (!item)
@@ -152,8 +154,8 @@ void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
         rows.append(subitem);
         elementItems.insert(subelement, Entry(subitem, item));
     }
+    std::stable_sort(rows.begin(), rows.end(), [](const QStandardItem* a, const QStandardItem* b) { return *a < *b; });
     item->appendRows(rows);
-    item->sortChildren(0, Qt::AscendingOrder);
 }
 
 void SceneRuleElementsModel::collapseItem(SceneRuleElementItem* item)
@@ -251,6 +253,7 @@ void SceneRuleElementsModel::removeRowsOf(QStandardItem* parentItem, const QSet<
 void SceneRuleElementsModel::compactRows(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems)
 {
     auto* treeView = qobject_cast<QTreeView*>(view.data());
+    const QModelIndex parentIndex = indexFromItem(parentItem);
     QList<SceneRuleElement*> selectedElements;
     if (selectionModel) {
         for (const QModelIndex& index : selectionModel->selectedRows()) {
@@ -269,7 +272,7 @@ void SceneRuleElementsModel::compactRows(QStandardItem* parentItem, const QSet<Q
             dropEntries(child);
             continue;
         }
-        if (treeView && treeView->isExpanded(child->index()))
+        if (treeView && treeView->isExpanded(index(row, 0, parentIndex)))
             expandedItems.insert(child);
         if (child->rowCount() > 0 && dynamic_cast<SceneRuleElementItem*>(child->child(0)))
             itemsWithSubelementRows.insert(child);
