@@ -311,15 +311,8 @@ void SceneRuleElementsModel::restoreViewState(const QSet<QStandardItem*>& expand
         for (QStandardItem* item : expandedItems)
             treeView->setExpanded(item->index(), true);
     }
-    if (!selectionModel || selectedElements.isEmpty())
-        return;
-    QList<QModelIndex> indexes;
-    for (SceneRuleElement* element : selectedElements) {
-        if (SceneRuleElementItem* item = getItem(element))
-            indexes.append(item->index());
-    }
-    if (!indexes.isEmpty())
-        selectionModel->select(rowRanges(this, indexes), QItemSelectionModel::Select);
+    if (selectionModel)
+        selectRowsOf(selectedElements);
 }
 
 // Top-level items answer no parent, so membership is asked of the item's model.
@@ -333,6 +326,12 @@ void SceneRuleElementsModel::selectElements(QList<SceneRuleElement*> elements)
     if (!view || !selectionModel || view->hasFocus())
         return;
     selectionModel->clearSelection();
+    selectRowsOf(elements);
+}
+
+// Adds the rows of the elements that have one to the view's selection.
+void SceneRuleElementsModel::selectRowsOf(const QList<SceneRuleElement*>& elements)
+{
     QList<QModelIndex> indexes;
     for (SceneRuleElement* element : elements) {
         if (SceneRuleElementItem* item = getItem(element))

@@ -63,6 +63,7 @@ private:
     bool isInModel(QStandardItem* item) const;
     void removeRowsOf(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems);
     void compactRows(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems);
+    void selectRowsOf(const QList<SceneRuleElement*>& elements);
     void restoreViewState(const QSet<QStandardItem*>& expandedItems, const QList<SceneRuleElement*>& selectedElements);
 
     QMap<SceneRuleElement*, Entry> elementItems;
