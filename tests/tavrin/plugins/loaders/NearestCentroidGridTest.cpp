@@ -91,6 +91,20 @@ const GridCase gridCases[] = {
          return centroids;
      },
      [] { return randomCloud(3000, 25.0f, 4); }},
+    // A thin rod, as a fibrous protein gives: cells along its length only.
+    {"ThinRod",
+     [] {
+         std::vector<QVector4D> centroids = randomCloud(2000, 0.05f, 16);
+         for (size_t index = 0; index < centroids.size(); ++index)
+             centroids[index].setX(float(index % 997) * 0.37f);
+         return centroids;
+     },
+     [] {
+         std::vector<QVector4D> queries = randomCloud(4000, 0.3f, 17);
+         for (size_t index = 0; index < queries.size(); ++index)
+             queries[index].setX(float(index % 1499) * 0.25f - 10.0f);
+         return queries;
+     }},
     {"SinglePoint", [] { return std::vector<QVector4D>(7, QVector4D(1, 2, 3, 1)); },
      [] { return randomCloud(500, 5.0f, 5); }},
     // Queries spread far wider than the centroids land outside the grid.

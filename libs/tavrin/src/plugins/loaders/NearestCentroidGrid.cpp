@@ -53,7 +53,9 @@ float NearestCentroidGrid::distance(const QVector4D& point, const QVector4D& cen
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// About one cell per centroid over the centroids' bounding box, cubic cells.
+// About one cubic cell per centroid over the centroids' bounding box. The cell volume comes from
+// the box's volume with every side at least 1/m of the longest, so that a flat or rod-like set
+// (a sheet of atoms, a fibrous protein) still gets about m cells rather than a few crowded ones.
 void NearestCentroidGrid::chooseCells(const std::vector<int>& finiteCentroids)
 {
     double low[3];
@@ -68,13 +70,16 @@ void NearestCentroidGrid::chooseCells(const std::vector<int>& finiteCentroids)
             high[axis] = std::max(high[axis], coordinate(centroids[size_t(index)], axis));
         }
     }
+    const double centroidCount = double(finiteCentroids.size());
     const double largestExtent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
-    const double cellsAlongLargest = std::ceil(std::cbrt(double(finiteCentroids.size())));
-    cellSize = largestExtent > 0.0 ? largestExtent / cellsAlongLargest : 1.0;
+    double boxVolume = 1.0;
+    for (int axis = 0; axis < 3; ++axis)
+        boxVolume *= std::max(high[axis] - low[axis], largestExtent / centroidCount);
+    cellSize = largestExtent > 0.0 ? std::cbrt(boxVolume / centroidCount) : 1.0;
     for (int axis = 0; axis < 3; ++axis) {
         origin[axis] = low[axis];
         const double cells = std::floor((high[axis] - low[axis]) / cellSize) + 1.0;
-        cellCounts[axis] = int(std::min(cells, cellsAlongLargest + 1.0));
+        cellCounts[axis] = int(std::min(cells, centroidCount + 1.0));
     }
     const double largestCoordinate = std::max({std::abs(low[0]), std::abs(low[1]), std::abs(low[2]),
                                                std::abs(high[0]), std::abs(high[1]), std::abs(high[2])});
