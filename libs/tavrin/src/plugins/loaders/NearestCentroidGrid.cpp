@@ -95,7 +95,8 @@ void NearestCentroidGrid::fillCells(const std::vector<int>& finiteCentroids)
     cellStarts.assign(cellCount + 1, 0);
     for (const int index : finiteCentroids) {
         const QVector4D& centroid = centroids[size_t(index)];
-        const int cell = cellIndex(cellCoordinate(coordinate(centroid, 0), 0), cellCoordinate(coordinate(centroid, 1), 1),
+        const int cell = cellIndex(cellCoordinate(coordinate(centroid, 0), 0),
+                                   cellCoordinate(coordinate(centroid, 1), 1),
                                    cellCoordinate(coordinate(centroid, 2), 2));
         cellOfCentroid.push_back(cell);
         ++cellStarts[size_t(cell) + 1];
