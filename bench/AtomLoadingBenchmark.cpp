@@ -4,17 +4,13 @@
 //     the peak memory one load adds. Run the two readers interleaved and repeated
 //     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
 //   - the three proxy levels a protein type gets (15, 10 and 5 per cent) for 5k, 20k and 50k atoms
-// Run under an X server (xvfb-run) for the k-means part; without an OpenGL 4.3 context it is skipped.
 
 #include "AtomUtils.h"
-#include "core/Tavrin.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -240,46 +236,9 @@ void BM_GemmiReadPdb(benchmark::State& state)
 BENCHMARK(BM_GemmiReadPdb)->Unit(benchmark::kMillisecond);
 #endif
 
-// One OpenGL context for the k-means part, created on first use.
-struct GpuContext
-{
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    std::unique_ptr<Tavrin> core;
-    std::unique_ptr<KMeansClustering> kmeans;
-
-    bool create()
-    {
-        if (!context.create())
-            return false;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!context.makeCurrent(&surface) || context.format().version() < qMakePair(4, 3))
-            return false;
-        core = std::make_unique<Tavrin>(&context);
-        core->initializeGL();
-        core->setShaderPath(":/shaders");
-        kmeans = std::make_unique<KMeansClustering>(core.get());
-        return true;
-    }
-};
-
-KMeansClustering* sharedKMeans()
-{
-    static GpuContext* gpu = [] {
-        auto* created = new GpuContext;
-        return created->create() ? created : nullptr;
-    }();
-    return gpu ? gpu->kmeans.get() : nullptr;
-}
-
 void BM_LodProxies(benchmark::State& state)
 {
-    KMeansClustering* kmeans = sharedKMeans();
-    if (!kmeans) {
-        state.SkipWithError("no OpenGL 4.3 context");
-        return;
-    }
+    KMeansClustering kmeans;
     std::mt19937 engine;
     std::normal_distribution<float> spread(0.0f, 25.0f);
     std::vector<QVector4D> spheres;
@@ -287,7 +246,7 @@ void BM_LodProxies(benchmark::State& state)
         spheres.emplace_back(spread(engine), spread(engine), spread(engine), 1.5f);
     size_t proxyCount = 0;
     for (auto _ : state) {
-        const auto levels = AtomUtils::computeLodProxies(spheres, {0.15f, 0.1f, 0.05f}, kmeans);
+        const auto levels = AtomUtils::computeLodProxies(spheres, {0.15f, 0.1f, 0.05f}, &kmeans);
         proxyCount = levels.front().size() + levels[1].size() + levels.back().size();
     }
     state.counters["proxies"] = double(proxyCount);

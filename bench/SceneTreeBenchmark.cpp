@@ -1,7 +1,8 @@
 // How the scene element tree copes with large models: expanding a model with many placed
-// instances in a shown tree view (rows built, sorted as text, drawn), collapsing it again, and
-// mirroring a large selection of the scene into the view. All three run on the GUI thread while
-// the user waits, so they must stay interactive at 10,000 elements.
+// instances in a shown tree view (rows built, sorted as text, drawn), collapsing it again,
+// mirroring a large selection of the scene into the view, and removing every other instance's
+// row of 100,000 in one call. All of them run on the GUI thread while the user waits, so they
+// must stay interactive at 10,000 elements.
 #include "modeling/SkeletalModel.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
@@ -133,6 +134,27 @@ void BM_MirrorLargeContiguousSelection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * selectedCount);
 }
 BENCHMARK(BM_MirrorLargeContiguousSelection)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Every other row goes: as many separate runs of rows as there are removed elements.
+void BM_RemoveEveryOtherRow(benchmark::State& state)
+{
+    LargeScene scene(int(state.range(0)));
+    QSet<SceneRuleElement*> removed;
+    for (size_t i = 0; i < scene.instances.size(); i += 2)
+        removed.insert(scene.instances[i].get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.view->collapse(scene.modelRow());
+        scene.view->expand(scene.modelRow());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        scene.tree.removeElements(removed);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * removed.size());
+}
+BENCHMARK(BM_RemoveEveryOtherRow)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

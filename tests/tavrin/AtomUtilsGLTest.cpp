@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         CoreGLTest::SetUp();
-        kmeans = std::make_unique<KMeansClustering>(core.get());
+        kmeans = std::make_unique<KMeansClustering>();
     }
 
     static std::vector<QVector4D> cloud(int count)

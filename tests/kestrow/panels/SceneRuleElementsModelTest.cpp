@@ -168,6 +168,76 @@ TEST_F(SceneRuleElementsModelTest, RemovalTakesRowsAndEntriesBelowThem)
     EXPECT_FALSE(tree.contains(kept));
 }
 
+// Every other row of a model goes in one call, too many runs to remove one by one: the rows that
+// stay keep their order, their entries, their children (with theirs) and, in the view, their
+// expansion and selection.
+TEST_F(SceneRuleElementsModelTest, RemovingScatteredRowsKeepsTheOthersInOrderWithTheirState)
+{
+    TreeModel* top = addModel();
+    TreeModel* inner = addModel();
+    top->addSubelement(inner);
+    TreeProtein* innerProtein = addProtein(inner, 99);
+    std::vector<TreeProtein*> placed;
+    for (int id = 1; id <= 80; ++id)
+        placed.push_back(addProtein(top, id));
+    tree.insertElement(top, nullptr);
+    tree.expandItem(item(top));
+    tree.expandItem(item(inner));
+    QTreeView view;
+    view.setModel(&tree);
+    tree.setView(&view);
+    view.expand(item(top)->index());
+    view.expand(item(inner)->index());
+
+    QSet<SceneRuleElement*> removed;
+    QStringList expectedTexts;
+    std::vector<SceneRuleElement*> kept;
+    for (int row = 0; row < item(top)->rowCount(); ++row) {
+        auto* rowItem = static_cast<SceneRuleElementItem*>(item(top)->child(row));
+        if (row % 2 == 1 && rowItem->getElement() != inner) {
+            removed.insert(rowItem->getElement());
+            continue;
+        }
+        expectedTexts << rowItem->text();
+        kept.push_back(rowItem->getElement());
+    }
+    ASSERT_GT(removed.size(), 30);
+    TreeProtein* withoutRow = addProtein(nullptr, 500);
+    removed.insert(withoutRow);
+    tree.selectElements({kept[1], kept[4], innerProtein});
+
+    tree.removeElements(removed);
+
+    EXPECT_EQ(childTexts(item(top)), expectedTexts);
+    for (SceneRuleElement* element : removed)
+        EXPECT_FALSE(tree.contains(element));
+    for (SceneRuleElement* element : kept) {
+        ASSERT_TRUE(tree.contains(element));
+        const QModelIndex index = item(element)->index();
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(tree.itemFromIndex(index), item(element));
+        EXPECT_EQ(parentRow(item(element)), item(top));
+    }
+    ASSERT_TRUE(tree.contains(innerProtein));
+    EXPECT_EQ(childTexts(item(inner)), QStringList{"#99 protein"});
+    EXPECT_EQ(tree.itemFromIndex(item(innerProtein)->index()), item(innerProtein));
+    EXPECT_TRUE(view.isExpanded(item(top)->index()));
+    EXPECT_TRUE(view.isExpanded(item(inner)->index()));
+    QSet<QStandardItem*> selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        selected.insert(tree.itemFromIndex(index));
+    EXPECT_EQ(selected, (QSet<QStandardItem*>{item(kept[1]), item(kept[4]), item(innerProtein)}));
+
+    // A parent and its child in one call: the child's row goes with its parent's.
+    QSet<SceneRuleElement*> withChild{inner, innerProtein};
+    for (size_t index = 2; index < kept.size(); index += 2)
+        withChild.insert(kept[index]);
+    tree.removeElements(withChild);
+    EXPECT_FALSE(tree.contains(inner));
+    EXPECT_FALSE(tree.contains(innerProtein));
+    EXPECT_EQ(item(top)->rowCount(), int(kept.size() - withChild.size() + 1));
+}
+
 // Rows removed past the tree's own operations take their entries with them, so a later removal
 // never reaches for an item that is gone.
 TEST_F(SceneRuleElementsModelTest, RowsRemovedFromOutsideTakeTheirEntries)

@@ -4,11 +4,18 @@
 #include "panels/SceneRuleElementItem.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QItemSelection>
+#include <QSignalBlocker>
+#include <QTreeView>
+#include <QVector>
 
 #include <algorithm>
 
 namespace {
+
+// Up to this many runs of rows under one parent are removed run by run.
+const int maxRunsRemovedOneByOne = 16;
 
 bool hasSubelements(const SceneRuleElement* element)
 {
@@ -127,7 +134,9 @@ SceneRuleElementItem* SceneRuleElementsModel::getItem(SceneRuleElement* element)
 // ---------------------------------------------------------------------------------------------
 // Expansion and collapse
 
-// The rows are appended in one go and then sorted by label text ("#10" before "#2").
+// The rows are sorted by label text ("#10" before "#2") and then appended in one go: sorting
+// them in place would leave every item's remembered row stale, and each later lookup of a row
+// (its index, its removal) would search for it.
 void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
 {
     if (!item)
@@ -145,8 +154,8 @@ void SceneRuleElementsModel::expandItem(SceneRuleElementItem* item)
         rows.append(subitem);
         elementItems.insert(subelement, Entry(subitem, item));
     }
+    std::stable_sort(rows.begin(), rows.end(), [](const QStandardItem* a, const QStandardItem* b) { return *a < *b; });
     item->appendRows(rows);
-    item->sortChildren(0, Qt::AscendingOrder);
 }
 
 void SceneRuleElementsModel::collapseItem(SceneRuleElementItem* item)
@@ -187,23 +196,123 @@ void SceneRuleElementsModel::dropEntries(QStandardItem* item)
 // ---------------------------------------------------------------------------------------------
 // Removal, selection mirroring, labels, clearing
 
+// Rows go parent by parent, with one pass over each parent's rows to find the doomed ones, so
+// removing k of n rows costs O(n + k) however the removed rows are spread. An element whose row
+// went with an ancestor's row in this same call has lost its entry by then and is skipped.
 void SceneRuleElementsModel::removeElements(QSet<SceneRuleElement*> elements)
 {
-    const QList<SceneRuleElement*> list = elements.values();
-    for (int i = list.size() - 1; i >= 0; --i) {
-        SceneRuleElement* element = list[i];
-        if (!elementItems.contains(element))
-            continue;
-        const Entry entry = elementItems.take(element);
-        SceneRuleElementItem* item = entry.first;
-        QStandardItem* parentItem = entry.second;
-        if (!parentItem || !isInModel(parentItem))
-            continue;
-        const int row = item->row();
-        if (row < 0 || row >= parentItem->rowCount() || parentItem->child(row) != item)
-            continue;
-        parentItem->removeRow(row);
+    QHash<QStandardItem*, QList<SceneRuleElement*>> elementsByParent;
+    for (SceneRuleElement* element : qAsConst(elements)) {
+        const auto entry = elementItems.constFind(element);
+        if (entry != elementItems.constEnd())
+            elementsByParent[entry.value().second].append(element);
     }
+    for (auto group = elementsByParent.cbegin(); group != elementsByParent.cend(); ++group) {
+        QSet<QStandardItem*> doomedItems;
+        for (SceneRuleElement* element : group.value()) {
+            const auto entry = elementItems.find(element);
+            if (entry == elementItems.end())
+                continue;
+            doomedItems.insert(entry.value().first);
+            elementItems.erase(entry);
+        }
+        QStandardItem* parentItem = group.key();
+        if (!doomedItems.isEmpty() && parentItem && isInModel(parentItem))
+            removeRowsOf(parentItem, doomedItems);
+    }
+}
+
+// A few runs of rows are removed run by run, which keeps every other row's index, expansion and
+// selection as they are. Past that the remaining rows are taken out and put back in order in
+// one pass, and the view's expansion and selection of them are restored.
+void SceneRuleElementsModel::removeRowsOf(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems)
+{
+    QVector<int> doomedRows;
+    for (int row = 0; row < parentItem->rowCount(); ++row) {
+        if (doomedItems.contains(parentItem->child(row)))
+            doomedRows.append(row);
+    }
+    QVector<QPair<int, int>> runs;
+    for (const int row : qAsConst(doomedRows)) {
+        if (!runs.isEmpty() && runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append({row, row + 1});
+    }
+    if (runs.size() <= maxRunsRemovedOneByOne) {
+        for (int run = runs.size() - 1; run >= 0; --run)
+            parentItem->removeRows(runs[run].first, runs[run].second - runs[run].first);
+        return;
+    }
+    compactRows(parentItem, doomedItems);
+}
+
+// Rows taken out lose the model below them, so the children of a kept row are built again: its
+// sub-element rows where it had them, else its placeholder. Expansion is restored for the kept
+// rows themselves, selection for every element that keeps a row.
+void SceneRuleElementsModel::compactRows(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems)
+{
+    auto* treeView = qobject_cast<QTreeView*>(view.data());
+    const QModelIndex parentIndex = indexFromItem(parentItem);
+    QList<SceneRuleElement*> selectedElements;
+    if (selectionModel) {
+        for (const QModelIndex& index : selectionModel->selectedRows()) {
+            auto* selected = dynamic_cast<SceneRuleElementItem*>(itemFromIndex(index));
+            if (selected && !doomedItems.contains(selected))
+                selectedElements.append(selected->elementKey);
+        }
+    }
+    QSet<QStandardItem*> expandedItems;
+    QSet<QStandardItem*> itemsWithSubelementRows;
+    for (int row = 0; row < parentItem->rowCount(); ++row) {
+        QStandardItem* child = parentItem->child(row);
+        if (!child)
+            continue;
+        if (doomedItems.contains(child)) {
+            dropEntries(child);
+            continue;
+        }
+        if (treeView && treeView->isExpanded(index(row, 0, parentIndex)))
+            expandedItems.insert(child);
+        if (child->rowCount() > 0 && dynamic_cast<SceneRuleElementItem*>(child->child(0)))
+            itemsWithSubelementRows.insert(child);
+    }
+    // Taking the column detaches the items without the row signals that would drop the entries
+    // of the rows that stay.
+    const QList<QStandardItem*> takenItems = parentItem->takeColumn(0);
+    parentItem->setRowCount(0);
+    QList<QStandardItem*> keptItems;
+    for (QStandardItem* taken : takenItems) {
+        if (doomedItems.contains(taken))
+            delete taken;
+        else if (taken)
+            keptItems.append(taken);
+    }
+    if (!keptItems.isEmpty())
+        parentItem->appendRows(keptItems);
+    for (QStandardItem* kept : qAsConst(keptItems)) {
+        auto* keptElementItem = dynamic_cast<SceneRuleElementItem*>(kept);
+        if (!keptElementItem || kept->rowCount() == 0)
+            continue;
+        if (itemsWithSubelementRows.contains(kept))
+            expandItem(keptElementItem);
+        else
+            collapseItem(keptElementItem);
+    }
+    restoreViewState(expandedItems, selectedElements);
+}
+
+// The view's expansion signal would build the children of the kept rows a second time.
+void SceneRuleElementsModel::restoreViewState(const QSet<QStandardItem*>& expandedItems,
+                                              const QList<SceneRuleElement*>& selectedElements)
+{
+    if (auto* treeView = qobject_cast<QTreeView*>(view.data())) {
+        const QSignalBlocker blocker(treeView);
+        for (QStandardItem* item : expandedItems)
+            treeView->setExpanded(item->index(), true);
+    }
+    if (selectionModel)
+        selectRowsOf(selectedElements);
 }
 
 // Top-level items answer no parent, so membership is asked of the item's model.
@@ -217,6 +326,12 @@ void SceneRuleElementsModel::selectElements(QList<SceneRuleElement*> elements)
     if (!view || !selectionModel || view->hasFocus())
         return;
     selectionModel->clearSelection();
+    selectRowsOf(elements);
+}
+
+// Adds the rows of the elements that have one to the view's selection.
+void SceneRuleElementsModel::selectRowsOf(const QList<SceneRuleElement*>& elements)
+{
     QList<QModelIndex> indexes;
     for (SceneRuleElement* element : elements) {
         if (SceneRuleElementItem* item = getItem(element))

@@ -61,6 +61,10 @@ private:
     void dropEntriesOfRows(const QModelIndex& parent, int first, int last);
     void dropEntries(QStandardItem* item);
     bool isInModel(QStandardItem* item) const;
+    void removeRowsOf(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems);
+    void compactRows(QStandardItem* parentItem, const QSet<QStandardItem*>& doomedItems);
+    void selectRowsOf(const QList<SceneRuleElement*>& elements);
+    void restoreViewState(const QSet<QStandardItem*>& expandedItems, const QList<SceneRuleElement*>& selectedElements);
 
     QMap<SceneRuleElement*, Entry> elementItems;
     // Guarded: the view belongs to the panel and may go first.

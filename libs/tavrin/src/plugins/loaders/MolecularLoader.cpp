@@ -162,7 +162,7 @@ bool assemblyFits(size_t atomCount, size_t operatorCount, const QString& idStr)
 
 MolecularLoader::MolecularLoader(Tavrin* core)
     : MLoaderPlugin(core)
-    , kMeansClustering(new KMeansClustering(core))
+    , kMeansClustering(new KMeansClustering())
 {
 }
 
