@@ -1,6 +1,7 @@
 // Every file the modeling plug-in writes without a GL context, saved onto targets that must fail:
 // the old file stays as it was and the failure is reported (by the result, or by a warning where
-// the writer has no result). The preset editor's save has its own row in EditorTest.
+// the writer has no result). The preset editor's save has its own row in EditorTest, the molecule
+// data export (which needs a GL context) in MoleculeRendererExportGLTest.
 #include "instructions/Instructions.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"

@@ -1,5 +1,7 @@
 #include "support/FailingSaveTarget.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,18 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool writeWhole(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
-}
-
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Holds the file size limit at zero for its lifetime; writes then fail with EFBIG instead of
 // raising SIGXFSZ, which would end the test process.
@@ -93,14 +83,12 @@ FailingSaveTarget::FailingSaveTarget(SaveFailure failure, const QString& path)
     }
     case SaveFailure::ParentIsFile:
         QDir(folder).removeRecursively();
-        QDir().mkpath(QFileInfo(folder).path());
         blockingFile = folder;
-        if (!writeWhole(blockingFile, oldContents))
+        if (!TestFiles::write(blockingFile, oldContents))
             reason = QStringLiteral("cannot write ") + blockingFile;
         break;
     case SaveFailure::FileSizeLimit:
-        QDir().mkpath(folder);
-        if (!writeWhole(path, oldContents))
+        if (!TestFiles::write(path, oldContents))
             reason = QStringLiteral("cannot write ") + path;
         break;
     }
@@ -120,9 +108,9 @@ bool FailingSaveTarget::leftIntact() const
     case SaveFailure::FullDevice:
         return isCharacterDevice();
     case SaveFailure::ParentIsFile:
-        return QFileInfo(blockingFile).isFile() && readWhole(blockingFile) == oldContents;
+        return QFileInfo(blockingFile).isFile() && TestFiles::read(blockingFile) == oldContents;
     case SaveFailure::FileSizeLimit:
-        return readWhole(targetPath) == oldContents
+        return TestFiles::read(targetPath) == oldContents
                && QDir(QFileInfo(targetPath).path()).entryList(QDir::Files | QDir::Hidden).size() == 1;
     }
     return false;

@@ -14,6 +14,12 @@ bool write(const QString& path, const QByteArray& bytes)
         && file.write(bytes) == bytes.size();
 }
 
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray pdbAtomLine(int serial, int residueNumber, const QVector3D& position, const char* element)
 {
     return QString::asprintf("ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", serial,

@@ -13,6 +13,8 @@ namespace TestFiles {
 
 // Writes the bytes to the file at `path`, creating its folders; returns whether all went well.
 bool write(const QString& path, const QByteArray& bytes);
+// The whole file, empty when it cannot be read.
+QByteArray read(const QString& path);
 
 // One ATOM record of an alanine C-alpha in chain A, in the fixed PDB columns; `element` fills
 // columns 77-78 (" C", "Fe").

@@ -7,6 +7,7 @@
 #include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,28 +32,7 @@ namespace {
 class EditorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(workDirectory.isValid());
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(workDirectory.path()));
-        ASSERT_TRUE(QDir().mkdir(QStringLiteral("presets")));
-    }
-
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
-
-    static void writeFile(const QString& path, const QByteArray& content)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void SetUp() override { ASSERT_TRUE(QDir().mkdir(QStringLiteral("presets"))); }
 
     // An editor with three values on one tab: near plane 0.02, far plane 30, SSAO radius 0.5.
     static std::unique_ptr<Editor> makeEditor()
@@ -102,8 +81,7 @@ protected:
         return texts;
     }
 
-    QTemporaryDir workDirectory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory workDirectory;
 };
 
 // ---- building the panel ------------------------------------------------------------------------
@@ -255,7 +233,7 @@ TEST_F(EditorTest, SavedPresetHoldsOneLinePerValueInTheGeneralNumberFormat)
     EXPECT_EQ(answer.title, QStringLiteral("Save Preset"));
     EXPECT_EQ(answer.label, QStringLiteral("Preset Name:"));
 
-    const QByteArray content = readFile(QStringLiteral("presets/a"));
+    const QByteArray content = workDirectory.read(QStringLiteral("presets/a"));
     EXPECT_FALSE(content.contains('\r'));
     ASSERT_TRUE(content.endsWith('\n'));
     QStringList lines = QString::fromLatin1(content.chopped(1)).split(QLatin1Char('\n'));
@@ -289,9 +267,9 @@ TEST_F(EditorTest, NamesThatLeaveThePresetsFolderAreRefusedOnSaveAndLoad)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("presets/sub")));
     const QByteArray outsidePreset = "farPlane: 500\n";
-    writeFile(QStringLiteral("outside"), outsidePreset);
-    writeFile(QStringLiteral("presets/sub/inner"), outsidePreset);
-    const QString absolute = workDirectory.path() + QStringLiteral("/outside");
+    workDirectory.write(QStringLiteral("outside"), outsidePreset);
+    workDirectory.write(QStringLiteral("presets/sub/inner"), outsidePreset);
+    const QString absolute = workDirectory.path(QStringLiteral("outside"));
 
     const QString hostileNames[] = {QStringLiteral("../outside"), absolute, QStringLiteral("sub/inner"),
                                     QStringLiteral("sub\\inner"), QStringLiteral("..")};
@@ -309,8 +287,8 @@ TEST_F(EditorTest, NamesThatLeaveThePresetsFolderAreRefusedOnSaveAndLoad)
         DialogAnswer answer;
         answerNextDialog(answer, name, true);
         editor->savePreset();
-        EXPECT_EQ(readFile(QStringLiteral("outside")), outsidePreset);
-        EXPECT_EQ(readFile(QStringLiteral("presets/sub/inner")), outsidePreset);
+        EXPECT_EQ(workDirectory.read(QStringLiteral("outside")), outsidePreset);
+        EXPECT_EQ(workDirectory.read(QStringLiteral("presets/sub/inner")), outsidePreset);
 
         const QStringList texts = editorMessages(messages);
         ASSERT_EQ(texts.size(), 2);
@@ -330,19 +308,19 @@ TEST_F(EditorTest, SavingIntoAMissingPresetsFolderCreatesAndWatchesIt)
     answerNextDialog(answer, QStringLiteral("a"), true);
     editor->savePreset();
     EXPECT_TRUE(editorMessages(messages).isEmpty()) << editorMessages(messages).join('\n').toStdString();
-    EXPECT_FALSE(readFile(QStringLiteral("presets/a")).isEmpty());
+    EXPECT_FALSE(workDirectory.read(QStringLiteral("presets/a")).isEmpty());
     QComboBox* combo = editor->getPresetsCombo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 1; }, 5000));
     EXPECT_EQ(combo->itemText(0), QStringLiteral("a"));
     // The folder made by the save is watched like one that was there from the start.
-    writeFile(QStringLiteral("presets/b"), "farPlane: 100\n");
+    workDirectory.write(QStringLiteral("presets/b"), "farPlane: 100\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 2; }, 5000));
 }
 
 TEST_F(EditorTest, APresetsFolderThatCannotBeMadeIsLogged)
 {
     ASSERT_TRUE(QDir(QStringLiteral("presets")).removeRecursively());
-    writeFile(QStringLiteral("presets"), "a file where the folder should be");
+    workDirectory.write(QStringLiteral("presets"), "a file where the folder should be");
     auto editor = makeEditor();
     MessageCapture messages;
     DialogAnswer answer;
@@ -421,7 +399,7 @@ TEST_F(EditorTest, LoadingReadsEveryWellFormedLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(QStringLiteral("presets/p"), c.file);
+        workDirectory.write(QStringLiteral("presets/p"), c.file);
         auto editor = makeEditor();
         QSignalSpy loaded(editor.get(), &Editor::presetChanged);
         MessageCapture messages;
@@ -443,7 +421,7 @@ TEST_F(EditorTest, LoadingReadsEveryWellFormedLine)
 
 TEST_F(EditorTest, InterpolateBlendsFromTheNumbersAtLoadingToTheFilesNumbers)
 {
-    writeFile(QStringLiteral("presets/p"), "nearPlaneNano: 0.05\nfarPlane: 100\nssao1radius: 0.75\n");
+    workDirectory.write(QStringLiteral("presets/p"), "nearPlaneNano: 0.05\nfarPlane: 100\nssao1radius: 0.75\n");
     auto editor = makeEditor();
     // A number the user moved by hand before loading is where the blend starts.
     editor->getValues().value(QStringLiteral("farPlane"))->setValue(60.0);
@@ -465,7 +443,7 @@ TEST_F(EditorTest, InterpolateBlendsFromTheNumbersAtLoadingToTheFilesNumbers)
 
 TEST_F(EditorTest, KeysThePresetLacksKeepTheirCurrentNumber)
 {
-    writeFile(QStringLiteral("presets/old"), "farPlane: 100\n");
+    workDirectory.write(QStringLiteral("presets/old"), "farPlane: 100\n");
     auto editor = makeEditor();
     editor->loadPresetFromFile(QStringLiteral("old"));
     for (double t : {0.0, 0.5, 1.0}) {
@@ -489,7 +467,7 @@ TEST_F(EditorTest, InterpolateBeforeAnyLoadChangesNothing)
 
 TEST_F(EditorTest, APresetThatCannotBeOpenedChangesNothingAndEmitsNothing)
 {
-    writeFile(QStringLiteral("presets/good"), "nearPlaneNano: 0.05\nfarPlane: 100\n");
+    workDirectory.write(QStringLiteral("presets/good"), "nearPlaneNano: 0.05\nfarPlane: 100\n");
     auto editor = makeEditor();
     editor->loadPresetFromFile(QStringLiteral("good"));
     const QHash<QString, double> starts = editor->getStartValues();
@@ -523,7 +501,7 @@ TEST_F(EditorTest, AnEmptyNameLoadsNothing)
 
 TEST_F(EditorTest, LoadPresetAsksForTheNameAndLoadsIt)
 {
-    writeFile(QStringLiteral("presets/p"), "farPlane: 100\n");
+    workDirectory.write(QStringLiteral("presets/p"), "farPlane: 100\n");
     auto editor = makeEditor();
     QSignalSpy loaded(editor.get(), &Editor::presetChanged);
     DialogAnswer answer;
@@ -540,7 +518,7 @@ TEST_F(EditorTest, LoadPresetAsksForTheNameAndLoadsIt)
 TEST_F(EditorTest, PresetsListShowsRegularFilesSortedByCharacterCode)
 {
     for (const char* name : {"b", "B", "a", ".hidden", "_under"})
-        writeFile(QStringLiteral("presets/") + QLatin1String(name), "farPlane: 5\n");
+        workDirectory.write(QStringLiteral("presets/") + QLatin1String(name), "farPlane: 5\n");
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("presets/folder")));
     ASSERT_TRUE(QFile::link(QStringLiteral("a"), QStringLiteral("presets/link")));
 
@@ -562,7 +540,7 @@ TEST_F(EditorTest, TheWatcherRefreshesTheListAndChoosingAnItemLoadsIt)
     QComboBox* combo = editor->getPresetsCombo();
     EXPECT_EQ(combo->count(), 0);
 
-    writeFile(QStringLiteral("presets/fresh"), "farPlane: 100\n");
+    workDirectory.write(QStringLiteral("presets/fresh"), "farPlane: 100\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 1; }, 5000));
     EXPECT_EQ(combo->itemText(0), QStringLiteral("fresh"));
 

@@ -7,6 +7,8 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -253,17 +255,11 @@ TEST_F(InstructionsPageTest, PageHasOneDivisionPerStepWithEachPictureAndItsName)
 
 TEST_F(InstructionsPageTest, SavingAgainOverwritesALongerFile)
 {
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(200000, 'x'));
-    }
+    ASSERT_TRUE(TestFiles::write(path, QByteArray(200000, 'x')));
     Instructions empty;
     empty.saveHtml(path);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
+    const QByteArray content = TestFiles::read(path);
     EXPECT_FALSE(content.contains('x'));
     EXPECT_LT(content.size(), 200);
     QDomDocument document;

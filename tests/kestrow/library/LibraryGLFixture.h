@@ -15,6 +15,7 @@
 #include "support/QtPrinters.h"
 #include "support/TemporaryWorkingDirectory.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -10,10 +10,9 @@
 
 #include "NamedElementFixture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <functional>
 #include <ostream>
 #include <cmath>
@@ -321,13 +320,10 @@ protected:
     void SetUp() override
     {
         SkeletalModel::resetIdCounter();
-        ASSERT_TRUE(folder.isValid());
-        QFile mesh(folder.filePath(QStringLiteral("tetrahedron.obj")));
-        ASSERT_TRUE(mesh.open(QIODevice::WriteOnly));
-        mesh.write(tetrahedronObj);
+        folder.write(QStringLiteral("tetrahedron.obj"), tetrahedronObj);
     }
 
-    QTemporaryDir folder;
+    const TemporaryFolder folder;
 };
 
 bool sameVertices(const Skeleton& a, const Skeleton& b)

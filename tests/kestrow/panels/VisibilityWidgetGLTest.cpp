@@ -6,12 +6,11 @@
 #include "panels/ProteinTypeVisibilityWidget.h"
 #include "panels/VisibilityWidget.h"
 #include "support/MessageCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -189,12 +188,8 @@ TEST_F(VisibilityWidgetGLTest, EqualColourKeepsTheButtonStyle)
 
 TEST_F(VisibilityWidgetGLTest, LoadedColoursRecolourTheRows)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("colours.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("actin:(1, 0, 0, 1)\n");
-    file.close();
-    manager->loadColors(file.fileName());
+    const TemporaryFolder folder;
+    manager->loadColors(folder.write(QStringLiteral("colours.txt"), "actin:(1, 0, 0, 1)\n"));
     EXPECT_EQ(QColor(Qt::red), panel->getRow(1)->getColor());
     EXPECT_EQ(QColor::fromRgbF(0.1, 0.5, 1.0), panel->getRow(0)->getColor());
 }

@@ -3,8 +3,8 @@
 #include "RulesManagerFixture.h"
 
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -255,8 +255,7 @@ TEST_F(RulesManagerGLTest, SelectionQueriesReadTheSharedList)
 
 TEST_F(RulesManagerGLTest, RulesDocumentsThatCannotBeReadGiveNoRules)
 {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
+    const TemporaryFolder folder;
     const struct {
         const char* name;
         QByteArray content;
@@ -269,16 +268,12 @@ TEST_F(RulesManagerGLTest, RulesDocumentsThatCannotBeReadGiveNoRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = directory.filePath("rules.json");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.content);
-        file.close();
+        const QString path = folder.write(QStringLiteral("rules.json"), c.content);
         const QSet<ModelingRule*> rules = manager->readRulesFile(path);
         EXPECT_EQ(rules.size(), c.rules);
         qDeleteAll(rules);
     }
-    EXPECT_TRUE(manager->readRulesFile(directory.filePath("missing.json")).isEmpty());
+    EXPECT_TRUE(manager->readRulesFile(folder.path(QStringLiteral("missing.json"))).isEmpty());
 }
 
 // Every registered rule, a fill rule without relations too, is written and reads back.

@@ -6,6 +6,7 @@
 
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -131,14 +132,9 @@ TEST(TextModelFormatTest, DoubledBlanksAndNonNumbersReadAsZero)
 
 TEST(PointFileWriterTest, WritesOnePointPerLineAndTruncates)
 {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString path = directory.filePath("points.txt");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("an older and much longer content than the new one\n");
-    }
+    const TemporaryFolder folder;
+    const QString path =
+        folder.write(QStringLiteral("points.txt"), "an older and much longer content than the new one\n");
     EXPECT_TRUE(PointFileWriter::write(path, {QVector3D(0.5f, -1e-05f, 3), QVector3D(0.0123456789f, 100, -1234567.0f)}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -150,6 +146,6 @@ TEST(PointFileWriterTest, WritesOnePointPerLineAndTruncates)
     EXPECT_EQ(file.size(), 0);
 
     MessageCapture capture;
-    EXPECT_FALSE(PointFileWriter::write(QDir(directory.path()).filePath("missing/points.txt"), {QVector3D()}));
+    EXPECT_FALSE(PointFileWriter::write(folder.path(QStringLiteral("missing/points.txt")), {QVector3D()}));
     EXPECT_EQ(capture.texts().size(), 1);
 }

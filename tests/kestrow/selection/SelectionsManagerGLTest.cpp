@@ -7,11 +7,10 @@
 #include "modeling/DisplayUnits.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 #include "tavrin/gui/ImGuiContextFixture.h"
 
-#include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QtMath>
 #include <cmath>
 #include "imgui.h"
@@ -819,22 +818,7 @@ TEST_F(SelectionsManagerGLTest, LeastSquaresKeepsTheOldLineWithFewerThanTwoPoint
 class ColourFileGLTest : public SelectionSceneGLFixture
 {
 protected:
-    QString path(const char* name) const { return dir.filePath(name); }
-
-    void write(const char* name, const QByteArray& bytes)
-    {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QByteArray read(const char* name)
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    QTemporaryDir dir;
+    TemporaryFolder folder;
 };
 
 TEST_F(ColourFileGLTest, SavedFileHoldsOneLinePerNamedTypeWithItsAlpha)
@@ -842,17 +826,17 @@ TEST_F(ColourFileGLTest, SavedFileHoldsOneLinePerNamedTypeWithItsAlpha)
     renderer->setProteinTypeColor(2, QVector4D(0.2f, 0.5f, 1.0f, 0.25f), false);
     renderer->setProteinTypeColor(3, QVector4D(1, 1, 1, 1), false);
     engine->typeNames = {{0, "a"}, {1, "b"}, {3, "d"}, {9, "unused"}};
-    send("action", "saveColors", path("colours.txt"));
-    EXPECT_EQ(QByteArray("a:(0.1, 0.5, 1, 1)\nb:(0.2, 0.5, 1, 1)\nd:(1, 1, 1, 1)\n"), read("colours.txt"));
+    send("action", "saveColors", folder.path("colours.txt"));
+    EXPECT_EQ(QByteArray("a:(0.1, 0.5, 1, 1)\nb:(0.2, 0.5, 1, 1)\nd:(1, 1, 1, 1)\n"), folder.read("colours.txt"));
 }
 
 TEST_F(ColourFileGLTest, SavedColoursReadBackWithAlpha)
 {
     renderer->setProteinTypeColor(1, QVector4D(0.25f, 0.75f, 0.125f, 0.5f), false);
-    manager->saveColors(path("colours.txt"));
+    manager->saveColors(folder.path("colours.txt"));
     renderer->setProteinTypeColor(0, QVector4D(), false);
     renderer->setProteinTypeColor(1, QVector4D(), false);
-    manager->loadColors(path("colours.txt"));
+    manager->loadColors(folder.path("colours.txt"));
     EXPECT_EQ(QVector4D(0.1f, 0.5f, 1, 1), renderer->getProteinTypeColor(0));
     EXPECT_EQ(QVector4D(0.25f, 0.75f, 0.125f, 0.5f), renderer->getProteinTypeColor(1));
 }
@@ -878,9 +862,9 @@ TEST_F(ColourFileGLTest, ReadingVariants)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         renderer->setProteinTypeColor(0, QVector4D(0.1f, 0.5f, 1, 1), false);
-        write("in.txt", c.line);
+        folder.write("in.txt", c.line);
         MessageCapture messages;
-        manager->loadColors(path("in.txt"));
+        manager->loadColors(folder.path("in.txt"));
         EXPECT_EQ(c.insulin, renderer->getProteinTypeColor(0));
         EXPECT_EQ(QVector4D(0.2f, 0.5f, 1, 1), renderer->getProteinTypeColor(1));
     }
@@ -889,8 +873,8 @@ TEST_F(ColourFileGLTest, ReadingVariants)
 TEST_F(ColourFileGLTest, MissingFilesChangeNothing)
 {
     MessageCapture messages;
-    manager->loadColors(path("absent/none.txt"));
-    manager->saveColors(path("absent/none.txt"));
+    manager->loadColors(folder.path("absent/none.txt"));
+    manager->saveColors(folder.path("absent/none.txt"));
     EXPECT_EQ(QVector4D(0.1f, 0.5f, 1, 1), renderer->getProteinTypeColor(0));
     EXPECT_EQ(2, messages.texts().size());
 }

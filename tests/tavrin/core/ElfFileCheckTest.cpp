@@ -2,10 +2,9 @@
 // refused with a reason, a complete shared object passes.
 
 #include "core/ElfFileCheck.h"
+#include "support/TemporaryFolder.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstring>
 #include <elf.h>
 #include <functional>
@@ -94,7 +93,7 @@ const Case cases[] = {
 class ElfFileCheckTest : public ::testing::TestWithParam<Case>
 {
 protected:
-    QTemporaryDir directory;
+    const TemporaryFolder directory;
 };
 
 } // namespace
@@ -106,12 +105,7 @@ TEST_P(ElfFileCheckTest, RefusesWhatTheLoaderCouldNotMapSafely)
 #endif
     ElfImage image;
     GetParam().change(image);
-    const QString fileName = directory.filePath("plugin.so");
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes = image.bytes();
-    ASSERT_EQ(bytes.size(), file.write(bytes));
-    file.close();
+    const QString fileName = directory.write(QStringLiteral("plugin.so"), image.bytes());
 
     EXPECT_EQ(QString(GetParam().problem), ElfFileCheck::problemWith(fileName));
 }

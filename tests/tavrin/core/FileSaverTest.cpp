@@ -4,6 +4,7 @@
 
 #include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +17,6 @@
 #include <sys/sysmacros.h>
 
 namespace {
-
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeOldFile(const QString& path, const QByteArray& contents)
-{
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    ASSERT_EQ(old.write(contents), contents.size());
-}
 
 // Each way of handing contents to the saver.
 struct SaveKind
@@ -110,10 +98,10 @@ TEST(FileSaverTest, ReplacesALongerOldFileWholeAndLeavesNoFileBeside)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("target"));
-    writeOldFile(path, QByteArray(100000, 'o'));
+    ASSERT_TRUE(TestFiles::write(path, QByteArray(100000, 'o')));
 
     EXPECT_TRUE(FileSaver::save(path, QStringLiteral("the bytes"), QByteArrayLiteral("short")));
-    EXPECT_EQ(readWhole(path), QByteArrayLiteral("short"));
+    EXPECT_EQ(TestFiles::read(path), QByteArrayLiteral("short"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
 }
 
@@ -122,14 +110,14 @@ TEST(FileSaverTest, ContentsThatCannotBeProducedLeaveTheOldFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("target"));
-    writeOldFile(path, FailingSaveTarget::oldContents);
+    ASSERT_TRUE(TestFiles::write(path, FailingSaveTarget::oldContents));
 
     MessageCapture messages;
     EXPECT_FALSE(FileSaver::save(path, QStringLiteral("the half"), [](QIODevice& device) {
         device.write("half of it");
         return false;
     }));
-    EXPECT_EQ(readWhole(path), FailingSaveTarget::oldContents);
+    EXPECT_EQ(TestFiles::read(path), FailingSaveTarget::oldContents);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Cannot save the half to %1: the contents could not be written")
                                                 .arg(path)});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
@@ -145,7 +133,7 @@ TEST(FileSaverTest, ImageFormatFollowsTheSuffixAndIsPngWithoutOne)
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(FileSaver::saveImage(path, QStringLiteral("the image"), image));
-        const QByteArray bytes = readWhole(path);
+        const QByteArray bytes = TestFiles::read(path);
         const bool jpeg = QByteArray(name).endsWith(".jpg");
         EXPECT_EQ(bytes.startsWith("\xFF\xD8"), jpeg);
         EXPECT_EQ(bytes.startsWith("\x89PNG"), !jpeg);

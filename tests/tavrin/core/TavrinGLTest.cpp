@@ -7,6 +7,7 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QImage>
 #include <QOpenGLFramebufferObject>
@@ -250,11 +251,8 @@ TEST_F(TavrinGLTest, LoadTextureMirrorsRowsAndRefusesUnreadableFiles)
 
     MessageCapture capture;
     EXPECT_EQ(nullptr, core->loadTexture(dir.filePath("missing.png")));
-    QFile broken(dir.filePath("broken.png"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("\x89PNG not really");
-    broken.close();
-    EXPECT_EQ(nullptr, core->loadTexture(broken.fileName()));
+    ASSERT_TRUE(TestFiles::write(dir.filePath("broken.png"), "\x89PNG not really"));
+    EXPECT_EQ(nullptr, core->loadTexture(dir.filePath("broken.png")));
     EXPECT_EQ(2, capture.texts().filter("cannot read image").size());
 }
 

@@ -1,8 +1,8 @@
 // Interpolation, parsing and comparison helpers.
 #include "core/Util.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,13 +59,10 @@ TEST(UtilTest, CompareWorldPosIsStrictPerCoordinate)
 
 TEST(UtilTest, LoadSourceReadsFilesOrTakesTheText)
 {
-    QTemporaryDir directory;
-    QFile file(directory.filePath("a.fs"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("void main() {}");
-    file.close();
-    EXPECT_EQ(QByteArray("void main() {}"), Util::loadSource(file.fileName(), true));
-    EXPECT_EQ(QByteArray(), Util::loadSource(directory.filePath("missing"), true));
+    const TemporaryFolder folder;
+    const QString shader = folder.write(QStringLiteral("a.fs"), "void main() {}");
+    EXPECT_EQ(QByteArray("void main() {}"), Util::loadSource(shader, true));
+    EXPECT_EQ(QByteArray(), Util::loadSource(folder.path(QStringLiteral("missing")), true));
     EXPECT_EQ(QByteArray("caf\xc3\xa9"), Util::loadSource(QString::fromUtf8("caf\xc3\xa9"), false));
 }
 

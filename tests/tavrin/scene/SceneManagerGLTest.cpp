@@ -8,10 +8,10 @@
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -53,9 +53,7 @@ protected:
 
     std::string write(const char* name, const QByteArray& content)
     {
-        QFile file(name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        EXPECT_TRUE(TestFiles::write(QString::fromLatin1(name), content)) << name;
         return name;
     }
 

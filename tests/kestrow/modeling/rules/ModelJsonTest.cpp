@@ -8,6 +8,7 @@
 #include "../NamedElementFixture.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,7 +28,8 @@ bool sameRotation(const QQuaternion& a, const QQuaternion& b)
     return std::abs(QQuaternion::dotProduct(a.normalized(), b.normalized())) > 1.0f - 1e-6f;
 }
 
-class ModelJsonTest : public ::testing::Test
+// The documents live in the fixture's temporary folder.
+class ModelJsonTest : public ::testing::Test, protected TemporaryFolder
 {
 protected:
     void SetUp() override { SkeletalModel::resetIdCounter(); }
@@ -43,21 +44,10 @@ protected:
         }
     }
 
-    QString path(const QString& name) const { return QDir(directory.path()).filePath(name); }
-
-    void write(const QString& name, const QByteArray& content) const
-    {
-        QDir().mkpath(QFileInfo(path(name)).path());
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
     QJsonObject readObject(const QString& name) const
     {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        return QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_TRUE(QFileInfo(path(name)).isFile()) << name.toStdString();
+        return QJsonDocument::fromJson(read(name)).object();
     }
 
     // Read models are owned by the fixture.
@@ -71,12 +61,11 @@ protected:
 
     QList<SkeletalModel*> loadScene(const QString& name)
     {
-        const QList<SkeletalModel*> read = loadSceneFile(path(name));
-        models.append(read);
-        return read;
+        const QList<SkeletalModel*> loaded = loadSceneFile(path(name));
+        models.append(loaded);
+        return loaded;
     }
 
-    QTemporaryDir directory;
     QList<SkeletalModel*> models;
 };
 

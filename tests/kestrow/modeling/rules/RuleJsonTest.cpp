@@ -7,11 +7,9 @@
 
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -262,14 +260,12 @@ TEST(RuleDocument, RuleTextIsOneCompactLine)
 
 TEST(RulesFile, WrittenIndentedAndReadBack)
 {
-    QTemporaryDir directory;
-    const QString path = QDir(directory.path()).filePath(QStringLiteral("rules.json"));
+    const TemporaryFolder folder;
+    const QString path = folder.path(QStringLiteral("rules.json"));
     ModelingRule first(QStringLiteral("a"), QStringLiteral("b"), 0);
     ModelingRule second(QStringLiteral("c"), QStringLiteral("d"), 1);
     saveRulesFile(path, {&first, &second});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("\n    "));
+    EXPECT_TRUE(folder.read(QStringLiteral("rules.json")).contains("\n    "));
 
     const QSet<ModelingRule*> read = loadRulesFile(path);
     QSet<QString> names;
@@ -281,7 +277,7 @@ TEST(RulesFile, WrittenIndentedAndReadBack)
 
 TEST(RulesFile, BrokenFilesReadAsNoRules)
 {
-    QTemporaryDir directory;
+    const TemporaryFolder folder;
     const struct
     {
         const char* name;
@@ -289,17 +285,13 @@ TEST(RulesFile, BrokenFilesReadAsNoRules)
     } cases[] = {{"object.json", R"({"Type": 1})"}, {"broken.json", "[{\"Type\": 1"}, {"empty.json", ""}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        const QString path = QDir(directory.path()).filePath(QString::fromLatin1(entry.name));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(entry.content);
-        file.close();
+        const QString path = folder.write(QString::fromLatin1(entry.name), entry.content);
         MessageCapture capture;
         EXPECT_TRUE(loadRulesFile(path).isEmpty());
         EXPECT_FALSE(capture.texts().isEmpty());
     }
     MessageCapture capture;
-    EXPECT_TRUE(loadRulesFile(QDir(directory.path()).filePath(QStringLiteral("missing.json"))).isEmpty());
+    EXPECT_TRUE(loadRulesFile(folder.path(QStringLiteral("missing.json"))).isEmpty());
     EXPECT_EQ(capture.texts().size(), 1);
 }
 

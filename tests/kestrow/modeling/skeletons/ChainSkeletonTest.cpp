@@ -9,11 +9,9 @@
 
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryWorkingDirectory.h"
 #include "../PlacedElementFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -333,21 +331,9 @@ TEST(PolyLineSkeleton, RelationPositionsAreMeasuredFromTheChosenSegment)
 class BackboneFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(directory.isValid());
-        previousDirectory = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(directory.path()));
-    }
-
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
-
     void writeBackbone(const QByteArray& content)
     {
-        ASSERT_TRUE(QDir().mkpath(QStringLiteral("data/models")));
-        QFile file(PolyLineSkeleton::backboneFileName());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
+        workingDirectory.write(PolyLineSkeleton::backboneFileName(), content);
     }
 
     // Every segment-based question of an empty chain gets its empty answer.
@@ -372,8 +358,7 @@ protected:
         EXPECT_EQ(chain.getDirection(QVector3D(1, 0, 0)), QVector3D(0, 0, 1));
     }
 
-    QTemporaryDir directory;
-    QString previousDirectory;
+    TemporaryWorkingDirectory workingDirectory;
 };
 
 TEST_F(BackboneFile, LoadedPointsAreCentredOnTheirBoundingSphere)

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QSignalSpy>
@@ -303,11 +302,7 @@ TEST_F(SliceCacheGLTest, IncompleteCacheIsMadeAgainFromTheSlices)
 
 TEST_F(SliceCacheGLTest, FailedFirstLoadLeavesNoCacheBehind)
 {
-    QDir().mkpath(files.path("stack"));
-    QFile broken(files.path("stack/a.png"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not an image");
-    broken.close();
+    files.write("stack/a.png", "not an image");
     loader->load(files.path("stack/"), QString());
     EXPECT_FALSE(QDir(files.path("stack/filtered")).exists());
     EXPECT_FALSE(QDir(files.path("stack/filtered.partial")).exists());

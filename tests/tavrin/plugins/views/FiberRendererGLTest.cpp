@@ -9,7 +9,9 @@
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
+#include "support/ViewDump.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QQuaternion>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -234,19 +235,6 @@ protected:
         return flags;
     }
 
-    QByteArray dump()
-    {
-        QTemporaryDir directory;
-        const std::string path = directory.filePath("fibres.bin").toStdString();
-        {
-            std::ofstream stream(path, std::ios::binary);
-            renderer->dumpData(&stream);
-        }
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
-    }
-
     FiberRenderer* renderer = nullptr;
     QOpenGLFunctions_4_3_Core functions;
     QMatrix4x4 projection;
@@ -345,15 +333,13 @@ TEST_F(FiberRendererGLTest, SphereCentresMatchTheCpuComputation)
     for (size_t k = 0; k < normals.size(); ++k)
         renderer->curveControlPointNormals[k] = QVector4D(normals[k], 0);
 
-    QTemporaryDir shaderRoot;
+    const TemporaryFolder shaderRoot;
     ASSERT_TRUE(QDir(shaderRoot.path()).mkpath("strands"));
     for (const char* stage : {"rendercurve.vs", "rendercurve.tcs", "rendercurve.tes"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(":/shaders/rendering/quenzel/strands/") + stage,
-                                shaderRoot.filePath(QStringLiteral("strands/") + stage)));
+                                shaderRoot.path(QStringLiteral("strands/") + stage)));
     const auto writeFile = [&](const char* name, const char* text) {
-        QFile file(shaderRoot.filePath(QStringLiteral("strands/") + name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        shaderRoot.write(QStringLiteral("strands/") + name, text);
     };
     writeFile("probe.gs", R"(#version 430
 layout(points) in;
@@ -724,7 +710,7 @@ TEST_F(FiberRendererGLTest, HighlightsAddUpAndAnEmptyListClearsThem)
 
 TEST_F(FiberRendererGLTest, DumpMatchesByteForByte)
 {
-    EXPECT_EQ(QByteArray(4, '\0'), dump());
+    EXPECT_EQ(QByteArray(4, '\0'), dumpOf(*renderer));
 
     addType(4, 0.0f, {QVector4D(1, 0, 0, 0.5f)});
     addType(4, 0.0f, {QVector4D(0, 2, 0, 1.5f)});
@@ -737,7 +723,7 @@ TEST_F(FiberRendererGLTest, DumpMatchesByteForByte)
             TestFiles::appendFloat(expected, value);
         TestFiles::appendInt32(expected, 0);
     }
-    EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
+    EXPECT_EQ(expected.toHex().toStdString(), dumpOf(*renderer).toHex().toStdString());
 }
 
 } // namespace

@@ -9,12 +9,11 @@
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
+#include "support/ViewDump.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -145,19 +144,6 @@ protected:
     QVector4D pixel(int attachment, QPoint at)
     {
         return PixelReadback::pixelAt(core->fbo("molecules"), attachment, at.x(), at.y());
-    }
-
-    QByteArray dump()
-    {
-        QTemporaryDir directory;
-        const std::string path = directory.filePath("lipids.bin").toStdString();
-        {
-            std::ofstream stream(path, std::ios::binary);
-            renderer->dumpData(&stream);
-        }
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
     }
 
     LipidRenderer* renderer = nullptr;
@@ -509,7 +495,7 @@ TEST_F(LipidRendererGLTest, BadLipidIdsAreLoggedAndSkipped)
 
 TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
 {
-    EXPECT_EQ(QByteArray(4, '\0'), dump());
+    EXPECT_EQ(QByteArray(4, '\0'), dumpOf(*renderer));
 
     addLipid(QVector3D(1, 2, 3), {QVector4D(0.5f, 0, 0, 1), QVector4D(0, -0.25f, 0, 2)}, 2, 0.0f, 6.0f);
     addLipid(QVector3D(-4, 0, 8), {QVector4D(1, 1, 1, 1)}, 0, 0.0f, 1.5f);
@@ -522,7 +508,7 @@ TEST_F(LipidRendererGLTest, DumpMatchesByteForByte)
             TestFiles::appendFloat(expected, value);
         TestFiles::appendInt32(expected, types[atom]);
     }
-    EXPECT_EQ(expected.toHex().toStdString(), dump().toHex().toStdString());
+    EXPECT_EQ(expected.toHex().toStdString(), dumpOf(*renderer).toHex().toStdString());
 }
 
 TEST_F(LipidRendererGLTest, LipidsWhoseAtomsAreMissingAreSkipped)
@@ -536,7 +522,7 @@ TEST_F(LipidRendererGLTest, LipidsWhoseAtomsAreMissingAreSkipped)
         renderer->lipidInstancePositions.emplace_back(inView, 1.0f);
     }
     MessageCapture capture;
-    const QByteArray bytes = dump();
+    const QByteArray bytes = dumpOf(*renderer);
     EXPECT_EQ(4 + 20, bytes.size());
     EXPECT_EQ(1, qFromLittleEndian<qint32>(bytes.constData()));
     for (int lipid = 1; lipid <= 4; ++lipid)

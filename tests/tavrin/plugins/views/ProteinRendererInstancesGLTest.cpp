@@ -7,9 +7,8 @@
 #include "scene/SceneGraph.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ViewDump.h"
 
-#include <QTemporaryDir>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -389,15 +388,8 @@ TEST_F(ProteinRendererInstancesGLTest, DumpOfOneInstanceOfThreeAtomsIsSixtyFourB
     addType({QVector4D(1, 0, 0, 1.5f), QVector4D(0, 2, 0, 2.0f), QVector4D(0, 0, 3, 2.5f)});
     renderer->addProteinInstance(QVector4D(10, 20, 30, 1), QQuaternion::fromAxisAndAngle(0, 0, 1, 90),
                                  QVector4D(1, 0, 0, 0));
-    QTemporaryDir directory;
-    const std::string path = directory.filePath("atoms.bin").toStdString();
-    {
-        std::ofstream stream(path, std::ios::binary);
-        renderer->dumpData(&stream);
-    }
-    std::ifstream input(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(64u, bytes.size());
+    const QByteArray bytes = dumpOf(*renderer);
+    ASSERT_EQ(64, bytes.size());
 
     // A quarter turn about z takes (1, 0, 0) to (0, 1, 0), (0, 2, 0) to (-2, 0, 0).
     struct Record
@@ -426,16 +418,9 @@ TEST_F(ProteinRendererInstancesGLTest, DumpSkipsInstancesOfUnknownTypes)
     addType(atomsInRow(2));
     addInstance(QVector3D(), 0);
     addInstance(QVector3D(), 7);
-    QTemporaryDir directory;
-    const std::string path = directory.filePath("atoms.bin").toStdString();
     MessageCapture capture;
-    {
-        std::ofstream stream(path, std::ios::binary);
-        renderer->dumpData(&stream);
-    }
-    std::ifstream input(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(4u + 2u * 20u, bytes.size());
+    const QByteArray bytes = dumpOf(*renderer);
+    EXPECT_EQ(4 + 2 * 20, bytes.size());
     EXPECT_EQ(1, capture.count("ProteinRenderer: dumpData ignores protein type 7 of 1"));
 }
 

@@ -11,6 +11,7 @@
 //   - settings
 //   - forwarders to the three renderers
 
+#include "core/FileSaver.h"
 #include "core/MathHelper.h"
 #include "core/PassTimer.h"
 #include "core/Tavrin.h"
@@ -30,7 +31,9 @@
 #include <QOpenGLShaderProgram>
 #include <QVariantMap>
 #include <algorithm>
+#include <fstream>
 #include <imgui.h>
+#include <sstream>
 
 namespace {
 
@@ -1141,14 +1144,21 @@ void MoleculeRenderer::createImGui()
     ImGui::End();
 }
 
+// The dump is made whole in memory and saved in one go, so a failed save leaves the old file as it
+// was. The renderers write into an std::ofstream: its buffer is swapped for a string buffer.
 void MoleculeRenderer::exportData(QString path)
 {
-    std::ofstream stream(path.toStdString(), std::ios::binary | std::ios::trunc);
-    if (!stream.is_open())
-        return;
+    std::stringbuf dump(std::ios::out | std::ios::binary);
+    std::ofstream stream;
+    stream.std::ios::rdbuf(&dump);
     proteinRenderer->dumpData(&stream);
     lipidRenderer->dumpData(&stream);
     fiberRenderer->dumpData(&stream);
+    const bool dumped = bool(stream);
+    FileSaver::save(path, QStringLiteral("the molecule data"), [&](QIODevice& file) {
+        const std::string bytes = dump.str();
+        return dumped && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    });
 }
 
 QSet<int> MoleculeRenderer::getAllInstancesAppearInIDFrameBuffer()

@@ -6,12 +6,10 @@
 
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/TemporaryFolder.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,18 +44,10 @@ Indices indicesOf(const TriangleSkeleton* face)
     return {face->getIndexA(), face->getIndexB(), face->getIndexC()};
 }
 
-class CustomTriangleSkeletonTest : public ::testing::Test
+// Mesh files are written into the fixture's temporary folder.
+class CustomTriangleSkeletonTest : public ::testing::Test, protected TemporaryFolder
 {
 protected:
-    QString writeFile(const QString& name, const QByteArray& content)
-    {
-        const QString path = QDir(directory.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-
     // Every face index names a vertex: nothing reads outside the vertex list.
     static void expectIndicesInside(const CustomTriangleSkeleton& skeleton)
     {
@@ -69,8 +59,6 @@ protected:
             }
         }
     }
-
-    QTemporaryDir directory;
 };
 
 TEST_F(CustomTriangleSkeletonTest, DefaultsAndEmptyPath)
@@ -114,7 +102,7 @@ TEST_F(CustomTriangleSkeletonTest, ExampleObjParsesExactly)
 TEST_F(CustomTriangleSkeletonTest, ExamplePlacedCentredAndScaled)
 {
     CustomTriangleSkeleton skeleton;
-    skeleton.setMeshPath(writeFile(QStringLiteral("example.obj"), exampleObj));
+    skeleton.setMeshPath(write(QStringLiteral("example.obj"), exampleObj));
     skeleton.setScaling(2.0f);
 
     // Centred on the bounding sphere (0.5, 0.5, 0) of radius sqrt(0.5), then scaled by 2 x 0.5.
@@ -137,7 +125,7 @@ TEST_F(CustomTriangleSkeletonTest, FaceNormalsPointAwayFromThePosition)
 {
     // The second face is written clockwise as seen from outside the tetrahedron.
     CustomTriangleSkeleton skeleton;
-    skeleton.setMeshPath(writeFile(QStringLiteral("tetra.obj"), "v 1 1 1\nv -1 -1 1\nv -1 1 -1\nv 1 -1 -1\n"
+    skeleton.setMeshPath(write(QStringLiteral("tetra.obj"), "v 1 1 1\nv -1 -1 1\nv -1 1 -1\nv 1 -1 -1\n"
                                                                 "f 1 2 3\nf 1 3 2\nf 1 4 2\nf 2 4 3\n"));
     skeleton.setScaling(1.0f);
     ASSERT_EQ(skeleton.getTriangles().size(), 4);
@@ -152,7 +140,7 @@ TEST_F(CustomTriangleSkeletonTest, FaceNormalsPointAwayFromThePosition)
 TEST_F(CustomTriangleSkeletonTest, ZeroScalingPlacesAtThePositionWithoutOctree)
 {
     CustomTriangleSkeleton skeleton;
-    skeleton.setMeshPath(writeFile(QStringLiteral("example.obj"), exampleObj));
+    skeleton.setMeshPath(write(QStringLiteral("example.obj"), exampleObj));
     skeleton.setPosition(QVector3D(3, 2, 1));
     ASSERT_EQ(skeleton.getTriangles().size(), 2);
     for (const TriangleSkeleton* face : skeleton.getTriangles()) {
@@ -224,7 +212,7 @@ TEST_F(CustomTriangleSkeletonTest, SuffixTable)
         SCOPED_TRACE(entry.fileName);
         MessageCapture capture;
         CustomTriangleSkeleton skeleton;
-        skeleton.setMeshPath(writeFile(QString::fromLatin1(entry.fileName), entry.content));
+        skeleton.setMeshPath(write(QString::fromLatin1(entry.fileName), entry.content));
         skeleton.setScaling(1.0f);
         EXPECT_EQ(skeleton.getTriangles().size(), entry.faces);
     }
@@ -272,7 +260,7 @@ TEST_F(CustomTriangleSkeletonTest, MalformedMeshTable)
         SCOPED_TRACE(entry.name);
         MessageCapture capture;
         CustomTriangleSkeleton skeleton;
-        skeleton.setMeshPath(writeFile(QString::fromLatin1(entry.fileName), entry.content));
+        skeleton.setMeshPath(write(QString::fromLatin1(entry.fileName), entry.content));
         skeleton.setScaling(1.0f);
         EXPECT_EQ(skeleton.getVertices().size(), entry.vertices);
         ASSERT_EQ(skeleton.getTriangles().size(), entry.faces);
@@ -312,7 +300,7 @@ TEST_F(CustomTriangleSkeletonTest, RepeatedUpdatesDoNotGrowTheVertexList)
 {
     MessageCapture capture;
     CustomTriangleSkeleton faceless;
-    faceless.setMeshPath(writeFile(QStringLiteral("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n"));
+    faceless.setMeshPath(write(QStringLiteral("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n"));
     for (int k = 0; k < 5; ++k)
         faceless.setPosition(QVector3D(float(k), 0, 0));
     EXPECT_EQ(faceless.getVertices().size(), 3);
@@ -320,18 +308,18 @@ TEST_F(CustomTriangleSkeletonTest, RepeatedUpdatesDoNotGrowTheVertexList)
 
     // A missing file is reported once, not on every update.
     CustomTriangleSkeleton missing;
-    const QString path = QDir(directory.path()).filePath(QStringLiteral("missing.obj"));
-    missing.setMeshPath(path);
+    const QString missingPath = path(QStringLiteral("missing.obj"));
+    missing.setMeshPath(missingPath);
     for (int k = 0; k < 5; ++k)
         missing.setScaling(1.0f);
-    EXPECT_EQ(capture.count(path + QStringLiteral(" does not exist!")), 1);
+    EXPECT_EQ(capture.count(missingPath + QStringLiteral(" does not exist!")), 1);
     EXPECT_EQ(missing.getOctTree(), nullptr);
 
     // Once the file is there and the path is set again, it is read.
-    writeFile(QStringLiteral("missing.obj"), exampleObj);
+    write(QStringLiteral("missing.obj"), exampleObj);
     missing.setScaling(1.0f);
     EXPECT_TRUE(missing.getTriangles().isEmpty());
-    missing.setMeshPath(path);
+    missing.setMeshPath(missingPath);
     missing.setScaling(1.0f);
     EXPECT_EQ(missing.getTriangles().size(), 2);
     EXPECT_EQ(missing.getVertices().size(), 4);
@@ -428,7 +416,7 @@ TEST_F(CustomTriangleSkeletonTest, LargeMeshMergesToTheFirstCopyOfEachPosition)
         }
     }
     CustomTriangleSkeleton skeleton;
-    skeleton.setMeshPath(writeFile(QStringLiteral("large.obj"), obj));
+    skeleton.setMeshPath(write(QStringLiteral("large.obj"), obj));
     skeleton.setScaling(1.0f);
     ASSERT_EQ(skeleton.getVertices().size(), written.size());
     ASSERT_EQ(skeleton.getTriangles().size(), faceCount);
