@@ -1,5 +1,6 @@
 #include "library/ModelJsonReader.h"
 
+#include "core/PathChecks.h"
 #include "library/ElementsLibrary.h"
 #include "library/RuleJsonReader.h"
 #include "modeling/SkeletalModel.h"
@@ -14,11 +15,6 @@
 #include <QJsonObject>
 
 namespace {
-
-bool leavesFolder(const QString& name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
-}
 
 // The document's top-level object. A document that is not valid JSON or not an object is
 // refused whole (logged), so that a damaged file never becomes an empty model in the scene.
@@ -118,7 +114,7 @@ QList<SkeletalModel*> loadSceneFile(QString path)
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         const QString name = entry.value(QLatin1String("Name")).toString();
-        if (name.isEmpty() || leavesFolder(name)) {
+        if (name.isEmpty() || PathChecks::leavesFolder(name)) {
             qWarning().noquote() << QStringLiteral("%1: scene entry \"%2\" does not name a file of the scene's folder; skipped")
                                         .arg(path, name);
             continue;

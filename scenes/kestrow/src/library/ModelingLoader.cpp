@@ -6,6 +6,7 @@
 //   - buffer check
 
 #include "core/FileSaver.h"
+#include "core/PathChecks.h"
 #include "library/ModelingIngredient.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "scene/Ingredient.h"
@@ -23,11 +24,6 @@ const QString namesFileName = QStringLiteral("ingredients-cache.names");
 const QString pdbEnding = QStringLiteral(".pdb");
 // The core loader refuses larger caches too.
 constexpr qint64 maxCacheBytes = 1LL << 30;
-
-bool leavesFolder(const QString& name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
-}
 
 // The core reader takes these names as "read the binary atom file named after the ingredient".
 bool namesBinaryFile(const QString& pdbName)
@@ -112,7 +108,7 @@ int ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
         const QString pdbName = pdbNameOf(ingredient);
         // A name from the library file must not make the reader leave the structure folder.
         const QString fileName = namesBinaryFile(pdbName) ? name : pdbName;
-        if (leavesFolder(fileName)) {
+        if (PathChecks::leavesFolder(fileName)) {
             qWarning().noquote() << QStringLiteral("Modeling loader: structure name \"%1\" of ingredient %2 leaves "
                                                    "the structure folder and is not read; its type stays empty")
                                         .arg(fileName, idStr);

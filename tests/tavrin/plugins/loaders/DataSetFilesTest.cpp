@@ -1,6 +1,7 @@
 // The line formats the data-set loaders share: ingredient list lines with their assembly flag,
 // colour lines with and without parentheses, and lines too short to read.
 #include "plugins/loaders/DataSetFiles.h"
+#include "core/PathChecks.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,9 @@ TEST(DataSetFilesTest, ColourLinesTooShortAreRefused)
 
 TEST(DataSetFilesTest, NamesThatLeaveTheFolder)
 {
-    EXPECT_FALSE(DataSetFiles::leavesFolder("1abc"));
+    EXPECT_FALSE(PathChecks::leavesFolder("1abc"));
     for (const char* name : {"..", "a/b", "a\\b", "../x"})
-        EXPECT_TRUE(DataSetFiles::leavesFolder(name)) << name;
+        EXPECT_TRUE(PathChecks::leavesFolder(name)) << name;
 }
 
 } // namespace

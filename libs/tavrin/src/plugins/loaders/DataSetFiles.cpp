@@ -5,6 +5,7 @@
 //   - ingredient list lines and colour lines
 //   - colours, buffer check and type matching
 
+#include "core/PathChecks.h"
 #include "plugins/loaders/MolecularLoader.h"
 
 #include <QDebug>
@@ -50,11 +51,6 @@ float DataSetFiles::toFloat(const QString& piece)
     return ok && std::isfinite(value) ? value : 0.0f;
 }
 
-bool DataSetFiles::leavesFolder(const QString& name)
-{
-    return name.contains('/') || name.contains('\\') || name.contains(QLatin1String(".."));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Ingredient list lines and colour lines
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +70,7 @@ bool DataSetFiles::parseIngredientLine(const QString& line, IngredientLine& ingr
         problem = "the structure name is empty";
         return false;
     }
-    if (leavesFolder(ingredient.pdbName)) {
+    if (PathChecks::leavesFolder(ingredient.pdbName)) {
         problem = "the structure name \"" + ingredient.pdbName + "\" would leave the data folder";
         return false;
     }

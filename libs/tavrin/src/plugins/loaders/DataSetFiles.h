@@ -36,8 +36,6 @@ public:
     static bool readLines(const QString& path, QStringList& lines);
     // Locale-independent; a piece that is not a finite number reads as 0.
     static float toFloat(const QString& piece);
-    // Structure names become part of a path: "/", "\" and ".." would leave the data folder.
-    static bool leavesFolder(const QString& name);
 
     // Ingredient list lines and colour lines. False, with the reason, for a line to skip.
     static bool parseIngredientLine(const QString& line, IngredientLine& ingredient, QString& problem);

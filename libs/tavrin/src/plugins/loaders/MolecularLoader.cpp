@@ -11,6 +11,7 @@
 #include "AtomUtils.h"
 #include "core/MathHelper.h"
 #include "core/FileSaver.h"
+#include "core/PathChecks.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
@@ -89,11 +90,6 @@ private:
 bool namesBinaryFile(const QString& pdbName)
 {
     return pdbName.isEmpty() || pdbName == QLatin1String("null") || pdbName == QLatin1String("None");
-}
-
-bool leavesFolder(const QString& name)
-{
-    return name.contains('/') || name.contains('\\') || name.contains(QLatin1String(".."));
 }
 
 QString withoutPdbEnding(const QString& pdbName)
@@ -175,7 +171,7 @@ void MolecularLoader::loadNewProteinType(QString name, QString pdbName, QString 
 {
     // A name given with its ending finds the structure and the assembly records alike.
     const QString baseName = withoutPdbEnding(pdbName);
-    if (namesBinaryFile(baseName) && !leavesFolder(name) && binaryAtomFileTooLarge(dir + name + ".bin"))
+    if (namesBinaryFile(baseName) && !PathChecks::leavesFolder(name) && binaryAtomFileTooLarge(dir + name + ".bin"))
         return;
     OwnedAtoms atoms(loadAtoms(name, baseName, dir));
     if (atoms.atoms.empty())
@@ -348,7 +344,7 @@ QString MolecularLoader::getPdbFileNameFromIdStr(QString idStr)
 
 QString MolecularLoader::loadProteinNameFromPdb(QString pdb, QString dir)
 {
-    if (leavesFolder(pdb)) {
+    if (PathChecks::leavesFolder(pdb)) {
         qWarning().noquote() << "Refusing structure name \"" + pdb + "\": it must not leave the folder " + dir;
         return pdb;
     }

@@ -4,6 +4,7 @@
 //   - loading the recipe
 //   - reading nodes, numbering the tree, structure names
 
+#include "core/PathChecks.h"
 #include "plugins/loaders/DataSetFiles.h"
 #include "scene/Type.h"
 
@@ -168,7 +169,7 @@ void MycoplasmaLoader::readIngredient(QJsonObject& json, Type* type)
         readCurves(json, type);
         return;
     }
-    if (pdbName.isEmpty() || DataSetFiles::leavesFolder(pdbName)) {
+    if (pdbName.isEmpty() || PathChecks::leavesFolder(pdbName)) {
         qWarning().noquote() << "MycoplasmaLoader:: ingredient " + type->name + " has the structure name \""
                 + pdbName + "\", which is empty or would leave the data folder: it is left out";
         return;

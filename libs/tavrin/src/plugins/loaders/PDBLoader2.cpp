@@ -1,6 +1,7 @@
 #include "plugins/loaders/PDBLoader2.h"
 
 #include "core/MathHelper.h"
+#include "core/PathChecks.h"
 #include "plugins/loaders/DataSetFiles.h"
 #include "plugins/loaders/LoaderSnapshot.h"
 
@@ -52,7 +53,7 @@ void PDBLoader2::loadProteinIngredients(QString dir, std::vector<QString> paths)
         const QString name = baseName(paths[index]);
         qDebug().noquote() << "Reading: " + name;
         const size_t typesBefore = proteinAtomCount.size();
-        if (!name.isEmpty() && !DataSetFiles::leavesFolder(name))
+        if (!name.isEmpty() && !PathChecks::leavesFolder(name))
             loadNewProteinType(name, name, name, dir + "/pdbs-all/", false);
         if (proteinAtomCount.size() > typesBefore)
             pathTypes[index] = int(typesBefore);

@@ -1,17 +1,9 @@
 #include "modeling/rules/ModelFileNames.h"
 
+#include "core/PathChecks.h"
 #include "modeling/SkeletalModel.h"
 
 #include <QDebug>
-
-namespace {
-
-bool leavesFolder(const QString& name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."));
-}
-
-} // namespace
 
 QString ModelFileNames::fileNameFor(SkeletalModel* model)
 {
@@ -20,7 +12,7 @@ QString ModelFileNames::fileNameFor(SkeletalModel* model)
         return known.value();
     const QString modelName = model->getName();
     QString fileName;
-    if (leavesFolder(modelName)) {
+    if (PathChecks::leavesFolder(modelName)) {
         qWarning().noquote() << QStringLiteral("Model name \"%1\" would leave the export folder; the model is not exported")
                                     .arg(modelName);
     } else {

@@ -6,6 +6,7 @@
 //   - entry point and readers
 //   - helpers over atom lists
 
+#include "core/PathChecks.h"
 #include "data/AtomBlock.h"
 #include "plugins/loaders/parsers/PdbFieldStrings.h"
 
@@ -379,11 +380,6 @@ void warnOfLeftOutAtoms(const QString& path, int atomCap, qint64 leftOut)
                                 .arg(leftOut);
 }
 
-bool leavesFolder(const QString& name)
-{
-    return name.contains('/') || name.contains('\\') || name.contains(QLatin1String(".."));
-}
-
 float littleEndianFloat(const char* bytes)
 {
     const quint32 bits = qFromLittleEndian<quint32>(bytes);
@@ -402,7 +398,7 @@ std::vector<Atom*> loadAtoms(QString name, QString pdbName, QString dir)
 {
     const bool binary = pdbName.isEmpty() || pdbName == QLatin1String("null") || pdbName == QLatin1String("None");
     const QString fileName = binary ? name : pdbName.remove(QLatin1String(".pdb"));
-    if (leavesFolder(fileName)) {
+    if (PathChecks::leavesFolder(fileName)) {
         qWarning().noquote() << "Refusing structure name \"" + fileName + "\": it must not leave the folder " + dir;
         return {};
     }
