@@ -9,16 +9,15 @@
 //   - easing, colour and scalar helpers
 //   - random helpers
 
+#include "core/RandomDraws.h"
 #include "core/SmallestEnclosingBall.h"
 
 #include <QDebug>
 #include <QVector2D>
-#include <QtGlobal>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -29,25 +28,8 @@ constexpr float radiansToDegrees = 57.29578f;
 const QVector3D zAxis(0.0f, 0.0f, 1.0f);
 
 // ---------------------------------------------------------------------------------------------
-// Random sources. Draws are integers 0..32767 whatever the platform's RAND_MAX, so sequences and
-// the divisions by 32767 below behave the same everywhere.
-
-constexpr int drawRange = 32768;
-
-int qrandDraw()
-{
-    // qrand() is Qt's per-thread C-style generator: deprecated in 5.15, but it is the source whose
-    // sequences the data and the colours were made with.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    return qrand() % drawRange;
-    QT_WARNING_POP
-}
-
-int randDraw()
-{
-    return std::rand() % drawRange;
-}
+// Random sources. The C-style draws come from RandomDraws at 0..32767, so the divisions by 32767
+// below behave the same everywhere; the engine is default-seeded once.
 
 std::mt19937& sharedEngine()
 {
@@ -625,24 +607,24 @@ QVector4D MathHelper::complementaryColor(QVector4D c)
 
 QVector4D MathHelper::getRandomColor()
 {
-    const float x = float(qrandDraw()) / 32767.0f;
-    const float y = float(qrandDraw()) / 32767.0f;
-    const float z = float(qrandDraw()) / 32767.0f;
+    const float x = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
+    const float y = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
+    const float z = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
     return QVector4D(x, y, z, 1.0f);
 }
 
 QVector3D MathHelper::getRandomUnitVector()
 {
-    const float x = float(qrandDraw()) / 32767.0f;
-    const float y = float(qrandDraw()) / 32767.0f;
-    const float z = float(qrandDraw()) / 32767.0f;
+    const float x = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
+    const float y = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
+    const float z = float(RandomDraws::qrandUpTo32767()) / 32767.0f;
     return QVector3D(x, y, z).normalized();
 }
 
 QQuaternion MathHelper::getRandomRotation()
 {
     const QVector3D axis = getRandomUnitVector();
-    const float angle = float(qrandDraw() % 360);
+    const float angle = float(RandomDraws::qrandUpTo32767() % 360);
     return QQuaternion::fromAxisAndAngle(axis, angle);
 }
 
@@ -660,7 +642,7 @@ QVector3D MathHelper::getRandomVectorOld(float scale)
 {
     QVector3D vector;
     for (int axis = 0; axis < 3; ++axis) {
-        const int draw = qrandDraw();
+        const int draw = RandomDraws::qrandUpTo32767();
         const float magnitude = scale * float(draw % 10000) / 10000.0f;
         vector[axis] = draw % 2 == 1 ? -magnitude : magnitude;
     }
@@ -671,7 +653,7 @@ float MathHelper::getRandomFromInterval(float min, float max, int steps)
 {
     if (steps <= 0)
         return min;
-    return min + (max - min) * (float(randDraw() % steps) / float(steps));
+    return min + (max - min) * (float(RandomDraws::randUpTo32767() % steps) / float(steps));
 }
 
 float MathHelper::getRandomFromInterval(const std::vector<float>& values)

@@ -5,6 +5,7 @@
 //   - distance histogram and kernel
 //   - results as functions of their draws
 
+#include "core/RandomDraws.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/RandomSources.h"
@@ -54,7 +55,7 @@ float sampleHistogramDistance(const QList<ModelingRuleRelation*>& relations, int
     const float maxDistance = largestDistanceReach(relations);
     float peak = 0.0f;
     float* histogram = computeDistanceHistogram(relations, bins, maxDistance, peak);
-    const float distance = distanceFromHistogram(histogram, bins, maxDistance, qrandDraw());
+    const float distance = distanceFromHistogram(histogram, bins, maxDistance, RandomDraws::qrandUpToRandMax());
     delete[] histogram;
     return distance;
 }
@@ -118,7 +119,7 @@ ModelingRuleRelation* chooseRelationByProbability(QList<ModelingRuleRelation*> r
 {
     if (probabilityDrawRange(relations) == 0)
         return nullptr;
-    return relationForDraw(relations, qrandDraw());
+    return relationForDraw(relations, RandomDraws::qrandUpToRandMax());
 }
 
 QVector3D samplePosition(QList<ModelingRuleRelation*> positions)
@@ -139,7 +140,7 @@ QQuaternion sampleRotation(float pitchStd, float yawStd, float rollStd)
 int getNormalSideSign(int normalSide)
 {
     // Only "both sides" draws, so the other settings leave rand()'s sequence alone.
-    const int draw = normalSide == 2 ? randDraw() : 0;
+    const int draw = normalSide == 2 ? RandomDraws::randUpToRandMax() : 0;
     return normalSideSignForDraw(normalSide, draw);
 }
 

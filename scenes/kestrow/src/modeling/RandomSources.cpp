@@ -1,6 +1,7 @@
 #include "modeling/RandomSources.h"
 
-#include <QtGlobal>
+#include "core/RandomDraws.h"
+
 #include <cstdlib>
 
 std::mt19937& modelingRandomEngine()
@@ -9,21 +10,7 @@ std::mt19937& modelingRandomEngine()
     return engine;
 }
 
-int qrandDraw()
-{
-    // Deprecated in Qt 5.15, but histogram draws and weighted choices have always come from it.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    return qrand();
-    QT_WARNING_POP
-}
-
-int randDraw()
-{
-    return std::rand();
-}
-
 float randUnitDraw()
 {
-    return float(double(std::rand()) / double(RAND_MAX));
+    return float(double(RandomDraws::randUpToRandMax()) / double(RAND_MAX));
 }

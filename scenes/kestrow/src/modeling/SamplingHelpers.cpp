@@ -1,5 +1,6 @@
 #include "modeling/SamplingHelpers.h"
 
+#include "core/RandomDraws.h"
 #include "modeling/RandomSources.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ QString randomString(int length)
 
 float biasedRandom(float lowWeight, float highWeight, int count)
 {
-    return biasedRandomForDraw(lowWeight, highWeight, count, randDraw());
+    return biasedRandomForDraw(lowWeight, highWeight, count, RandomDraws::randUpToRandMax());
 }
 
 QPointF anglesFromQuaternion(QQuaternion q)

@@ -7,8 +7,8 @@
 
 #include "modeling/skeletons/LineBasedSkeleton.h"
 
+#include "core/RandomDraws.h"
 #include "modeling/ModelingRuleRelation.h"
-#include "modeling/RandomSources.h"
 #include "modeling/skeletons/LineSkeleton.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ QVector3D LineBasedSkeleton::getRandomPosition(float distance, ModelingRule* rul
         closestPoint = QVector3D(0.0f, 0.0f, 0.0f);
         return closestPoint;
     }
-    return segments[randDraw() % segments.size()]->getRandomPosition(distance, rule, closestPoint);
+    return segments[RandomDraws::randUpToRandMax() % segments.size()]->getRandomPosition(distance, rule, closestPoint);
 }
 
 QVector3D LineBasedSkeleton::getClosestPoint(QVector3D p) const

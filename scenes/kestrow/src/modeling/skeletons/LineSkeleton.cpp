@@ -10,10 +10,10 @@
 #include "modeling/skeletons/LineSkeleton.h"
 
 #include "core/MathHelper.h"
+#include "core/RandomDraws.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
-#include "modeling/RandomSources.h"
 #include "modeling/SceneRuleElement.h"
 
 #include <cmath>
@@ -125,7 +125,7 @@ int LineSkeleton::getClosestVertexIndex(QVector3D p) const
 QVector3D LineSkeleton::getRandomPosition(float distance, ModelingRule* rule, QVector3D& closestPoint)
 {
     // Each zone has a third of the draws, whatever the segment's length.
-    const int zone = qrandDraw() % 3;
+    const int zone = RandomDraws::qrandUpToRandMax() % 3;
     if (zone == 0) {
         closestPoint = start;
         return start + capDirection(rule, false) * distance;

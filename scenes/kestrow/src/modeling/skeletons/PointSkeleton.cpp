@@ -7,10 +7,10 @@
 #include "modeling/skeletons/PointSkeleton.h"
 
 #include "core/MathHelper.h"
+#include "core/RandomDraws.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
-#include "modeling/RandomSources.h"
 #include "modeling/SceneRuleElement.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ QVector3D PointSkeleton::getRandomPosition(float distance, ModelingRule* rule, Q
     closestPoint = position;
     int side = rule->getNormalSide();
     if (side == 2)
-        side = randDraw() % 2;
+        side = RandomDraws::randUpToRandMax() % 2;
     if (rule->getDistanceDistribution() == 0)
         return uniformShellPosition(rule);
     return sphereSidePosition(distance, side);

@@ -9,11 +9,11 @@
 #include "modeling/skeletons/RectangleSkeleton.h"
 
 #include "core/MathHelper.h"
+#include "core/RandomDraws.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/PlacementSampling.h"
-#include "modeling/RandomSources.h"
 #include "modeling/SceneRuleElement.h"
 
 namespace {
@@ -99,8 +99,8 @@ int RectangleSkeleton::getClosestVertexIndex(QVector3D p) const
 
 QVector3D RectangleSkeleton::getRandomPosition(float distance, ModelingRule* rule, QVector3D& closestPoint)
 {
-    const float u = float(randDraw() % 1000) / 1000.0f;
-    const float v = float(randDraw() % 1000) / 1000.0f;
+    const float u = float(RandomDraws::randUpToRandMax() % 1000) / 1000.0f;
+    const float v = float(RandomDraws::randUpToRandMax() % 1000) / 1000.0f;
     closestPoint = cornerA + u * (cornerB - cornerA) + v * (cornerD - cornerA);
     const float sign = float(getNormalSideSign(rule->getNormalSide()));
     return closestPoint + getNormal().normalized() * sign * distance;

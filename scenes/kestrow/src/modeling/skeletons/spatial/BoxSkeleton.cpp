@@ -8,6 +8,7 @@
 #include "modeling/skeletons/spatial/BoxSkeleton.h"
 
 #include "core/MathHelper.h"
+#include "core/RandomDraws.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/PlacementSampling.h"
@@ -146,7 +147,7 @@ QVector3D BoxSkeleton::getRandomPosition(float distance, ModelingRule* rule, QVe
     QVector3D local;
     const float sizes[3] = {sizeX, sizeY, sizeZ};
     for (int axis = 0; axis < 3; ++axis) {
-        const float u = float(qrandDraw() % 1000) / 1000.0f;
+        const float u = float(RandomDraws::qrandUpToRandMax() % 1000) / 1000.0f;
         local[axis] = u * sizes[axis] - sizes[axis] / 2.0f;
     }
     const QVector3D sample = position + rotation.rotatedVector(local);
