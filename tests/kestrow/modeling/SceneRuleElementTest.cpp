@@ -2,10 +2,12 @@
 // element that keeps its pose in plain fields.
 #include "modeling/ModelingRule.h"
 #include "modeling/SceneRuleElement.h"
+#include "PlacedElementFixture.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -169,5 +171,40 @@ TEST_F(SceneRuleElementTree, AddingTheSameChildTwiceOnlyMovesItsParent)
     EXPECT_EQ(root.getElements(&second), ElementSet{&p2});
     EXPECT_TRUE(m1.containsChild(&p2));
 }
+
+// Only x decides: the engine parks elements at (100, 100, 100), and elements of the scene may sit
+// anywhere in y and z.
+struct ParkingCase
+{
+    const char* name;
+    QVector3D position;
+    bool parked;
+};
+
+void PrintTo(const ParkingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ParkedElementTest : public testing::TestWithParam<ParkingCase>
+{
+};
+
+TEST_P(ParkedElementTest, ParkedOnlyBeyondTheLimitInX)
+{
+    const ParkingCase& row = GetParam();
+    EXPECT_EQ(SceneRuleElement::isParkedPosition(row.position), row.parked);
+    EXPECT_EQ(PlacedElement(row.position).isParked(), row.parked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ParkedElementTest,
+    testing::Values(ParkingCase{"Origin", QVector3D(), false},
+                    ParkingCase{"AtTheLimit", QVector3D(50.0f, 0.0f, 0.0f), false},
+                    ParkingCase{"JustBeyondTheLimit", QVector3D(50.01f, 0.0f, 0.0f), true},
+                    ParkingCase{"ParkingPlace", QVector3D(100.0f, 100.0f, 100.0f), true},
+                    ParkingCase{"FarInYAndZ", QVector3D(0.0f, 100.0f, 100.0f), false},
+                    ParkingCase{"FarNegativeX", QVector3D(-100.0f, 0.0f, 0.0f), false}),
+    [](const testing::TestParamInfo<ParkingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,7 +69,7 @@ protected:
     {
         int count = 0;
         for (SceneRuleElement* protein : scene->getRulesManager()->getProteins())
-            count += RulesManager::isParked(protein->getPosition()) ? 0 : 1;
+            count += protein->isParked() ? 0 : 1;
         return count;
     }
 

@@ -51,7 +51,7 @@ protected:
             for (SceneRuleElement* element : model->getChildren(SceneRuleElement::proteinInstanceType
                                                                 | SceneRuleElement::skeletalModelType)) {
                 const QVector4D sphere = element->getBoundingSphere();
-                if (!RulesManager::isParked(sphere.toVector3D()))
+                if (!SceneRuleElement::isParkedPosition(sphere.toVector3D()))
                     spheres.append(sphere);
             }
         }

@@ -123,7 +123,7 @@ protected:
     void selectTypeOfFirstPlacedProtein()
     {
         for (ProteinInstanceSceneElement* protein : scene->getRulesManager()->getProteins()) {
-            if (RulesManager::isParked(protein->getPosition()))
+            if (protein->isParked())
                 continue;
             commandLine->sendCommand(
                 Command(nullptr, "action", "selections", "selectTypeId", protein->getProteinTypeId()));

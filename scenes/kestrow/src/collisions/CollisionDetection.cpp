@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float parkedLimit = 50.0f;
 constexpr double reachFactor = 0.7;
 constexpr float snapThreshold = 0.9f;
 
@@ -149,7 +148,7 @@ void CollisionDetection::unfileName(SceneRuleElement* e)
 SceneRuleElement* CollisionDetection::isInCollision(SceneRuleElement* e, float compensation)
 {
     for (SceneRuleElement* candidate : qAsConst(elements)) {
-        if (isParked(candidate) || candidate == e)
+        if (candidate->isParked() || candidate == e)
             continue;
         if (areColliding(candidate, e, compensation))
             return candidate;
@@ -170,7 +169,7 @@ void CollisionDetection::testCollisions()
 {
     const QSet<SceneRuleElement*> registered = elements;
     for (SceneRuleElement* e : registered) {
-        if (isParked(e))
+        if (e->isParked())
             continue;
         SceneRuleElement* other = isInCollision(e, 1.0f);
         if (other)
@@ -225,11 +224,6 @@ SceneRuleElement* CollisionDetection::getElementById(int id, int typeMask) const
 // ---------------------------------------------------------------------------------------------
 // Pair test and snapping
 // ---------------------------------------------------------------------------------------------
-
-bool CollisionDetection::isParked(const SceneRuleElement* e)
-{
-    return e->getPosition().x() > parkedLimit;
-}
 
 bool CollisionDetection::isSameKind(const SceneRuleElement* a, const SceneRuleElement* b)
 {

@@ -61,8 +61,6 @@ public:
     QString getName() const { return name; }
 
 protected:
-    // The rules engine parks reference elements at (100, 100, 100); they never block.
-    static bool isParked(const SceneRuleElement* e);
     static bool isSameKind(const SceneRuleElement* a, const SceneRuleElement* b);
 
     ProteinRenderer* owner;

@@ -182,7 +182,7 @@ void OctTreeCollisionDetection::forEachCandidate(SceneRuleElement* e, float comp
         }
     }
     for (SceneRuleElement* outside : qAsConst(outsideElements)) {
-        if (!isParked(outside) && outside->markVisited(stamp) && visit(outside))
+        if (!outside->isParked() && outside->markVisited(stamp) && visit(outside))
             return;
     }
 }

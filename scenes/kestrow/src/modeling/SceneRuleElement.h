@@ -26,6 +26,9 @@ class SceneRuleElement : public QObject
 public:
     static constexpr int proteinInstanceType = 1;
     static constexpr int skeletalModelType = 2;
+    // The rules engine parks reference elements and model prototypes far outside the scene, beyond
+    // this x: collision tests, queries, rule seeds, exports and framing skip parked elements.
+    static constexpr float parkedAboveX = 50.0f;
 
     explicit SceneRuleElement(int type);
 
@@ -40,6 +43,8 @@ public:
     virtual void setRotation(QQuaternion rotation, bool upload) = 0;
     // Centre in x, y, z and radius in w.
     virtual QVector4D getBoundingSphere() const = 0;
+    static bool isParkedPosition(QVector3D position) { return position.x() > parkedAboveX; }
+    bool isParked() const { return isParkedPosition(getPosition()); }
     // A copy with no parent, children or flags; the caller places and registers it.
     virtual SceneRuleElement* clone() = 0;
 

@@ -1011,7 +1011,7 @@ bool RulesManager::hasUnsavedPlacements() const
     if (!placedSinceSave)
         return false;
     for (SceneRuleElement* element : collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr)) {
-        if (!isParked(element->getPosition()))
+        if (!element->isParked())
             return true;
     }
     return false;
@@ -1358,9 +1358,9 @@ void RulesManager::addSkeletonLines(QVector<float>& lines)
 void RulesManager::addNormalAxes(QVector<float>& lines)
 {
     for (SceneRuleElement* element : sortedById(collisionDetection->getElements(proteinMask, nullptr))) {
-        const QVector3D position = element->getPosition();
-        if (position.x() > parkedAboveX)
+        if (element->isParked())
             continue;
+        const QVector3D position = element->getPosition();
         addAxes(lines, position, element->getNormal(), element->getAxis(), element->getSide(), -1);
     }
 }

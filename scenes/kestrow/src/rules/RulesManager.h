@@ -242,8 +242,6 @@ public:
     // Whether protein instances were placed since the scene was last saved, loaded or cleared and
     // some are still in the scene.
     bool hasUnsavedPlacements() const;
-    // Reference elements and model prototypes wait far outside the scene, beyond x = 50.
-    static bool isParked(QVector3D position) { return position.x() > parkedAboveX; }
     void pickCustomSkeleton();
     QVector3D getPickPoint() const { return pickPoint; }
     void spinInstances();
@@ -338,8 +336,6 @@ protected:
     // ---- members -------------------------------------------------------------------------------
     // Where reference elements and model prototypes wait, outside the scene and every collision test.
     static const QVector3D parkingPosition;
-    // Elements beyond this x are parked: queries and rule seeds skip them.
-    static constexpr float parkedAboveX = 50.0f;
     OctTreeCollisionDetection* collisionDetection = nullptr;
     SmoothCamera* camera;
     int octreeDepth = 4;

@@ -332,9 +332,9 @@ void RulesManager::saveModel(QString path)
     });
     QList<TextModelLine> lines;
     for (const SceneRuleElement* element : elements) {
-        const QVector3D position = element->getPosition();
-        if (position.x() > parkedAboveX)
+        if (element->isParked())
             continue;
+        const QVector3D position = element->getPosition();
         lines.append({element->getName(), position, proteinRenderer->getProteinInstanceRotation(element->getId()),
                       element->getPlacementIndex()});
     }

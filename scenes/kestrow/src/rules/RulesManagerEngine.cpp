@@ -242,7 +242,7 @@ QSet<SceneRuleElement*> RulesManager::placedElementsNamed(const QString& name) c
 {
     QSet<SceneRuleElement*> placed;
     for (SceneRuleElement* element : collisionDetection->getElementsWithName(name)) {
-        if (element->getPosition().x() <= parkedAboveX)
+        if (!element->isParked())
             placed.insert(element);
     }
     return placed;
