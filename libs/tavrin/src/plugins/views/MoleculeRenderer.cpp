@@ -14,6 +14,7 @@
 #include "core/FileSaver.h"
 #include "core/MathHelper.h"
 #include "core/PassTimer.h"
+#include "core/ScopedGLState.h"
 #include "core/Tavrin.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/FiberRenderer.h"
@@ -608,6 +609,7 @@ void MoleculeRenderer::copyManualFBOtoMain(QString target)
     if (!destination || !bindProgram("debug-molecules-fbo-copy", "copyManualFBOtoMain"))
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     destination->bind();
     f->glDrawBuffers(6, drawBuffers);
     f->glDisable(GL_DEPTH_TEST);
@@ -622,8 +624,6 @@ void MoleculeRenderer::copyManualFBOtoMain(QString target)
         program->setUniformValue(inputs[unit].first, GLint(unit));
     }
     core->drawFullscreenRectNew();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
     destination->release();
     core->releaseShader();
 }
@@ -786,6 +786,7 @@ void MoleculeRenderer::addGhostedParts(unsigned int mainTexture, unsigned int id
     if (!destination || !bindProgram("simple-ghosting", "ghosting"))
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     destination->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -803,9 +804,6 @@ void MoleculeRenderer::addGhostedParts(unsigned int mainTexture, unsigned int id
     core->bindTexture(GL_TEXTURE_2D, idTexture, 2);
     program->setUniformValue("solidPartsIDsTex", 2);
     core->drawFullscreenRectNew();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
-    f->glDisable(GL_BLEND);
     core->releaseShader();
     destination->release();
     copyIdsIntoMoleculeFramebuffer(attachmentOf(secondary, 5));
@@ -818,6 +816,7 @@ void MoleculeRenderer::addSecondaryPartsContoured(QOpenGLFramebufferObject* main
     if (!destination || !styled)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     destination->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -830,9 +829,6 @@ void MoleculeRenderer::addSecondaryPartsContoured(QOpenGLFramebufferObject* main
     core->drawFullscreenRectPassthrough();
     core->bindTexture(GL_TEXTURE_2D, styled->texture(), 0);
     core->drawFullscreenRectPassthrough();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
-    f->glDisable(GL_BLEND);
     destination->release();
     copyIdsIntoMoleculeFramebuffer(attachmentOf(styled, 1));
 }
@@ -846,6 +842,7 @@ void MoleculeRenderer::copyIdsIntoMoleculeFramebuffer(unsigned int idTexture)
     if (!molecules)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     molecules->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT5);
     f->glDisable(GL_DEPTH_TEST);
@@ -854,9 +851,6 @@ void MoleculeRenderer::copyIdsIntoMoleculeFramebuffer(unsigned int idTexture)
     f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     core->bindTexture(GL_TEXTURE_2D, idTexture, 0);
     core->drawFullscreenRectPassthrough();
-    f->glEnable(GL_DEPTH_TEST);
-    f->glDepthMask(GL_TRUE);
-    f->glDisable(GL_BLEND);
     molecules->release();
 }
 
@@ -886,6 +880,7 @@ void MoleculeRenderer::prepareContourRegions(unsigned int instanceTexture, int l
     if (labelingInfoBuffer == 0)
         ensureEmptyLabelingInfoBuffer();
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     destination->bind();
     f->glDisable(GL_DEPTH_TEST);
     f->glDrawBuffers(2, drawBuffers);
@@ -901,7 +896,6 @@ void MoleculeRenderer::prepareContourRegions(unsigned int instanceTexture, int l
     f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, labelingInfoBuffer ? labelingInfoBuffer : emptyLabelingInfoBuffer);
     core->drawFullscreenRectNew();
     core->bindTexture(GL_TEXTURE_2D, 0, 0);
-    f->glEnable(GL_DEPTH_TEST);
     core->releaseShader();
     destination->release();
 }
@@ -920,14 +914,13 @@ void MoleculeRenderer::performFadingInfoFinalFrame(QString source, QString targe
     if (!molecules || !copy || !saved || !sourceFbo || !destination)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     copy->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT1);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     core->bindTexture(GL_TEXTURE_2D, attachmentOf(molecules, 5), 0);
     core->drawFullscreenRectPassthrough();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
     copy->release();
 
     if (!bindProgram("linear-combiner", "final frame"))
@@ -950,8 +943,6 @@ void MoleculeRenderer::performFadingInfoFinalFrame(QString source, QString targe
         program->setUniformValue(inputs[unit].first, GLint(unit));
     }
     core->drawFullscreenRectNew();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
     destination->release();
     core->releaseShader();
 }
@@ -966,14 +957,13 @@ void MoleculeRenderer::copyPostProcessedImageToResultFBO2()
     if (!molecules || !copy || !saved || !styled)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
+    const ScopedGLState savedState;
     copy->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT1);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     core->bindTexture(GL_TEXTURE_2D, attachmentOf(molecules, 5), 0);
     core->drawFullscreenRectPassthrough();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
     copy->release();
 
     if (!bindProgram("linear-combiner", "faded final frame"))
@@ -996,8 +986,6 @@ void MoleculeRenderer::copyPostProcessedImageToResultFBO2()
         program->setUniformValue(inputs[unit].first, GLint(unit));
     }
     core->drawFullscreenRectNew();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
     molecules->release();
     core->releaseShader();
 }
