@@ -36,6 +36,20 @@ std::vector<GLint> integers(Gl* gl, GLenum name, int count)
     return values;
 }
 
+// A capability the test switches on or off before the pass, and the pass switches the other way.
+GuardedState capabilityRow(const char* name, GLenum capability, bool enabledBefore)
+{
+    const auto setEnabled = [capability](Gl* gl, bool enabled) {
+        if (enabled)
+            gl->glEnable(capability);
+        else
+            gl->glDisable(capability);
+    };
+    return GuardedState{name, [=](Gl* gl, GLuint) { setEnabled(gl, enabledBefore); },
+                        [=](Gl* gl) { setEnabled(gl, !enabledBefore); },
+                        [=](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(capability)}; }};
+}
+
 class ScopedGLStateGLTest : public ::testing::TestWithParam<GuardedState>
 {
 protected:
@@ -79,30 +93,15 @@ TEST_P(ScopedGLStateGLTest, PassLeavesStateAsFound)
 INSTANTIATE_TEST_SUITE_P(
     States, ScopedGLStateGLTest,
     testing::Values(
-        GuardedState{"DepthTestOff", [](Gl* gl, GLuint) { gl->glDisable(GL_DEPTH_TEST); },
-                     [](Gl* gl) { gl->glEnable(GL_DEPTH_TEST); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_DEPTH_TEST)}; }},
-        GuardedState{"DepthTestOn", [](Gl* gl, GLuint) { gl->glEnable(GL_DEPTH_TEST); },
-                     [](Gl* gl) { gl->glDisable(GL_DEPTH_TEST); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_DEPTH_TEST)}; }},
+        capabilityRow("DepthTestOff", GL_DEPTH_TEST, false), capabilityRow("DepthTestOn", GL_DEPTH_TEST, true),
         GuardedState{"DepthMaskOff", [](Gl* gl, GLuint) { gl->glDepthMask(GL_FALSE); },
                      [](Gl* gl) { gl->glDepthMask(GL_TRUE); },
                      [](Gl* gl) { return integers(gl, GL_DEPTH_WRITEMASK, 1); }},
         GuardedState{"DepthMaskOn", [](Gl* gl, GLuint) { gl->glDepthMask(GL_TRUE); },
                      [](Gl* gl) { gl->glDepthMask(GL_FALSE); },
                      [](Gl* gl) { return integers(gl, GL_DEPTH_WRITEMASK, 1); }},
-        GuardedState{"BlendOn", [](Gl* gl, GLuint) { gl->glEnable(GL_BLEND); },
-                     [](Gl* gl) { gl->glDisable(GL_BLEND); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_BLEND)}; }},
-        GuardedState{"BlendOff", [](Gl* gl, GLuint) { gl->glDisable(GL_BLEND); },
-                     [](Gl* gl) { gl->glEnable(GL_BLEND); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_BLEND)}; }},
-        GuardedState{"CullFaceOn", [](Gl* gl, GLuint) { gl->glEnable(GL_CULL_FACE); },
-                     [](Gl* gl) { gl->glDisable(GL_CULL_FACE); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_CULL_FACE)}; }},
-        GuardedState{"CullFaceOff", [](Gl* gl, GLuint) { gl->glDisable(GL_CULL_FACE); },
-                     [](Gl* gl) { gl->glEnable(GL_CULL_FACE); },
-                     [](Gl* gl) { return std::vector<GLint>{gl->glIsEnabled(GL_CULL_FACE)}; }},
+        capabilityRow("BlendOn", GL_BLEND, true), capabilityRow("BlendOff", GL_BLEND, false),
+        capabilityRow("CullFaceOn", GL_CULL_FACE, true), capabilityRow("CullFaceOff", GL_CULL_FACE, false),
         GuardedState{"OddViewport", [](Gl* gl, GLuint) { gl->glViewport(3, 5, 17, 11); },
                      [](Gl* gl) { gl->glViewport(0, 0, 32, 16); },
                      [](Gl* gl) { return integers(gl, GL_VIEWPORT, 4); }},
