@@ -66,6 +66,10 @@ protected:
 
     void TearDown() override
     {
+        // The shared context's reset leaves face culling and the depth mask alone; later tests draw
+        // with culling off and depth writes on.
+        gl->glDisable(GL_CULL_FACE);
+        gl->glDepthMask(GL_TRUE);
         QOpenGLFramebufferObject::bindDefault();
         GLTestContext::resetState();
     }
