@@ -1,6 +1,7 @@
 // The sample scene (the sample library of data/modeling/ with the shell model added) at 320 x 180
 // under every switch of the Molecule Renderer form, each set on the dock's form as a user sets it:
-// the scene's output picture shows the molecules, neither empty nor black.
+// the scene's output picture shows the molecules, neither empty nor black. The multi-draw path
+// draws as many of the shell's proteins as the default frame does.
 #include "ModelingDataFixture.h"
 
 #include "commands/CommandLine.h"
@@ -8,6 +9,7 @@
 #include "gui/ImGuiWrapper.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/ProteinInstanceSceneElement.h"
+#include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "rules/RulesManager.h"
 #include "scene/DockWidgetInfo.h"
@@ -20,10 +22,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QOpenGLFunctions_4_3_Core>
 #include <QSpinBox>
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -70,7 +74,7 @@ std::ostream& operator<<(std::ostream& out, const MoleculePixels& counts)
                << " black";
 }
 
-class SampleSceneFormSwitchGLTest : public CoreGLTest, public ::testing::WithParamInterface<FormSwitch>
+class SampleSceneGLTest : public CoreGLTest
 {
 protected:
     static constexpr int width = 320;
@@ -132,15 +136,53 @@ protected:
         FAIL() << "the model placed no protein";
     }
 
+    void renderFrames()
+    {
+        // A few frames: the occlusion-culling flags of one frame serve the next.
+        int time = 0;
+        for (int frame = 0; frame < 3; ++frame, time += 16)
+            scene->render(time);
+    }
+
+    // Instance id per pixel of the frame that drew the molecules: the molecule frame, or the
+    // renderer's own frame buffer on the multi-draw path (which leaves the molecule frame's ids clear).
+    std::vector<int> instanceIds()
+    {
+        MoleculeRenderer* renderer = scene->getMoleculeRenderer();
+        std::vector<int> ids;
+        if (!renderer->getNewDrawcall()) {
+            for (const QVector4D& pixel : PixelReadback::readAttachment(core->fbo("molecules"), 3))
+                ids.push_back(int(pixel.x()));
+            return ids;
+        }
+        QOpenGLFunctions_4_3_Core f;
+        f.initializeOpenGLFunctions();
+        ids.resize(size_t(width) * height);
+        f.glBindFramebuffer(GL_FRAMEBUFFER, renderer->getManualFramebuffer());
+        f.glReadBuffer(GL_COLOR_ATTACHMENT3);
+        f.glReadPixels(0, 0, width, height, GL_RED_INTEGER, GL_INT, ids.data());
+        f.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ids;
+    }
+
+    // Distinct instances in view and the pixels they cover.
+    std::pair<size_t, size_t> countInstancesAndPixels()
+    {
+        const std::vector<int> ids = instanceIds();
+        std::set<int> distinct(ids.begin(), ids.end());
+        distinct.erase(-1);
+        return {distinct.size(), size_t(std::count_if(ids.begin(), ids.end(), [](int id) { return id >= 0; }))};
+    }
+
     // Pixels with a molecule's instance id in the molecule frame: what the frame drew in full.
     MoleculePixels countMoleculePixels()
     {
-        const QVector<QVector4D> ids = PixelReadback::readAttachment(core->fbo("molecules"), 3);
+        const std::vector<int> ids = instanceIds();
         const QVector<QVector4D> picture = PixelReadback::readAttachment(core->fbo("kestrow"), 0);
-        EXPECT_EQ(ids.size(), picture.size()) << "the molecule frame has the size of the picture";
+        EXPECT_EQ(int(ids.size()), picture.size()) << "the molecule frame has the size of the picture";
         MoleculePixels counts;
-        for (int i = 0; i < std::min(ids.size(), picture.size()); ++i) {
-            if (ids[i].x() < 0.0f)
+        for (int i = 0; i < std::min(int(ids.size()), picture.size()); ++i) {
+            if (ids[size_t(i)] < 0)
                 continue;
             ++counts.molecules;
             if (nearByte(picture[i], background))
@@ -157,6 +199,10 @@ protected:
     MoleculeRendererWidget* form = nullptr;
 };
 
+class SampleSceneFormSwitchGLTest : public SampleSceneGLTest, public ::testing::WithParamInterface<FormSwitch>
+{
+};
+
 TEST_P(SampleSceneFormSwitchGLTest, PictureIsNeitherEmptyNorBlack)
 {
     const FormSwitch& row = GetParam();
@@ -164,10 +210,7 @@ TEST_P(SampleSceneFormSwitchGLTest, PictureIsNeitherEmptyNorBlack)
         selectTypeOfFirstPlacedProtein();
     for (const auto& [control, value] : row.controls)
         setOnForm(control, value);
-    // A few frames: the occlusion-culling flags of one frame serve the next.
-    int time = 0;
-    for (int frame = 0; frame < 3; ++frame, time += 16)
-        scene->render(time);
+    renderFrames();
     EXPECT_NO_GL_ERROR("frames");
 
     const QVector<QVector4D> picture = PixelReadback::readAttachment(core->fbo("kestrow"), 0);
@@ -195,9 +238,24 @@ const FormSwitch formSwitches[] = {
     {"ShowDepth", {{"showDepth", true}}, false},
     {"ShowOcclusionBuffer", {{"showOcclusionBuffer", true}}, false},
     {"VisibilityFlagToCull", {{"visibilityFlagToCull", 5}}, false},
+    {"NewDrawcall", {{"newDrawcall", true}}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneFormSwitchGLTest, ::testing::ValuesIn(formSwitches),
                          [](const ::testing::TestParamInfo<FormSwitch>& info) { return std::string(info.param.name); });
+
+TEST_F(SampleSceneGLTest, NewDrawcallDrawsTheProteinsOfTheDefaultFrame)
+{
+    renderFrames();
+    const auto [instances, pixels] = countInstancesAndPixels();
+    ASSERT_GT(instances, 20u) << "the default frame shows the shell";
+
+    setOnForm("newDrawcall", true);
+    renderFrames();
+    EXPECT_NO_GL_ERROR("multi-draw frames");
+    const auto [drawnInstances, drawnPixels] = countInstancesAndPixels();
+    EXPECT_GE(drawnInstances * 10, instances * 9) << "of " << instances << " instances in the default frame";
+    EXPECT_GE(drawnPixels * 10, pixels * 9) << "of " << pixels << " molecule pixels in the default frame";
+}
 
 } // namespace

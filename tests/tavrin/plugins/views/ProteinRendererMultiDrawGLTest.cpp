@@ -87,6 +87,13 @@ public:
 class ProteinRendererMultiDrawGLTest : public ProteinRendererFixture
 {
 protected:
+    // Positions in Angstrom, as a loader leaves them: the model scale equals the molecular scaling.
+    void SetUp() override
+    {
+        ProteinRendererFixture::SetUp();
+        setModelScales({0.01f});
+    }
+
     template <typename Record>
     std::vector<Record> readBinding(GLuint binding, size_t count)
     {
@@ -154,7 +161,7 @@ TEST_F(ProteinRendererMultiDrawGLTest, CommandTableForTwoTypesAndThreeLevels)
 TEST_F(ProteinRendererMultiDrawGLTest, LevelsFollowDistanceAndSkipBadTypesAndCulledInstances)
 {
     addTwoTypesWithThreeLevels();
-    // Molecular scaling 0.01: depths 0.1, 0.3, 5 and 15 in scene units.
+    // Model scale 0.01: depths 0.1, 0.3, 5 and 15 in scene units.
     addInstance(QVector3D(0, 0, -10), 0);
     addInstance(QVector3D(0, 0, -30), 1);
     addInstance(QVector3D(0, 0, -500), 0);
@@ -182,6 +189,25 @@ TEST_F(ProteinRendererMultiDrawGLTest, LevelsFollowDistanceAndSkipBadTypesAndCul
     renderer->setManualLODLevel(2);
     renderer->prepareProteinDrawCall(false);
     EXPECT_EQ((std::vector<GLuint>{0, 0, 0, 2, 0, 0, 2, 0}), instanceCounts(readCommands(8)));
+}
+
+// Positions already in scene units (model scale 1, as in the modeling scene) stay where they are:
+// the molecular scaling sizes the molecules only and pulls no instance towards the origin.
+TEST_F(ProteinRendererMultiDrawGLTest, InstancesStandWhereTheModelScalePlacesThem)
+{
+    addTwoTypesWithThreeLevels();
+    addInstance(QVector3D(0, 0, -0.3f), 0);
+    addInstance(QVector3D(0, 0, -15), 1);
+    for (const float modelScale : {1.0f, 0.01f}) {
+        SCOPED_TRACE(modelScale);
+        setModelScales({modelScale});
+        renderer->copyDataToGPU();
+        renderer->prepareProteinDrawCall(false);
+        const std::vector<ComputedInstance> computed = readComputed(2);
+        // Depths 0.3 and 15 in scene units, or 0.003 and 0.15.
+        EXPECT_EQ(modelScale == 1.0f ? 1u : 0u, computed[0].lodLevel);
+        EXPECT_EQ(modelScale == 1.0f ? 3u : 0u, computed[1].lodLevel);
+    }
 }
 
 TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDropInstancesWhenCullingIsOn)

@@ -1848,7 +1848,8 @@ void ProteinRenderer::bindMultiDrawComputeBuffers()
 {
     const std::pair<unsigned int, unsigned int> storage[] = {
         {0, atomPositionsBuffer},     {1, atomCountBuffer},          {2, atomStartBuffer},
-        {3, instanceInfosBuffer},     {4, drawCommandsBuffer},       {6, commandCounterBuffer},
+        {3, instanceInfosBuffer},     {4, drawCommandsBuffer},       {5, instanceScalesBuffer},
+        {6, commandCounterBuffer},
         {7, clusterCountBuffer},      {8, clusterStartBuffer},       {9, instancePositionsBuffer},
         {10, lodLevelsBuffer},        {11, radiiBuffer},             {12, computedInstancesBuffer},
         {13, packedInstancesBuffer},  {14, occlusionBuffer}};
@@ -1868,7 +1869,7 @@ void ProteinRenderer::countInstancesPerCommand()
     program->setUniformValue("EnableLod", GLint(lodEnabled ? 1 : 0));
     program->setUniformValue("ManualLodLevel", GLint(manualLodLevel));
     program->setUniformValue("modelViewMatrix", mainCamModelViewMatrix);
-    program->setUniformValue("Scale", molecularScaling);
+    setMultiDrawPlacementUniforms(program);
     program->setUniformValue("EnableFrustumCulling", GLint(enableFrustumCulling ? 1 : 0));
     program->setUniformValue("OcclusionCulling", GLint(occlusionCulling ? 1 : 0));
     program->setUniformValue("ClusterOffset", GLint(proteinAtomCount.size()));
@@ -1888,6 +1889,17 @@ void ProteinRenderer::prepareDrawCommands(bool drawTransparent)
     program->setUniformValue("ClusterOffset", GLint(proteinAtomCount.size()));
     program->setUniformValue("NumCommands", GLint(drawCommandCount()));
     dispatchCovering(drawCommandCount(), multiDrawGroupSize, "preparedrawcommands");
+}
+
+// Instances stand and molecules take the size they have on the tessellated path: positions
+// times their model's scale and the scene scale when positions are scaled, spheres times the
+// molecular and the scene scale. Positions are in scene units, so the molecular scale alone
+// would pull every instance towards the origin.
+void ProteinRenderer::setMultiDrawPlacementUniforms(QOpenGLShaderProgram* program)
+{
+    program->setUniformValue("Scale", molecularScaling * sceneScaling());
+    program->setUniformValue("SceneScale", sceneScaling());
+    program->setUniformValue("ScalePositions", GLint(scalePositions ? 1 : 0));
 }
 
 void ProteinRenderer::packInstances()
@@ -1925,14 +1937,14 @@ void ProteinRenderer::drawMultiDrawCommands()
         return;
     program->setUniformValue("modelViewMatrix", modelViewMatrix);
     program->setUniformValue("projectionMatrix", projectionMatrix);
-    program->setUniformValue("Scale", molecularScaling);
+    setMultiDrawPlacementUniforms(program);
     program->setUniformValue("ssaoEnabled", GLint(1));
     program->setUniformValue("FirstLevelBeginRange", 0.5f);
     const std::pair<unsigned int, unsigned int> storage[] = {
         {0, atomPositionsBuffer},      {1, instanceInfosBuffer},     {2, atomInfosBuffer},
         {3, instancePositionsBuffer},  {4, instanceRotationsBuffer}, {5, clusterPositionsBuffer},
-        {6, lodLevelsBuffer},          {7, typesColorsBuffer},       {12, computedInstancesBuffer},
-        {13, packedInstancesBuffer}};
+        {6, lodLevelsBuffer},          {7, typesColorsBuffer},       {8, instanceScalesBuffer},
+        {12, computedInstancesBuffer}, {13, packedInstancesBuffer}};
     QOpenGLFunctions_4_3_Core* f = gl43();
     for (const auto& [binding, buffer] : storage)
         f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, buffer);

@@ -35,6 +35,7 @@
 #include <vector>
 
 class QOpenGLFramebufferObject;
+class QOpenGLShaderProgram;
 class SceneGraph;
 struct MoleculeInstance;
 
@@ -291,6 +292,7 @@ private:
     void dispatchCovering(qint64 invocations, int localSize, const char* pass);
     void bindMultiDrawComputeBuffers();
     void countInstancesPerCommand();
+    void setMultiDrawPlacementUniforms(QOpenGLShaderProgram* program);
     void prepareDrawCommands(bool drawTransparent);
     void packInstances();
     void drawMultiDrawCommands();

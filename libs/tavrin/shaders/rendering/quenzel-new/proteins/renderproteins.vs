@@ -3,7 +3,8 @@
 // Multi-draw path, one vertex per sphere of one instance: draw command c draws its type's
 // spheres at one level (gl_VertexID already counts from the command's first sphere) for each
 // instance of its group in the packed list, which starts at the command's base instance.
-// Atoms take radius 2, proxy spheres the level radius.
+// Atoms take radius 2, proxy spheres the level radius. The instance stands where the counting
+// pass placed it.
 
 struct ComputedInstance
 {
@@ -13,15 +14,19 @@ struct ComputedInstance
 };
 
 layout(std430, binding = 0) readonly buffer AtomPositions { vec4 atomPositions[]; };
+layout(std430, binding = 1) readonly buffer InstanceInfos { vec4 instanceInfos[]; };
 layout(std430, binding = 3) readonly buffer InstancePositions { vec4 instancePositions[]; };
 layout(std430, binding = 4) readonly buffer InstanceRotations { vec4 instanceRotations[]; };
 layout(std430, binding = 5) readonly buffer ClusterPositions { vec4 clusterPositions[]; };
 layout(std430, binding = 6) readonly buffer LodLevels { vec4 lodLevels[]; };
+layout(std430, binding = 8) readonly buffer InstanceScales { float instanceScales[]; };
 layout(std430, binding = 12) readonly buffer ComputedInstances { ComputedInstance computedInstances[]; };
 layout(std430, binding = 13) readonly buffer PackedInstances { int packedInstances[]; };
 
 uniform mat4 modelViewMatrix;
 uniform float Scale;
+uniform float SceneScale;
+uniform int ScalePositions;
 uniform float FirstLevelBeginRange;
 
 out SphereData
@@ -87,7 +92,13 @@ void main()
         local = clusterPositions[index];
     }
 
-    vec3 position = instancePositions[i].xyz * Scale;
+    vec3 position = instancePositions[i].xyz;
+    if (ScalePositions != 0) {
+        int model = i < instanceInfos.length() ? int(instanceInfos[i].y) : -1;
+        if (model < 0 || model >= instanceScales.length())
+            return;
+        position *= instanceScales[model] * SceneScale;
+    }
     // The stored rotation is read as the tessellated path reads it: scalar from z, vector part
     // from (w, x, y). Both paths then draw an instance in the same orientation.
     vec4 rotation = vec4(0.0, 0.0, 0.0, 1.0);
