@@ -9,11 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" -DCORVANEL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-# The fuzz build runs beside the tests, at a lower priority: ctest leaves about half of the cores
-# idle, and all but one while the end-to-end suites run alone.
+# The fuzz build runs beside the tests: ctest leaves about half of the cores idle, and all but one
+# while the end-to-end suites run alone. (At a lower priority it starved behind other busy processes.)
 mkdir -p "$root/build-fuzz"
 fuzz_log="$root/build-fuzz/build.log"
-nice -n 10 "$root/scripts/build-fuzz.sh" -DCORVANEL_WERROR=ON > "$fuzz_log" 2>&1 &
+"$root/scripts/build-fuzz.sh" -DCORVANEL_WERROR=ON > "$fuzz_log" 2>&1 &
 fuzz_build=$!
 
 tests_status=0
