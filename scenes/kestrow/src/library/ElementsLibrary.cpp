@@ -8,12 +8,12 @@
 //   - panel and commands
 
 #include "core/FileSaver.h"
-#include "library/ModelJsonReader.h"
 #include "library/ModelingIngredient.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelJsonReader.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/HelixSkeleton.h"
 #include "modeling/skeletons/LineSkeleton.h"

@@ -22,12 +22,12 @@
 #include "curvegenerator/CurveGenerator.h"
 #include "gizmo/GizmoKit.h"
 #include "library/ElementsLibrary.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
 #include "modeling/gui/RulesWindow.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/Skeleton.h"
 #include "modeling/skeletons/TriangleSkeleton.h"
@@ -44,9 +44,6 @@
 #include "plugins/views/ProteinRenderer.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QOpenGLShaderProgram>
 #include <QtMath>
@@ -905,24 +902,7 @@ QString RulesManager::getElementsDisplayName(QList<SceneRuleElement*> elements) 
 
 QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Cannot read the rules file %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 is no valid JSON: %2 at offset %3")
-                                  .arg(path, error.errorString())
-                                  .arg(error.offset);
-        return {};
-    }
-    if (!document.isArray()) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 holds no array of rules").arg(path);
-        return {};
-    }
-    return jsonToRules(document.array());
+    return ::loadRulesFile(path);
 }
 
 void RulesManager::loadRulesFile(QString path)

@@ -1,9 +1,9 @@
-#include "library/ModelJsonReader.h"
+#include "modeling/rules/ModelJsonReader.h"
 
 #include "core/PathChecks.h"
 #include "library/ElementsLibrary.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/skeletons/Skeleton.h"
 
 #include <QDebug>
