@@ -1,9 +1,9 @@
 // Model documents (JSON).
 #include "FuzzSupport.h"
 
-#include "library/ModelJsonReader.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelJsonReader.h"
 #include "modeling/skeletons/Skeleton.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -1,8 +1,8 @@
 // Rule documents (JSON).
 #include "FuzzSupport.h"
 
-#include "library/RuleJsonReader.h"
 #include "modeling/ModelingRule.h"
+#include "modeling/rules/RuleJsonReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -5,15 +5,15 @@
 //   - ingredients and their reference elements
 //   - models, scenes, skeletons and PDB ingredients
 //   - skeleton factory
-//   - panel and commands
+//   - commands (the panel is made in panels/ElementsLibraryPanels.cpp)
 
 #include "core/FileSaver.h"
-#include "library/ModelJsonReader.h"
 #include "library/ModelingIngredient.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelJsonReader.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/HelixSkeleton.h"
 #include "modeling/skeletons/LineSkeleton.h"
@@ -25,7 +25,6 @@
 #include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "modeling/skeletons/spatial/PolygonSkeleton.h"
-#include "panels/ElementsLibraryWidget.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "scene/Ingredient.h"
@@ -546,20 +545,8 @@ QStringList ElementsLibrary::getSkeletonNames()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Panel and commands
+// Commands
 // ---------------------------------------------------------------------------------------------
-
-void ElementsLibrary::createWidget(bool limitedMode)
-{
-    if (!widget) {
-        widget = new ElementsLibraryWidget(nullptr);
-        widget->setLimitedMode(limitedMode);
-    }
-    widget->setIngredients(ingredients);
-    widget->setModels(models.keys());
-    widget->setSkeletons(getSkeletonNames());
-    widget->setMeshes(meshes.keys());
-}
 
 void ElementsLibrary::createImGui()
 {

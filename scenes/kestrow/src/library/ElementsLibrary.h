@@ -81,7 +81,7 @@ public:
     // The skeleton class names the library panel offers.
     static QStringList getSkeletonNames();
 
-    // Panel and commands
+    // Panel (made on the panel side, panels/ElementsLibraryPanels.cpp) and commands
     void createWidget(bool limitedMode);
     ElementsLibraryWidget* getWidget() const { return widget; }
     // The per-frame overlay hook; the library draws nothing there.

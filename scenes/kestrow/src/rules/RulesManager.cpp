@@ -1,7 +1,7 @@
 #include "rules/RulesManager.h"
 
 // Sections:
-//   - construction and widgets
+//   - construction and layer hooks
 //   - registration and GPU uploads
 //   - settings of the scene settings form
 //   - rule editing and selection
@@ -22,12 +22,11 @@
 #include "curvegenerator/CurveGenerator.h"
 #include "gizmo/GizmoKit.h"
 #include "library/ElementsLibrary.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
-#include "modeling/gui/RulesWindow.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/Skeleton.h"
 #include "modeling/skeletons/TriangleSkeleton.h"
@@ -37,16 +36,9 @@
 #include "modeling/surface/MeshFace.h"
 #include "modeling/surface/SurfaceMesh.h"
 #include "modeling/surface/SurfaceVertex.h"
-#include "panels/KestrowWidget.h"
-#include "panels/ModelingWidget.h"
-#include "panels/SceneRuleElementItem.h"
-#include "panels/SceneRuleElementsModel.h"
 #include "plugins/views/ProteinRenderer.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QOpenGLShaderProgram>
 #include <QtMath>
@@ -90,7 +82,7 @@ QList<SceneRuleElement*> sortedById(const QSet<SceneRuleElement*>& elements)
 const QVector3D RulesManager::parkingPosition(100.0f, 100.0f, 100.0f);
 
 // ---------------------------------------------------------------------------------------------
-// Construction and widgets
+// Construction and layer hooks
 // ---------------------------------------------------------------------------------------------
 
 RulesManager::RulesManager(Tavrin* core, ProteinRenderer* proteinRenderer, CurveGenerator* curveGenerator,
@@ -119,10 +111,7 @@ RulesManager::~RulesManager()
 {
     // The curve generator may outlive the manager: the connection without context must go.
     disconnect(curvePointsConnection);
-    // The forms may already be gone with the docks that held them (the pointers are then null).
-    delete modelingWidget;
-    delete sceneWidget;
-    delete hierarchyModel;
+    releasePanels();
     delete surfaceMesh;
     delete collisionDetection;
     // The label renderer is a child of the core's signal carrier and may have gone with the core.
@@ -142,26 +131,6 @@ void RulesManager::render()
     else
         updateMovedBoundingSpheres();
     MViewLayer::render();
-}
-
-void RulesManager::createWidget(bool limitedMode)
-{
-    if (modelingWidget)
-        return;
-    modelingWidget = new ModelingWidget(nullptr);
-    connect(modelingWidget, &QObject::destroyed, this, [this] { modelingWidget = nullptr; });
-    modelingWidget->setRulesManager(this);
-    modelingWidget->setLimitedMode(limitedMode);
-}
-
-void RulesManager::createSceneWidget(QMap<QString, QString> fbos)
-{
-    if (sceneWidget)
-        return;
-    sceneWidget = new KestrowWidget(nullptr);
-    connect(sceneWidget, &QObject::destroyed, this, [this] { sceneWidget = nullptr; });
-    sceneWidget->setRulesManager(this);
-    sceneWidget->createFbosWidget(core, fbos);
 }
 
 void RulesManager::createImGui()
@@ -209,8 +178,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
 
 void RulesManager::addToHierarchyModel(SceneRuleElement* element, SceneRuleElement* parent)
 {
-    if (hierarchyModel)
-        hierarchyModel->insertElement(element, parent);
+    emit hierarchyElementInserted(element, parent);
 }
 
 void RulesManager::addRule(ModelingRule* rule)
@@ -218,8 +186,7 @@ void RulesManager::addRule(ModelingRule* rule)
     if (!rule)
         return;
     rules.insert(rule);
-    if (modelingWidget)
-        modelingWidget->addRule(rule);
+    emit ruleAdded(rule);
 }
 
 void RulesManager::unregisterRule(ModelingRule* rule)
@@ -227,8 +194,7 @@ void RulesManager::unregisterRule(ModelingRule* rule)
     if (!rule)
         return;
     rules.remove(rule);
-    if (modelingWidget)
-        modelingWidget->removeRule(rule);
+    emit ruleUnregistered(rule);
 }
 
 void RulesManager::addSkeleton(Skeleton* skeleton)
@@ -376,17 +342,6 @@ void RulesManager::setShowGrid(bool on)
 // Rule editing and selection
 // ---------------------------------------------------------------------------------------------
 
-void RulesManager::editRule(ModelingRule* rule)
-{
-    if (!rule)
-        return;
-    auto* window = new RulesWindow(nullptr);
-    connect(window, SIGNAL(ruleChanged(ModelingRule*)), this, SLOT(ruleChangedHandler(ModelingRule*)));
-    connect(window, SIGNAL(updateModelNameSignal(ModelingRule*, QString)), this,
-            SLOT(updateModelNameHandler(ModelingRule*, QString)));
-    window->showRule(rule, exportRule(rule));
-}
-
 void RulesManager::editSelectedRule()
 {
     disableGPUUpdates();
@@ -414,15 +369,13 @@ void RulesManager::updateModelNameHandler(ModelingRule* rule, QString name)
 
 void RulesManager::updateSelection()
 {
-    if (modelingWidget)
-        modelingWidget->updateRuleElements();
+    emit ruleElementsChanged();
     const QList<SceneRuleElement*> selection = selectedElements ? *selectedElements : QList<SceneRuleElement*>();
-    getHierarchyModel()->selectElements(selection);
-    if (modelingWidget) {
-        modelingWidget->updateSkeleton(nullptr);
-        if (selection.size() == 1 && isModel(selection.first()))
-            modelingWidget->updateSkeleton(static_cast<SkeletalModel*>(selection.first())->getSkeleton());
-    }
+    // The tree exists from the first selection on, so it also lists every element registered later.
+    getHierarchyModel();
+    emit hierarchySelectionChanged(selection);
+    const bool oneModel = selection.size() == 1 && isModel(selection.first());
+    emit shownSkeletonChanged(oneModel ? static_cast<SkeletalModel*>(selection.first())->getSkeleton() : nullptr);
     updateBuffersRequest();
 }
 
@@ -684,16 +637,6 @@ QSet<Skeleton*> RulesManager::getSkeletons() const
     return result;
 }
 
-SceneRuleElementsModel* RulesManager::getHierarchyModel()
-{
-    if (!hierarchyModel) {
-        hierarchyModel = new SceneRuleElementsModel();
-        // A model renamed in the tree must be found by its new name by rules and collision tests.
-        connect(hierarchyModel, &SceneRuleElementsModel::elementRenamed, this, &RulesManager::elementRenamed);
-    }
-    return hierarchyModel;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Closest queries
 // ---------------------------------------------------------------------------------------------
@@ -905,24 +848,7 @@ QString RulesManager::getElementsDisplayName(QList<SceneRuleElement*> elements) 
 
 QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Cannot read the rules file %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 is no valid JSON: %2 at offset %3")
-                                  .arg(path, error.errorString())
-                                  .arg(error.offset);
-        return {};
-    }
-    if (!document.isArray()) {
-        qDebug().noquote() << QStringLiteral("The rules file %1 holds no array of rules").arg(path);
-        return {};
-    }
-    return jsonToRules(document.array());
+    return ::loadRulesFile(path);
 }
 
 void RulesManager::loadRulesFile(QString path)
@@ -1045,8 +971,7 @@ void RulesManager::clearScene()
     renumberRemainingInstances(removedIds, {});
     proteinRenderer->removeProteinInstances(removedIds, true);
 
-    if (hierarchyModel)
-        hierarchyModel->clear();
+    emit hierarchyCleared();
 
     QSet<Skeleton*> skeletons;
     QSet<SkeletalModel*> freedModels = models;
@@ -1068,12 +993,10 @@ void RulesManager::clearScene()
     ModelingRule::resetIdCounter();
     SkeletalModel::resetIdCounter();
 
-    if (modelingWidget) {
-        modelingWidget->clearRules();
-        // The role labels and the skeleton settings named elements that are gone now.
-        modelingWidget->updateRuleElements();
-        modelingWidget->updateSkeleton(nullptr);
-    }
+    emit rulesCleared();
+    // The role labels and the skeleton settings named elements that are gone now.
+    emit ruleElementsChanged();
+    emit shownSkeletonChanged(nullptr);
     rules.clear();
     // Models loaded after the clear must not be merged with the rules of the cleared scene.
     if (library)
@@ -1157,8 +1080,7 @@ void RulesManager::removeElements(QSet<SceneRuleElement*> elements)
     QList<int> ids = uniqueIds.values();
     std::sort(ids.begin(), ids.end());
     renumberRemainingInstances(ids, elements);
-    if (hierarchyModel)
-        hierarchyModel->updateTexts();
+    emit hierarchyTextsChanged();
     if (!ids.isEmpty())
         proteinRenderer->removeProteinInstances(ids, true);
     updateBuffersRequest();
@@ -1226,8 +1148,7 @@ void RulesManager::renumberRemainingInstances(const QList<int>& removedIds, cons
 
 void RulesManager::removeFromHierarchyModel(QSet<SceneRuleElement*> elements)
 {
-    if (hierarchyModel)
-        hierarchyModel->removeElements(elements);
+    emit hierarchyElementsRemoved(elements);
 }
 
 void RulesManager::deleteSkeletalModel(SkeletalModel* model)

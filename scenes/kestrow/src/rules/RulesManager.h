@@ -4,13 +4,16 @@
 // elements and labels, the collision structure every registered element lives in, the random
 // engine of the placement code, and the forms that edit rules and scene settings. It is an overlay
 // layer ("modeling": lines, triangles and labels) and the command receiver "modeling".
-// The implementation is split over three files:
-//   RulesManager.cpp          construction, widgets, registration, GPU uploads, rule editing,
-//                             queries, selection and mouse hooks, clearing, revert and removal,
-//                             layer drawing
+// The engine includes no panel: it announces through signals what the forms and the element tree
+// show, and the code that makes them (on the panel side) connects them to those signals.
+// The implementation is split over four files:
+//   RulesManager.cpp          construction, registration, GPU uploads, rule editing, queries,
+//                             selection and mouse hooks, clearing, revert and removal, layer drawing
 //   RulesManagerEngine.cpp    rule application, placement by rule type, connection rules and
 //                             rules built from selected elements
 //   RulesManagerCommands.cpp  command set, text model, point exports, model export
+//   panels/RulesManagerPanels.cpp  the forms, the element tree and the rules windows: made,
+//                             wired to the signals and released
 // Sections of this header:
 //   - construction, widgets and layer hooks
 //   - registration and GPU uploads
@@ -63,7 +66,8 @@ class RulesManager : public MViewLayer, public ICommand
 {
     Q_OBJECT
 public:
-    // Every section up to "rule application" is implemented in RulesManager.cpp.
+    // Every section up to "rule application" is implemented in RulesManager.cpp, except what makes
+    // a panel: createWidget, createSceneWidget, editRule and getHierarchyModel.
     // ---- construction, widgets and layer hooks ------------------------------------------------
     RulesManager(Tavrin* core, ProteinRenderer* proteinRenderer, CurveGenerator* curveGenerator, SmoothCamera* camera,
                  TextRenderer* sceneTextRenderer);
@@ -180,7 +184,8 @@ public:
     int getRuleType() const { return ruleType; }
 
     // ---- queries (none changes anything; set order is not defined) ----------------------------
-    // All in RulesManager.cpp, getRulesForElement and chooseRule (the engine's queue lookups) too.
+    // All in RulesManager.cpp, getRulesForElement and chooseRule (the engine's queue lookups) too;
+    // getHierarchyModel, which makes the element tree, is on the panel side.
     SceneRuleElement* getElement(int id, int typeMask) const;
     QSet<SceneRuleElement*> getElements(QString name) const;
     // The skeletal models of the collision structure.
@@ -307,12 +312,30 @@ signals:
     // and so the console, has it too).
     void userMessage(QString message);
 
+    // What the rules form shows: the registered rules, the role labels of the rule type and the
+    // parameters of the one selected model's skeleton (null: none).
+    void ruleAdded(ModelingRule* rule);
+    void ruleUnregistered(ModelingRule* rule);
+    void rulesCleared();
+    void ruleElementsChanged();
+    void shownSkeletonChanged(Skeleton* skeleton);
+    // What the element tree shows. Its labels carry the element ids, so they change when removals
+    // renumber the instances; a model read from a text model file gets its expandable row.
+    void hierarchyElementInserted(SceneRuleElement* element, SceneRuleElement* parent);
+    void hierarchyElementsRemoved(QSet<SceneRuleElement*> elements);
+    void hierarchySelectionChanged(QList<SceneRuleElement*> elements);
+    void hierarchyTextsChanged();
+    void hierarchyCleared();
+    void hierarchyPlaceholderRequested(SceneRuleElement* element);
+
 public slots:
     void ruleChangedHandler(ModelingRule* rule);
     void updateModelNameHandler(ModelingRule* rule, QString name);
 
 private:
     bool isGizmoActive() const;
+    // Deletes the forms and the element tree that are still there (panels/RulesManagerPanels.cpp).
+    void releasePanels();
     // Draw helpers of the line hook.
     void addSkeletonLines(QVector<float>& lines);
     void addNormalAxes(QVector<float>& lines);

@@ -21,8 +21,6 @@
 #include "modeling/surface/MolecularGrid.h"
 #include "modeling/surface/MolecularSurface.h"
 #include "modeling/surface/SurfaceMesh.h"
-#include "panels/SceneRuleElementItem.h"
-#include "panels/SceneRuleElementsModel.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/PointFileWriter.h"
 #include "rules/TextModelReader.h"
@@ -370,10 +368,7 @@ void RulesManager::loadModel(QString path)
         auto* model = new SkeletalModel(nullptr, QFileInfo(path).baseName());
         model->setFilePath(path);
         registerElement(model, true, nullptr);
-        if (hierarchyModel) {
-            if (SceneRuleElementItem* item = hierarchyModel->getItem(model))
-                item->createPlaceholder();
-        }
+        emit hierarchyPlaceholderRequested(model);
         // Instances read from a file are saved there already.
         const bool placedBefore = placedSinceSave;
         addTextModelLines(model, lines, path);

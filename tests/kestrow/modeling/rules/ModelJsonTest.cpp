@@ -1,7 +1,7 @@
 // Model and scene documents, written and read back in a temporary directory.
-#include "library/ModelJsonReader.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelJsonReader.h"
 #include "modeling/rules/ModelJsonWriter.h"
 #include "modeling/skeletons/LineSkeleton.h"
 

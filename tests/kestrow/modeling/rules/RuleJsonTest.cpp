@@ -1,8 +1,8 @@
 // Rule and relation documents: written members, neutral values left out, Qt's conversion rules on
 // reading, round trips of every member, rules files and the one-line rule text.
-#include "library/RuleJsonReader.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
 
 #include "support/MessageCapture.h"

@@ -1,9 +1,9 @@
-#include "library/ModelJsonReader.h"
+#include "modeling/rules/ModelJsonReader.h"
 
 #include "core/PathChecks.h"
 #include "library/ElementsLibrary.h"
-#include "library/RuleJsonReader.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/RuleJsonReader.h"
 #include "modeling/skeletons/Skeleton.h"
 
 #include <QDebug>
@@ -35,6 +35,17 @@ bool readObject(QFile& file, QJsonObject& object)
     }
     object = document.object();
     return true;
+}
+
+// The top-level object of the document at path, which is a kind ("model", "scene") of file.
+bool readDocument(const QString& path, const QString& kind, QJsonObject& object)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Cannot read the %1 file %2: %3").arg(kind, path, file.errorString());
+        return false;
+    }
+    return readObject(file, object);
 }
 
 // "Spine" is the older name of the member and wins when both are present.
@@ -80,13 +91,8 @@ void readStoredPoses(const QJsonObject& poses, SkeletalModel* model)
 
 SkeletalModel* loadModelFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Cannot read the model file %1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
     QJsonObject document;
-    if (!readObject(file, document))
+    if (!readDocument(path, QStringLiteral("model"), document))
         return nullptr;
     Skeleton* skeleton = readSkeleton(skeletonObjectOf(document), path);
     auto* model = new SkeletalModel(skeleton, QFileInfo(path).fileName());
@@ -101,13 +107,8 @@ SkeletalModel* loadModelFile(QString path)
 QList<SkeletalModel*> loadSceneFile(QString path)
 {
     QList<SkeletalModel*> models;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Cannot read the scene file %1: %2").arg(path, file.errorString());
-        return models;
-    }
     QJsonObject document;
-    if (!readObject(file, document))
+    if (!readDocument(path, QStringLiteral("scene"), document))
         return models;
     const QDir sceneDirectory = QFileInfo(path).dir();
     const QJsonArray entries = document.value(QLatin1String("SubModels")).toArray();

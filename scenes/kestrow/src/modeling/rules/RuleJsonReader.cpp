@@ -1,4 +1,4 @@
-#include "library/RuleJsonReader.h"
+#include "modeling/rules/RuleJsonReader.h"
 
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
