@@ -1328,9 +1328,6 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
     QOpenGLFramebufferObject* target = core->fbo(fboName);
     if (!target)
         return;
-    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins"));
-    if (!program)
-        return;
     QOpenGLFunctions_4_3_Core* f = gl43();
     target->bind();
     f->glViewport(0, 0, target->width(), target->height());
@@ -1342,7 +1339,10 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     f->glEnable(GL_DEPTH_TEST);
 
-    if (program->bind()) {
+    // The target is cleared even without a program: the molecule frame relies on this pass for
+    // its clear.
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins"));
+    if (program && program->bind()) {
         program->setUniformValue("modelViewMatrix", modelViewMatrix);
         program->setUniformValue("projectionMatrix", projectionMatrix);
         program->setUniformValue("SceneScale", sceneScaling());
