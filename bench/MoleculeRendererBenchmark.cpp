@@ -133,9 +133,6 @@ private:
         core->addShader("transfer-alpha", fullscreen, "transfer-alpha.fs");
         core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
-                        "rendering/quenzel/proteins/renderproteins.tcs",
-                        "rendering/quenzel/proteins/renderproteins.tes",
-                        "rendering/quenzel/proteins/renderproteins.gs",
                         "rendering/quenzel/proteins/renderproteins.fs");
     }
 

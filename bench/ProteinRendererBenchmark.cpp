@@ -59,9 +59,6 @@ public:
         core->resizeGL(frameWidth, frameHeight);
         core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
-                        "rendering/quenzel/proteins/renderproteins.tcs",
-                        "rendering/quenzel/proteins/renderproteins.tes",
-                        "rendering/quenzel/proteins/renderproteins.gs",
                         "rendering/quenzel/proteins/renderproteins.fs");
         core->addFbo("molecules");
         for (int attachment = 1; attachment < 7; ++attachment)

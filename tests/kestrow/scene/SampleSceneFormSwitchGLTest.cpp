@@ -244,7 +244,10 @@ const FormSwitch formSwitches[] = {
 INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneFormSwitchGLTest, ::testing::ValuesIn(formSwitches),
                          [](const ::testing::TestParamInfo<FormSwitch>& info) { return std::string(info.param.name); });
 
-TEST_F(SampleSceneGLTest, NewDrawcallDrawsTheProteinsOfTheDefaultFrame)
+// The two paths draw the same shell: neither may lose instances or pixels the other shows (the
+// default path once dropped most spheres on the way from batches to triangles and showed about a
+// quarter of the shell).
+TEST_F(SampleSceneGLTest, NewDrawcallAndDefaultFrameDrawTheSameProteins)
 {
     renderFrames();
     const auto [instances, pixels] = countInstancesAndPixels();
@@ -256,6 +259,8 @@ TEST_F(SampleSceneGLTest, NewDrawcallDrawsTheProteinsOfTheDefaultFrame)
     const auto [drawnInstances, drawnPixels] = countInstancesAndPixels();
     EXPECT_GE(drawnInstances * 10, instances * 9) << "of " << instances << " instances in the default frame";
     EXPECT_GE(drawnPixels * 10, pixels * 9) << "of " << pixels << " molecule pixels in the default frame";
+    EXPECT_GE(instances * 10, drawnInstances * 9) << "of " << drawnInstances << " instances in the multi-draw frame";
+    EXPECT_GE(pixels * 10, drawnPixels * 9) << "of " << drawnPixels << " molecule pixels in the multi-draw frame";
 }
 
 } // namespace

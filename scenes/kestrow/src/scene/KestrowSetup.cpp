@@ -79,9 +79,7 @@ const std::vector<ShaderSpec>& shaderSpecs()
 {
     static const std::vector<ShaderSpec> specs = {
         {"renderproteins",
-         {"rendering/quenzel/proteins/renderproteins.vs", "rendering/quenzel/proteins/renderproteins.tcs",
-          "rendering/quenzel/proteins/renderproteins.tes", "rendering/quenzel/proteins/renderproteins.gs",
-          "rendering/quenzel/proteins/renderproteins.fs"}},
+         {"rendering/quenzel/proteins/renderproteins.vs", "rendering/quenzel/proteins/renderproteins.fs"}},
         {"renderlipids",
          {"rendering/quenzel/lipids/renderlipids.vs", "rendering/quenzel/lipids/renderlipids.tcs",
           "rendering/quenzel/lipids/renderlipids.tes", "rendering/quenzel/lipids/renderlipids.gs",

@@ -21,9 +21,6 @@ protected:
         workingDirectory = std::make_unique<TemporaryWorkingDirectory>();
         core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
-                        "rendering/quenzel/proteins/renderproteins.tcs",
-                        "rendering/quenzel/proteins/renderproteins.tes",
-                        "rendering/quenzel/proteins/renderproteins.gs",
                         "rendering/quenzel/proteins/renderproteins.fs");
         graph = std::make_unique<SceneGraph>(core.get());
         // Scene scale 10^0: instance positions stay in the units the file gives.

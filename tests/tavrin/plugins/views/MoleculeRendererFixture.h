@@ -83,8 +83,7 @@ protected:
         core->addShader("computelipidspherebatches", "rendering/quenzel/lipids/computelipidspherebatches.compute");
         core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
-                        "rendering/quenzel/proteins/renderproteins.tcs", "rendering/quenzel/proteins/renderproteins.tes",
-                        "rendering/quenzel/proteins/renderproteins.gs", "rendering/quenzel/proteins/renderproteins.fs");
+                        "rendering/quenzel/proteins/renderproteins.fs");
         core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
                         "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
                         "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");

@@ -25,9 +25,6 @@ protected:
         core->resizeGL(width, height);
         core->addShader("computespherebatches", "rendering/quenzel/proteins/computespherebatches.compute");
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
-                        "rendering/quenzel/proteins/renderproteins.tcs",
-                        "rendering/quenzel/proteins/renderproteins.tes",
-                        "rendering/quenzel/proteins/renderproteins.gs",
                         "rendering/quenzel/proteins/renderproteins.fs");
         for (const char* name : {"molecules", "molecules-alpha"}) {
             core->addFbo(name);

@@ -411,7 +411,7 @@ void MoleculeRenderer::renderTransparencyFrame()
         PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
-    clearFrame();
+    clearFrameUnlessProteinsClearIt();
     const bool translucent = !proteinRenderer->dataEmpty() && proteinRenderer->hasTranslucentInstances();
     if (!translucent)
         clearMoleculeLayout(fboKey + "-alpha", "transparency");
@@ -425,7 +425,7 @@ void MoleculeRenderer::renderDefaultFrame()
         PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
-    clearFrame();
+    clearFrameUnlessProteinsClearIt();
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
     postProcess(fboKey, false);
@@ -570,6 +570,14 @@ unsigned int MoleculeRenderer::attachmentOf(QOpenGLFramebufferObject* framebuffe
 void MoleculeRenderer::clearFrame()
 {
     clearMoleculeLayout(fboKey, "clearFrame");
+}
+
+// The protein drawing pass clears the molecule frame buffer to the same values before it draws:
+// clearing it here as well would write every attachment twice.
+void MoleculeRenderer::clearFrameUnlessProteinsClearIt()
+{
+    if (proteinRenderer->dataEmpty())
+        clearFrame();
 }
 
 // Clears the colour and id attachments 0 to 5 to "nothing drawn" (-1, the colour to 0) and the depth.

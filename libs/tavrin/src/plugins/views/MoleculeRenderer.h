@@ -205,6 +205,7 @@ public slots:
 protected:
     // Passes of the frame
     void clearFrame();
+    void clearFrameUnlessProteinsClearIt();
     void copyManualFBOtoMain(QString target);
     void performSSAOPasses(QOpenGLFramebufferObject* source, QString target);
     void performSSAOPassesNew(QString target);

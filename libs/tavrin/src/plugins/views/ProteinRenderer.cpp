@@ -35,10 +35,13 @@
 
 namespace {
 
-// A culling invocation handles one instance; a drawing patch one batch of at most this many
-// spheres (15 x 15 tessellation points).
+// A culling invocation handles one instance; a drawn instance one batch of at most this many
+// spheres.
 constexpr int workGroupSize = 128;
 constexpr int maxSpheresPerBatch = 200;
+// The drawing pass's command: three vertices per sphere slot of a batch, one instance per batch
+// (the culling pass counts the instances).
+constexpr GLuint emptyBatchDrawCommand[4] = {3 * maxSpheresPerBatch, 0, 0, 0};
 constexpr int batchRecordBytes = 16;
 constexpr unsigned int storageBindingCount = 14;
 constexpr int drawingAttachmentCount = 7;
@@ -156,9 +159,8 @@ void ProteinRenderer::createGPUBuffers()
         f->glGenBuffers(1, name);
     instanceScalesBuffer = ownInstanceScalesBuffer;
 
-    const GLuint initialDrawArgs[4] = {0, 1, 0, 0};
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
-    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(initialDrawArgs), initialDrawArgs, GL_DYNAMIC_DRAW);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(emptyBatchDrawCommand), emptyBatchDrawCommand, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 
     f->glGenBuffers(1, &batchCounterBuffer);
@@ -1212,10 +1214,7 @@ void ProteinRenderer::resetIndirectCommandBuffer()
     auto* args = static_cast<GLuint*>(f->glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, 4 * sizeof(GLuint),
                                                           GL_MAP_WRITE_BIT));
     if (args) {
-        args[0] = 0;
-        args[1] = 1;
-        args[2] = 0;
-        args[3] = 0;
+        std::copy(std::begin(emptyBatchDrawCommand), std::end(emptyBatchDrawCommand), args);
         f->glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
     }
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
@@ -1329,9 +1328,6 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
     QOpenGLFramebufferObject* target = core->fbo(fboName);
     if (!target)
         return;
-    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins"));
-    if (!program)
-        return;
     QOpenGLFunctions_4_3_Core* f = gl43();
     target->bind();
     f->glViewport(0, 0, target->width(), target->height());
@@ -1343,7 +1339,10 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     f->glEnable(GL_DEPTH_TEST);
 
-    if (program->bind()) {
+    // The target is cleared even without a program: the molecule frame relies on this pass for
+    // its clear.
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderproteins"));
+    if (program && program->bind()) {
         program->setUniformValue("modelViewMatrix", modelViewMatrix);
         program->setUniformValue("projectionMatrix", projectionMatrix);
         program->setUniformValue("SceneScale", sceneScaling());
@@ -1356,9 +1355,8 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
         program->setUniformValue("transparent", GLint(transparent ? 1 : 0));
         program->setUniformValue("HighlightFilter", GLint(filter));
         bindDrawingBuffers();
-        f->glPatchParameteri(GL_PATCH_VERTICES, 1);
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
-        f->glDrawArraysIndirect(GL_PATCHES, nullptr);
+        f->glDrawArraysIndirect(GL_TRIANGLES, nullptr);
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
     core->releaseShader();
