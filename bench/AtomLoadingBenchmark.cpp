@@ -5,7 +5,7 @@
 //     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
 //   - the three proxy levels a protein type gets (15, 10 and 5 per cent) for 5k, 20k and 50k atoms
 
-#include "AtomUtils.h"
+#include "plugins/loaders/AtomUtils.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 

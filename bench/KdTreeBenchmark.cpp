@@ -1,8 +1,8 @@
 // The kd-tree over 100,000 random instances: building it, and 1,000 cube queries through it
 // against the same queries by brute force.
 
-#include "core/kdtree.h"
-#include "plugins/views/MoleculeInstance.h"
+#include "data/MoleculeInstance.h"
+#include "data/kdtree.h"
 
 #include <QList>
 #include <QSet>

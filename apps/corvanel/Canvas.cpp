@@ -2,9 +2,9 @@
 
 #include "core/DynamicLibrary.h"
 #include "core/PassTimer.h"
+#include "core/SceneInterface.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
-#include "scene/SceneInterface.h"
 
 #include <QDebug>
 #include <QKeyEvent>

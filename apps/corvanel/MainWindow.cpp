@@ -6,12 +6,12 @@
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/DynamicLibrary.h"
+#include "core/MenuAction.h"
+#include "core/SceneInterface.h"
 #include "core/Tavrin.h"
 #include "core/Util.h"
 #include "gui/ScreenFit.h"
 #include "gui/UnsavedChangesPrompt.h"
-#include "scene/MenuAction.h"
-#include "scene/SceneInterface.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 //   - what a scene gave the window, dropped before a reload and taken again after it
 
 #include "SceneEntry.h"
-#include "scene/DockWidgetInfo.h"
+#include "core/DockWidgetInfo.h"
 
 #include <QHash>
 #include <QList>

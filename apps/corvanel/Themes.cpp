@@ -1,6 +1,6 @@
 #include "Themes.h"
 
-#include "scene/MenuAction.h"
+#include "core/MenuAction.h"
 
 #include <QApplication>
 #include <QPixmapCache>

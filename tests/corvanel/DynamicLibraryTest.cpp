@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "commands/ICommand.h"
 #include "core/DynamicLibrary.h"
-#include "scene/SceneInterface.h"
+#include "core/SceneInterface.h"
 #include "support/MessageCapture.h"
 
 #include <QDir>

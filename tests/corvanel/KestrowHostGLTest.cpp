@@ -15,7 +15,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
-#include "scene/SceneInterface.h"
+#include "core/SceneInterface.h"
 #include "support/MessageCapture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The real modeling plug-in file, loaded with the library loader as the host does.
 
 #include "commands/ICommand.h"
-#include "scene/SceneInterface.h"
+#include "core/SceneInterface.h"
 
 #include <QLibrary>
 #include <gtest/gtest.h>

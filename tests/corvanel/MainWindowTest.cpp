@@ -1,6 +1,6 @@
 #include "Canvas.h"
 #include "MainWindow.h"
-#include "scene/MenuAction.h"
+#include "core/MenuAction.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -1,5 +1,5 @@
 #include "Themes.h"
-#include "scene/MenuAction.h"
+#include "core/MenuAction.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #include "support/ViewDump.h"
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>

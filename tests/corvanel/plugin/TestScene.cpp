@@ -2,8 +2,8 @@
 
 #include "TestDock.h"
 #include "commands/CommandLine.h"
+#include "core/MenuAction.h"
 #include "core/Tavrin.h"
-#include "scene/MenuAction.h"
 
 #include <QDebug>
 #include <QKeyEvent>

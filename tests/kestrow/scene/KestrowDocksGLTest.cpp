@@ -10,7 +10,7 @@
 #include "library/ElementsLibrary.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "rules/RulesManager.h"
-#include "scene/MenuAction.h"
+#include "core/MenuAction.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "panels/SelectionsWidget.h"
 #include "selection/SelectionsManager.h"

@@ -14,7 +14,7 @@
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
-#include "scene/MenuAction.h"
+#include "core/MenuAction.h"
 #include "scene/SceneGraph.h"
 #include "selection/SelectionsManager.h"
 #include "support/QtPrinters.h"

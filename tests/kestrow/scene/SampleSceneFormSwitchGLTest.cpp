@@ -5,6 +5,7 @@
 #include "ModelingDataFixture.h"
 
 #include "commands/CommandLine.h"
+#include "core/DockWidgetInfo.h"
 #include "core/Tavrin.h"
 #include "gui/ImGuiWrapper.h"
 #include "library/ElementsLibrary.h"
@@ -12,7 +13,6 @@
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "rules/RulesManager.h"
-#include "scene/DockWidgetInfo.h"
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
 #include "support/PixelReadback.h"

@@ -1,7 +1,7 @@
 // The core object's registry of named programs, frame buffers, textures and data sets.
+#include "core/MData.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
-#include "plugins/MData.h"
 #include "support/CoreGLTest.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"

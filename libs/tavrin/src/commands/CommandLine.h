@@ -2,7 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/ICommand.h"
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QMap>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "core/DynamicLibrary.h"
 
 #include "core/ElfFileCheck.h"
+#include "core/SceneInterface.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
-#include "scene/SceneInterface.h"
 
 #include <QApplication>
 #include <QDebug>

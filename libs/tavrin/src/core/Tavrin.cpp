@@ -1,10 +1,10 @@
 #include "core/Tavrin.h"
 
 #include "core/DynamicShader.h"
+#include "core/MData.h"
 #include "core/PassTimer.h"
 #include "core/TavrinObject.h"
 #include "core/Util.h"
-#include "plugins/MData.h"
 
 #include <QImage>
 #include <QSet>

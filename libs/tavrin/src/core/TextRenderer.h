@@ -8,7 +8,7 @@
 //   - measuring
 
 #include "core/CharacterInfo.h"
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QMap>
 #include <QMatrix4x4>

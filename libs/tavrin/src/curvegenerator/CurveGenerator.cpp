@@ -10,10 +10,10 @@
 //   - compute and the stage handlers
 //   - overlay panel
 
+#include "core/TextLineReader.h"
 #include "core/Util.h"
 #include "curvegenerator/CurveGeneratorWidget.h"
 #include "plugins/loaders/TextFields.h"
-#include "plugins/loaders/TextLineReader.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/MData.h"
 #include "data/Sphere.h"
-#include "plugins/MData.h"
 
 #include <QList>
 #include <QVector3D>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MData.h"
+#include "core/MData.h"
 
 #include <QList>
 #include <QMetaType>

@@ -8,7 +8,7 @@
 //   - device objects: program, buffers, font texture
 //   - platform back-end entry points
 
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QByteArray>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneInterface.h"
+#include "core/SceneInterface.h"
 
 #include <QObject>
 #include <QVariantList>

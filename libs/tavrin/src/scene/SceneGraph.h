@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QMatrix4x4>
 #include <map>

@@ -6,7 +6,7 @@
 //   - the depth-first walk over the recipe
 //   - ordering and checking the ingredient numbers
 
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

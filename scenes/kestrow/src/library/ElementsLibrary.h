@@ -10,7 +10,7 @@
 //   - panel and commands
 
 #include "commands/ICommand.h"
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QJsonObject>
 #include <QList>

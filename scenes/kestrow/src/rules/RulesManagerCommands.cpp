@@ -26,7 +26,7 @@
 #include "rules/TextModelReader.h"
 #include "rules/TextModelWriter.h"
 
-#include "AtomUtils.h"
+#include "plugins/loaders/AtomUtils.h"
 
 #include <QDebug>
 #include <QDir>

@@ -8,8 +8,8 @@
 //   - docks, menus, command registration and status bar (KestrowDocks.cpp)
 
 #include "commands/ICommand.h"
+#include "core/MenuAction.h"
 #include "editor/Editor.h"
-#include "scene/MenuAction.h"
 #include "scene/MenuDialogs.h"
 #include "scene/Scene.h"
 

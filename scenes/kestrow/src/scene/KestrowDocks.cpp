@@ -9,6 +9,7 @@
 #include "commands/CommandLine.h"
 #include "commands/ICommand.h"
 #include "core/FileSaver.h"
+#include "core/MenuAction.h"
 #include "core/Tavrin.h"
 #include "curvegenerator/CurveGenerator.h"
 #include "curvegenerator/CurveGeneratorWidget.h"
@@ -25,7 +26,6 @@
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "rules/RulesManager.h"
-#include "scene/MenuAction.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>

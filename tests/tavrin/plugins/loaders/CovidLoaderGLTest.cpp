@@ -2,7 +2,7 @@
 // protein instances scaled by the scale lines, lipid and RNA pieces with their own atoms, a
 // missing structure whose instances are dropped, and the name map rebuilt when the cache is used.
 #include "plugins/loaders/CovidLoader.h"
-#include "AtomUtils.h"
+#include "plugins/loaders/AtomUtils.h"
 #include "tavrin/plugins/loaders/DataSetGLFixture.h"
 
 #include <QDir>

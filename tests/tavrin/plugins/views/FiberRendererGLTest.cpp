@@ -2,8 +2,8 @@
 // query, sphere centres captured from the drawing program compared with a CPU computation of
 // the equal-arc-length steps and the repeat-unit frame, pixels of the drawing pass, queries,
 // cut lists and highlights (also across a cleared reload), bad ids, and the binary dump.
+#include "data/MoleculeInstance.h"
 #include "plugins/views/FiberRenderer.h"
-#include "plugins/views/MoleculeInstance.h"
 #include "scene/SceneGraph.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"

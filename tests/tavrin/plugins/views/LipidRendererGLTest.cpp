@@ -1,8 +1,8 @@
 // Lipid renderer: the culling pass read back from its draw command and batch records, pixels of
 // the drawing pass, queries, cut lists and highlights (also across a cleared reload), bad ids,
 // and the binary atom dump compared byte for byte with one built by hand.
+#include "data/MoleculeInstance.h"
 #include "plugins/views/LipidRenderer.h"
-#include "plugins/views/MoleculeInstance.h"
 #include "scene/SceneGraph.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"

@@ -2,7 +2,7 @@
 // representatives, cut lists, and the cuts written into the visibility values on CPU and GPU.
 // Six instances on the view axis; with molecular scaling 0.01 instance i sits at the scaled
 // depth given below.
-#include "plugins/views/MoleculeInstance.h"
+#include "data/MoleculeInstance.h"
 #include "ProteinRendererFixture.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 // Protein renderer instance data: adding, removing, per-instance arrays kept in step, highlight
 // and visibility tables, bad ids, the rotation layout on the GPU and the binary atom dump.
-#include "plugins/views/MoleculeInstance.h"
+#include "data/MoleculeInstance.h"
 #include "ProteinRendererFixture.h"
 #include "scene/Group.h"
 #include "scene/MolecularModel.h"

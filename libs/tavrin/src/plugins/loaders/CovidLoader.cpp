@@ -4,7 +4,7 @@
 //   - the whole data set and the ingredients
 //   - protein instances, lipids and RNA pieces
 
-#include "AtomUtils.h"
+#include "plugins/loaders/AtomUtils.h"
 #include "plugins/loaders/DataSetFiles.h"
 
 #include <QDebug>

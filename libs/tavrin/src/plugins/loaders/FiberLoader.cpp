@@ -4,10 +4,10 @@
 //   - shaping: sort, densify, smooth
 #include "plugins/loaders/FiberLoader.h"
 
+#include "core/TextLineReader.h"
 #include "core/Util.h"
 #include "data/FiberData.h"
 #include "plugins/loaders/TextFields.h"
-#include "plugins/loaders/TextLineReader.h"
 
 #include <QDebug>
 #include <QOpenGLContext>

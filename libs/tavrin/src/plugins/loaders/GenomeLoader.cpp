@@ -5,9 +5,9 @@
 #include "plugins/loaders/GenomeLoader.h"
 
 #include "core/FileSaver.h"
+#include "core/TextLineReader.h"
 #include "data/FiberData.h"
 #include "plugins/loaders/TextFields.h"
-#include "plugins/loaders/TextLineReader.h"
 
 #include <QDebug>
 #include <QDir>

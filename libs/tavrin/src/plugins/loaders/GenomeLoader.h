@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/MLoaderPlugin.h"
 #include "data/Sphere.h"
-#include "plugins/MLoaderPlugin.h"
 
 #include <QList>
 #include <QString>

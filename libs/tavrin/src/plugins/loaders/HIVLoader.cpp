@@ -5,8 +5,8 @@
 //   - protein ingredients, instances and colours
 //   - membrane, RNA and the particle file
 
-#include "AtomUtils.h"
 #include "core/MathHelper.h"
+#include "plugins/loaders/AtomUtils.h"
 #include "plugins/loaders/DataSetFiles.h"
 #include "plugins/loaders/LoaderSnapshot.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MLoaderPlugin.h"
+#include "core/MLoaderPlugin.h"
 
 #include <QByteArray>
 #include <QString>

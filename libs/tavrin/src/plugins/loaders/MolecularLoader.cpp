@@ -8,7 +8,7 @@
 //   - curve ingredients and curve instances
 //   - hand-over to the renderers
 
-#include "AtomUtils.h"
+#include "plugins/loaders/AtomUtils.h"
 #include "core/MathHelper.h"
 #include "core/FileSaver.h"
 #include "core/PathChecks.h"

@@ -10,7 +10,7 @@
 //   - hand-over to the renderers
 //   - fields
 
-#include "plugins/MLoaderPlugin.h"
+#include "core/MLoaderPlugin.h"
 
 #include <QQuaternion>
 #include <QString>

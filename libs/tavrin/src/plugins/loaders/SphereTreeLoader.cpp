@@ -1,8 +1,8 @@
 #include "plugins/loaders/SphereTreeLoader.h"
 
+#include "core/TextLineReader.h"
 #include "data/FiberData.h"
 #include "plugins/loaders/TextFields.h"
-#include "plugins/loaders/TextLineReader.h"
 
 #include <QDebug>
 

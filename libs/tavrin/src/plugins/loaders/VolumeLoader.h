@@ -8,8 +8,8 @@
 //   - synchronous loads and the asynchronous load on the global thread pool
 // Subclasses for formats with a header replace the reading and conversion steps.
 
+#include "core/MLoaderPlugin.h"
 #include "data/PagedVolume.h"
-#include "plugins/MLoaderPlugin.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>

@@ -8,7 +8,7 @@
 //   - layer composition: combineResults and its variants
 //   - passes whose programs no component ships (ssao, contours, dof, fog, contour compose)
 
-#include "plugins/MPlugin.h"
+#include "core/MPlugin.h"
 
 #include <QMatrix4x4>
 #include <QString>

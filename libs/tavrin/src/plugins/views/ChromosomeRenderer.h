@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 #include <QMatrix4x4>
 #include <QPoint>

@@ -11,8 +11,8 @@
 
 #include "core/MathHelper.h"
 #include "core/Tavrin.h"
+#include "data/MoleculeInstance.h"
 #include "plugins/views/BinaryDump.h"
-#include "plugins/views/MoleculeInstance.h"
 #include "plugins/views/TruncatedInt.h"
 #include "scene/SceneGraph.h"
 

@@ -5,7 +5,7 @@
 // the base turns the lists into buffers when asked and draws them every frame into the frame
 // buffer registered under the layer's name, with the program registered under the same name.
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 #include <QOpenGLBuffer>
 #include <QString>

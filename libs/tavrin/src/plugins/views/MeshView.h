@@ -10,7 +10,7 @@
 // and 1, and every further mesh gets its own index. A frame draws the meshes in order up to the
 // first one that has no instance or is not in the shared buffers yet.
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 #include <QList>
 #include <QMatrix4x4>

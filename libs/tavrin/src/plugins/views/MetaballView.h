@@ -16,7 +16,7 @@
 // "fboXYBlurredViewPos", the seeds and the distance field) keep them in a float colour
 // attachment 1, so they are neither clamped nor rounded to 8 bits.
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 #include <QList>
 #include <QMatrix4x4>

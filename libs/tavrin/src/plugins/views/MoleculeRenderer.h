@@ -12,7 +12,7 @@
 #include "commands/ICommand.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/UnselectedInstancesRenderingStyle.h"
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 #include <QImage>
 #include <qopengl.h>

@@ -18,7 +18,7 @@
 
 #include "core/MathHelper.h"
 #include "core/Tavrin.h"
-#include "plugins/views/MoleculeInstance.h"
+#include "data/MoleculeInstance.h"
 #include "scene/SceneElement.h"
 #include "scene/SceneGraph.h"
 

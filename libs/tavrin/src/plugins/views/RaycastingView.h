@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 
 // Draws a density volume held in a 3D texture by casting one ray per pixel (program
 // "raycasting") over a full-screen quad into the view's frame buffer.

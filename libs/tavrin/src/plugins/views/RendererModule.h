@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugins/MViewPlugin.h"
-#include "plugins/views/MoleculeInstance.h"
+#include "core/MViewPlugin.h"
+#include "data/MoleculeInstance.h"
 
 #include <QVector4D>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/MViewPlugin.h"
+#include "core/MViewPlugin.h"
 #include "plugins/views/SliceQuadBuffer.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "plugins/views/TerritoryFileReader.h"
 
-#include "plugins/loaders/TextLineReader.h"
+#include "core/TextLineReader.h"
 
 #include <QDebug>
 #include <QFileInfo>

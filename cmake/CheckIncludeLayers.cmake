@@ -1,0 +1,86 @@
+# Checks that the folders of the core library stack one way: a file may include headers of its own
+# folder and of the folders below it, never of a folder above it. Every file must sit in one of the
+# listed folders, so a new folder has to be given its place here before it can hold code.
+#
+# Run as a script: cmake -DSOURCE_DIR=<libs/tavrin/src> -P CheckIncludeLayers.cmake
+
+# Bottom to top.
+set(LAYERS
+  core
+  data
+  commands
+  scene
+  plugins
+  curvegenerator
+  gizmo
+  gui
+  demos
+  hierarchy)
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "SOURCE_DIR \"${SOURCE_DIR}\" is not a folder")
+endif()
+
+# Sets <out_var> to the layer folder of a path relative to SOURCE_DIR, or to "" when the path is
+# not inside a folder.
+function(layer_folder_of relative_path out_var)
+  if(relative_path MATCHES "^([^/]+)/")
+    set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out_var} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets <out_var> to the path, relative to SOURCE_DIR, of the library file an include names, or to
+# "" when the include is not one of the library's files (a Qt, ImGui or generated header). Includes
+# name paths from SOURCE_DIR; a bare name may also be a header beside the including file.
+function(included_library_file including_dir include_name out_var)
+  set(candidates "${SOURCE_DIR}/${include_name}" "${including_dir}/${include_name}")
+  foreach(candidate IN LISTS candidates)
+    get_filename_component(candidate "${candidate}" ABSOLUTE)
+    if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+      file(RELATIVE_PATH relative "${SOURCE_DIR}" "${candidate}")
+      if(NOT relative MATCHES "^\\.\\./")
+        set(${out_var} "${relative}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${out_var} "" PARENT_SCOPE)
+endfunction()
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+string(REPLACE ";" " " layer_order "${LAYERS}")
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+list(SORT sources)
+
+set(problems "")
+foreach(source IN LISTS sources)
+  layer_folder_of("${source}" folder)
+  list(FIND LAYERS "${folder}" level)
+  if(level EQUAL -1)
+    string(APPEND problems "  ${source}: not in one of the folders ${layer_order}\n")
+    continue()
+  endif()
+  get_filename_component(source_dir "${SOURCE_DIR}/${source}" DIRECTORY)
+  file(STRINGS "${SOURCE_DIR}/${source}" include_lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS include_lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" include_name "${line}")
+    included_library_file("${source_dir}" "${include_name}" included)
+    if(included STREQUAL "")
+      continue()
+    endif()
+    layer_folder_of("${included}" included_folder)
+    list(FIND LAYERS "${included_folder}" included_level)
+    if(included_level GREATER level)
+      string(APPEND problems "  ${source} includes \"${include_name}\": ${folder} sits below ${included_folder}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "The folders of ${SOURCE_DIR} do not stack one way "
+    "(bottom to top: ${layer_order}):\n${problems}")
+endif()
+list(LENGTH sources source_count)
+message(STATUS "${source_count} files, every include points to the same folder or one below")

@@ -1,0 +1,3 @@
+#pragma once
+// A lower folder reaching up: the layer check must name this include.
+#include "plugins/High.h"
