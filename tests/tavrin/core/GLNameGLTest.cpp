@@ -3,8 +3,8 @@
 #include "core/GLName.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
+#include "support/SecondGLContext.h"
 
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <gtest/gtest.h>
@@ -80,24 +80,6 @@ const KindRow kindRows[] = {
      [](Gl* gl, GLuint name) { return gl->glIsShader(name); }},
 };
 
-// A second, unshared context with its own surface, for the cases where the owning one is not current.
-struct OtherContext
-{
-    OtherContext()
-    {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context = std::make_unique<QOpenGLContext>();
-        context->setFormat(QSurfaceFormat::defaultFormat());
-        context->create();
-    }
-
-    bool makeCurrent() { return context->makeCurrent(&surface); }
-
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLContext> context;
-};
-
 class GLNameGLTest : public ::testing::Test
 {
 protected:
@@ -149,10 +131,10 @@ TEST_F(GLNameGLTest, DestroyedWhileAnotherContextIsCurrentDeletesInTheOwningOneO
     auto owner = std::make_unique<GLName>(makeBuffer());
     const GLuint id = *owner;
 
-    OtherContext other;
+    SecondGLContext other;
     ASSERT_TRUE(other.makeCurrent());
     // The other context gets an object under the same number, which the deletion must not touch.
-    Gl* otherGl = other.context->extraFunctions();
+    Gl* otherGl = other.context()->extraFunctions();
     std::vector<GLuint> otherNames;
     for (GLuint name = 0; name < id && otherNames.size() < id + 16u;) {
         otherGl->glGenBuffers(1, &name);
@@ -164,7 +146,7 @@ TEST_F(GLNameGLTest, DestroyedWhileAnotherContextIsCurrentDeletesInTheOwningOneO
     MessageCapture capture;
     owner.reset();
     EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join('\n').toStdString();
-    EXPECT_EQ(other.context.get(), QOpenGLContext::currentContext()) << "the other context is current again";
+    EXPECT_EQ(other.context(), QOpenGLContext::currentContext()) << "the other context is current again";
     EXPECT_TRUE(otherGl->glIsBuffer(id)) << "the same number in the other context is left alone";
 
     GLTestContext::makeCurrent();
@@ -193,13 +175,13 @@ TEST_F(GLNameGLTest, OwningContextDestroyedFirstEmptiesTheOwnerWithoutALogLine)
         MessageCapture capture;
         GLName owner;
         {
-            OtherContext doomed;
+            SecondGLContext doomed;
             ASSERT_TRUE(doomed.makeCurrent());
             owner = GLName(GLName::Kind::Texture);
             ASSERT_FALSE(owner.isEmpty());
             if (!currentAtTheEnd)
-                doomed.context->doneCurrent();
-            doomed.context.reset();
+                doomed.context()->doneCurrent();
+            doomed.destroy();
         }
         EXPECT_TRUE(owner.isEmpty());
         EXPECT_EQ(nullptr, owner.context());
@@ -231,11 +213,11 @@ TEST_F(GLNameGLTest, MovedOwnerStillLetsGoWhenItsContextEnds)
 {
     std::vector<GLName> owners;
     {
-        OtherContext doomed;
+        SecondGLContext doomed;
         ASSERT_TRUE(doomed.makeCurrent());
         for (int index = 0; index < 8; ++index)
             owners.emplace_back(GLName::Kind::Buffer);
-        doomed.context.reset();
+        doomed.destroy();
     }
     for (const GLName& owner : owners)
         EXPECT_TRUE(owner.isEmpty());

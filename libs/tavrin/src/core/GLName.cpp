@@ -171,6 +171,11 @@ QOpenGLContext* GLName::context() const
     return owningContext;
 }
 
+bool GLName::isContextCurrent() const
+{
+    return owningContext && owningContext == QOpenGLContext::currentContext();
+}
+
 void GLName::reset()
 {
     QObject::disconnect(contextEnd);

@@ -30,6 +30,8 @@ public:
     bool isEmpty() const;
     Kind kind() const;
     QOpenGLContext* context() const;
+    // True while the context that made the name is the current one.
+    bool isContextCurrent() const;
     // Deletes the name now and leaves the owner empty.
     void reset();
 
