@@ -40,8 +40,6 @@ void Kestrow::deleteGLObjects()
 {
     if (!core || !QOpenGLContext::currentContext())
         return;
-    core->glDeleteTextures(4, depthTextures);
-    core->glDeleteTextures(1, &combinedDepthTexture);
     for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
         delete buffer;
     axesVertexBuffer = axesIndexBuffer = scaleBarVertexBuffer = scaleBarIndexBuffer = nullptr;
