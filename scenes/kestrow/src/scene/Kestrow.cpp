@@ -18,7 +18,6 @@
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
 Kestrow::Kestrow()
@@ -36,9 +35,11 @@ Kestrow::~Kestrow()
     deleteComponents();
 }
 
+// Qt's wrappers and the pixel reads free their GL objects in their own context, or let them go
+// with it, whatever is current here.
 void Kestrow::deleteGLObjects()
 {
-    if (!core || !QOpenGLContext::currentContext())
+    if (!core)
         return;
     for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
         delete buffer;
