@@ -11,28 +11,75 @@ namespace {
 
 const char* const deletionSurfaceName = "GLName deletion surface";
 
-const char* kindName(GLName::Kind kind)
+using Functions = QOpenGLExtraFunctions;
+
+// How each kind of name is made and deleted, and what the log calls it.
+struct KindOperations
 {
-    switch (kind) {
-    case GLName::Kind::Buffer:
-        return "buffer";
-    case GLName::Kind::Texture:
-        return "texture";
-    case GLName::Kind::VertexArray:
-        return "vertex array";
-    case GLName::Kind::Framebuffer:
-        return "frame buffer";
-    case GLName::Kind::Renderbuffer:
-        return "render buffer";
-    case GLName::Kind::Query:
-        return "query";
-    case GLName::Kind::Program:
-        return "program";
-    case GLName::Kind::VertexShader:
-    case GLName::Kind::FragmentShader:
-        return "shader";
+    GLName::Kind kind;
+    const char* name;
+    GLuint (*make)(Functions*);
+    void (*remove)(Functions*, GLuint);
+};
+
+const KindOperations kindOperations[] = {
+    {GLName::Kind::Buffer, "buffer",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenBuffers(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteBuffers(1, &name); }},
+    {GLName::Kind::Texture, "texture",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenTextures(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteTextures(1, &name); }},
+    {GLName::Kind::VertexArray, "vertex array",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenVertexArrays(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteVertexArrays(1, &name); }},
+    {GLName::Kind::Framebuffer, "frame buffer",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenFramebuffers(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteFramebuffers(1, &name); }},
+    {GLName::Kind::Renderbuffer, "render buffer",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenRenderbuffers(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteRenderbuffers(1, &name); }},
+    {GLName::Kind::Query, "query",
+     [](Functions* gl) {
+         GLuint name = 0;
+         gl->glGenQueries(1, &name);
+         return name;
+     },
+     [](Functions* gl, GLuint name) { gl->glDeleteQueries(1, &name); }},
+    {GLName::Kind::Program, "program", [](Functions* gl) { return gl->glCreateProgram(); },
+     [](Functions* gl, GLuint name) { gl->glDeleteProgram(name); }},
+    {GLName::Kind::VertexShader, "shader", [](Functions* gl) { return gl->glCreateShader(GL_VERTEX_SHADER); },
+     [](Functions* gl, GLuint name) { gl->glDeleteShader(name); }},
+    {GLName::Kind::FragmentShader, "shader", [](Functions* gl) { return gl->glCreateShader(GL_FRAGMENT_SHADER); },
+     [](Functions* gl, GLuint name) { gl->glDeleteShader(name); }},
+};
+
+const KindOperations& operationsOf(GLName::Kind kind)
+{
+    for (const KindOperations& operations : kindOperations) {
+        if (operations.kind == kind)
+            return operations;
     }
-    return "object";
+    return kindOperations[0];
 }
 
 // The surface on which a context is made current to delete names while another context, or none,
@@ -48,74 +95,6 @@ QSurface* deletionSurface(QOpenGLContext* context)
     surface->setFormat(context->format());
     surface->create();
     return surface;
-}
-
-GLuint generateName(QOpenGLContext* context, GLName::Kind kind)
-{
-    QOpenGLExtraFunctions* gl = context->extraFunctions();
-    GLuint name = 0;
-    switch (kind) {
-    case GLName::Kind::Buffer:
-        gl->glGenBuffers(1, &name);
-        break;
-    case GLName::Kind::Texture:
-        gl->glGenTextures(1, &name);
-        break;
-    case GLName::Kind::VertexArray:
-        gl->glGenVertexArrays(1, &name);
-        break;
-    case GLName::Kind::Framebuffer:
-        gl->glGenFramebuffers(1, &name);
-        break;
-    case GLName::Kind::Renderbuffer:
-        gl->glGenRenderbuffers(1, &name);
-        break;
-    case GLName::Kind::Query:
-        gl->glGenQueries(1, &name);
-        break;
-    case GLName::Kind::Program:
-        name = gl->glCreateProgram();
-        break;
-    case GLName::Kind::VertexShader:
-        name = gl->glCreateShader(GL_VERTEX_SHADER);
-        break;
-    case GLName::Kind::FragmentShader:
-        name = gl->glCreateShader(GL_FRAGMENT_SHADER);
-        break;
-    }
-    return name;
-}
-
-void deleteName(QOpenGLContext* context, GLName::Kind kind, GLuint name)
-{
-    QOpenGLExtraFunctions* gl = context->extraFunctions();
-    switch (kind) {
-    case GLName::Kind::Buffer:
-        gl->glDeleteBuffers(1, &name);
-        break;
-    case GLName::Kind::Texture:
-        gl->glDeleteTextures(1, &name);
-        break;
-    case GLName::Kind::VertexArray:
-        gl->glDeleteVertexArrays(1, &name);
-        break;
-    case GLName::Kind::Framebuffer:
-        gl->glDeleteFramebuffers(1, &name);
-        break;
-    case GLName::Kind::Renderbuffer:
-        gl->glDeleteRenderbuffers(1, &name);
-        break;
-    case GLName::Kind::Query:
-        gl->glDeleteQueries(1, &name);
-        break;
-    case GLName::Kind::Program:
-        gl->glDeleteProgram(name);
-        break;
-    case GLName::Kind::VertexShader:
-    case GLName::Kind::FragmentShader:
-        gl->glDeleteShader(name);
-        break;
-    }
 }
 
 } // namespace
@@ -188,12 +167,12 @@ void GLName::reset()
 void GLName::generate()
 {
     if (!owningContext) {
-        qWarning() << "cannot make an OpenGL" << kindName(objectKind) << "without a current context";
+        qWarning() << "cannot make an OpenGL" << operationsOf(objectKind).name << "without a current context";
         return;
     }
-    name = generateName(owningContext, objectKind);
+    name = operationsOf(objectKind).make(owningContext->extraFunctions());
     if (name == 0) {
-        qWarning() << "the driver made no OpenGL" << kindName(objectKind);
+        qWarning() << "the driver made no OpenGL" << operationsOf(objectKind).name;
         owningContext = nullptr;
         return;
     }
@@ -205,10 +184,10 @@ void GLName::deleteInOwningContext()
     const bool owningIsCurrent = QOpenGLContext::currentContext() == owningContext;
     ScopedContextCurrent current(owningContext, owningIsCurrent ? nullptr : deletionSurface(owningContext));
     if (!current.isCurrent()) {
-        qWarning() << "OpenGL" << kindName(objectKind) << name << "left undeleted: its context cannot be made current";
+        qWarning() << "OpenGL" << operationsOf(objectKind).name << name << "left undeleted: its context cannot be made current";
         return;
     }
-    deleteName(owningContext, objectKind, name);
+    operationsOf(objectKind).remove(owningContext->extraFunctions(), name);
 }
 
 void GLName::takeOver(GLName& other)
