@@ -183,11 +183,12 @@ void GLName::deleteInOwningContext()
 {
     const bool owningIsCurrent = QOpenGLContext::currentContext() == owningContext;
     ScopedContextCurrent current(owningContext, owningIsCurrent ? nullptr : deletionSurface(owningContext));
+    const KindOperations& operations = operationsOf(objectKind);
     if (!current.isCurrent()) {
-        qWarning() << "OpenGL" << operationsOf(objectKind).name << name << "left undeleted: its context cannot be made current";
+        qWarning() << "OpenGL" << operations.name << name << "left undeleted: its context cannot be made current";
         return;
     }
-    operationsOf(objectKind).remove(owningContext->extraFunctions(), name);
+    operations.remove(owningContext->extraFunctions(), name);
 }
 
 void GLName::takeOver(GLName& other)
