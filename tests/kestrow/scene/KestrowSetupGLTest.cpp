@@ -238,6 +238,24 @@ TEST_F(KestrowSceneGLTest, DestructorFreesTheDepthTexturesWithTheContextCurrent)
     EXPECT_NO_GL_ERROR("scene destroyed");
 }
 
+// A host may end a scene outside a frame: its GL objects still go in the scene's context.
+TEST_F(KestrowSceneGLTest, DestructorWithNoContextCurrentFreesTheDepthTexturesInTheScenesContext)
+{
+    const unsigned int first = scene->getDepthTextures()[0];
+    const unsigned int combined = scene->getCombinedDepthTexture();
+    GLTestContext::context()->doneCurrent();
+    messages.clear();
+    scene.reset();
+    EXPECT_EQ(nullptr, QOpenGLContext::currentContext());
+    for (const MessageCapture::Message& message : messages.messages())
+        EXPECT_EQ(QtDebugMsg, message.type) << message.text.toStdString();
+
+    GLTestContext::makeCurrent();
+    EXPECT_FALSE(core->glIsTexture(first));
+    EXPECT_FALSE(core->glIsTexture(combined));
+    EXPECT_NO_GL_ERROR("scene destroyed");
+}
+
 // The plug-in's code goes right after its scene: whatever the scene made must go with it, and its
 // receivers must leave the dispatcher, or a command would reach a freed object or unmapped code.
 TEST_F(KestrowSceneGLTest, DestructorDeletesEverythingItMadeAndLeavesTheDispatcher)

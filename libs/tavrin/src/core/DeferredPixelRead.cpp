@@ -8,13 +8,15 @@
 DeferredPixelRead::DeferredPixelRead(Tavrin* core)
     : core(core)
 {
-    core->gl43()->glGenBuffers(1, &packBuffer);
+    packBuffer = GLName(GLName::Kind::Buffer);
 }
 
+// A fence is no GL name: it can only be deleted while the buffer's context is current, and goes
+// with that context otherwise.
 DeferredPixelRead::~DeferredPixelRead()
 {
-    cancel();
-    core->gl43()->glDeleteBuffers(1, &packBuffer);
+    if (packBuffer.isContextCurrent())
+        cancel();
 }
 
 void DeferredPixelRead::request(QOpenGLFramebufferObject* source, int attachment, const QRect& area)

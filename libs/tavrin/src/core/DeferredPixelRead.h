@@ -5,6 +5,8 @@
 // written them, typically on the next frame. One request is in flight at a time; a new request
 // replaces one that was never collected.
 
+#include "core/GLName.h"
+
 #include <QRect>
 #include <QVector4D>
 #include <vector>
@@ -30,7 +32,7 @@ public:
 
 private:
     Tavrin* core;
-    unsigned int packBuffer = 0;
+    GLName packBuffer;
     int capacityBytes = 0;
     int requestedPixels = 0;
     void* fence = nullptr;

@@ -89,10 +89,8 @@ int PassTimer::collectedFrames() const
 unsigned int PassTimer::takeQuery()
 {
     if (freeQueries.empty()) {
-        unsigned int query = 0;
-        gl->glGenQueries(1, &query);
-        allQueries.push_back(query);
-        return query;
+        allQueries.emplace_back(GLName::Kind::Query);
+        return allQueries.back();
     }
     const unsigned int query = freeQueries.back();
     freeQueries.pop_back();
@@ -134,8 +132,6 @@ void PassTimer::recycle(Frame& frame)
 
 void PassTimer::releaseQueries()
 {
-    if (!allQueries.empty())
-        gl->glDeleteQueries(GLsizei(allQueries.size()), allQueries.data());
     allQueries.clear();
     freeQueries.clear();
 }

@@ -7,6 +7,8 @@
 // Passes do not nest: GL_TIME_ELAPSED allows one active query at a time, so a pass begun while
 // another runs is counted in the outer one. A name used twice in a frame sums its times.
 
+#include "core/GLName.h"
+
 #include <QString>
 #include <QVector>
 #include <deque>
@@ -72,7 +74,7 @@ private:
     Frame current;
     std::deque<Frame> pending;
     std::vector<unsigned int> freeQueries;
-    std::vector<unsigned int> allQueries;
+    std::vector<GLName> allQueries;
     QVector<PassTime> latest;
     int collected = 0;
 };

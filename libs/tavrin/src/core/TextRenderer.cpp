@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -49,14 +48,13 @@ QByteArray tightRows(const FT_Bitmap& bitmap)
 }
 
 // A single-channel texture of the bitmap's coverage; leaves no texture bound and the unpack state as found.
-unsigned uploadCoverage(QOpenGLFunctions_4_3_Core* gl, const FT_Bitmap& bitmap, bool mipmaps)
+GLName uploadCoverage(QOpenGLFunctions_4_3_Core* gl, const FT_Bitmap& bitmap, bool mipmaps)
 {
     const QByteArray pixels = tightRows(bitmap);
     GLint previousAlignment = 4;
     gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLuint texture = 0;
-    gl->glGenTextures(1, &texture);
+    GLName texture(GLName::Kind::Texture);
     gl->glBindTexture(GL_TEXTURE_2D, texture);
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, GLsizei(bitmap.width), GLsizei(bitmap.rows), 0, GL_RED,
                      GL_UNSIGNED_BYTE, pixels.constData());
@@ -92,16 +90,6 @@ TextRenderer::TextRenderer(Tavrin* core, QString fontFile)
 
 TextRenderer::~TextRenderer()
 {
-    if (QOpenGLContext::currentContext()) {
-        for (const QMap<int, CharacterInfo>& sizes : qAsConst(glyphCache)) {
-            for (const CharacterInfo& info : sizes) {
-                const GLuint textures[] = {GLuint(info.texture), GLuint(info.strokeTexture)};
-                gl43()->glDeleteTextures(2, textures);
-            }
-        }
-        quadBuffer.destroy();
-        wireframeBuffer.destroy();
-    }
     if (ftStroker)
         FT_Stroker_Done(ftStroker);
     if (ftFace)
@@ -219,13 +207,17 @@ CharacterInfo TextRenderer::fetchCharInfo(quint16 c, int pixelSize)
     info.advanceY = int(slot->advance.y);
     info.bearingX = slot->bitmap_left;
     info.bearingY = slot->bitmap_top;
-    info.texture = int(uploadCoverage(gl43(), slot->bitmap, false));
-    info.strokeTexture = int(createOutlineTexture(c));
+    GLName coverage = uploadCoverage(gl43(), slot->bitmap, false);
+    GLName outline = createOutlineTexture(c);
+    info.texture = int(coverage.id());
+    info.strokeTexture = int(outline.id());
+    glyphTextures.push_back(std::move(coverage));
+    glyphTextures.push_back(std::move(outline));
     glyphCache[c].insert(pixelSize, info);
     return info;
 }
 
-unsigned TextRenderer::createOutlineTexture(quint16 c)
+GLName TextRenderer::createOutlineTexture(quint16 c)
 {
     const FT_Bitmap empty{};
     if (ftStroker)
@@ -239,7 +231,7 @@ unsigned TextRenderer::createOutlineTexture(quint16 c)
         qDebug() << "fuck";
 
     // The outline is drawn on the glyph's quad: its own offsets are not kept.
-    unsigned texture = 0;
+    GLName texture;
     if (glyph && glyph->format == FT_GLYPH_FORMAT_BITMAP)
         texture = uploadCoverage(gl43(), reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap, true);
     else

@@ -8,6 +8,7 @@
 //   - measuring
 
 #include "core/CharacterInfo.h"
+#include "core/GLName.h"
 #include "core/MPlugin.h"
 
 #include <QMap>
@@ -71,7 +72,7 @@ private:
     bool canRasterise(int pixelSize);
     bool isKnownLevel(int level);
     CharacterInfo fetchCharInfo(quint16 c, int pixelSize);
-    unsigned createOutlineTexture(quint16 c);
+    GLName createOutlineTexture(quint16 c);
     QOpenGLShaderProgram* useProgram(const char* name);
     void bindQuad(QOpenGLShaderProgram* program, const char* attribute);
     void releaseQuad(QOpenGLShaderProgram* program, const char* attribute);
@@ -84,6 +85,8 @@ private:
     QOpenGLBuffer quadBuffer;
     QOpenGLBuffer wireframeBuffer;
     QMap<quint16, QMap<int, CharacterInfo>> glyphCache;
+    // Owners of the cached glyphs' textures, which the cache entries name.
+    std::vector<GLName> glyphTextures;
     std::vector<int> labelSizes;
     FT_LibraryRec_* ftLibrary = nullptr;
     FT_FaceRec_* ftFace = nullptr;

@@ -10,7 +10,6 @@
 #include "core/Tavrin.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions_4_3_Core>
 #include <algorithm>
 #include <cfloat>
@@ -156,8 +155,7 @@ ImGuiWrapper::~ImGuiWrapper()
     if (!context)
         return;
     makeContextCurrent();
-    if (QOpenGLContext::currentContext())
-        DestroyDeviceObjects();
+    DestroyDeviceObjects();
     ImGui::DestroyContext(context);
 }
 
@@ -202,8 +200,7 @@ void ImGuiWrapper::prepareForClosing()
     if (!context)
         return;
     makeContextCurrent();
-    if (QOpenGLContext::currentContext())
-        DestroyDeviceObjects();
+    DestroyDeviceObjects();
     ImGui::DestroyContext(context);
     context = nullptr;
 }
@@ -290,8 +287,7 @@ void ImGuiWrapper::renderDrawData(ImDrawData* drawData, int framebufferWidth, in
     SavedState saved;
     saved.capture(gl);
 
-    GLuint vertexArray = 0;
-    gl->glGenVertexArrays(1, &vertexArray);
+    GLName vertexArray(GLName::Kind::VertexArray);
     setupRenderState(framebufferWidth, framebufferHeight, drawData, vertexArray);
 
     const ImVec2 clipOffset = drawData->DisplayPos;
@@ -327,7 +323,7 @@ void ImGuiWrapper::renderDrawData(ImDrawData* drawData, int framebufferWidth, in
         }
     }
 
-    gl->glDeleteVertexArrays(1, &vertexArray);
+    vertexArray.reset();
     saved.restore(gl);
 }
 
@@ -345,18 +341,18 @@ bool ImGuiWrapper::ImGui_ImplOpenGL3_CreateDeviceObjects()
     gl->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &lastVertexArray);
 
     const GLchar* vertexStrings[2] = {glslVersion.constData(), vertexSource};
-    vertexShader = gl->glCreateShader(GL_VERTEX_SHADER);
+    vertexShader = GLName(GLName::Kind::VertexShader);
     gl->glShaderSource(vertexShader, 2, vertexStrings, nullptr);
     gl->glCompileShader(vertexShader);
     CheckShader(vertexShader, "vertex shader");
 
     const GLchar* fragmentStrings[2] = {glslVersion.constData(), fragmentSource};
-    fragmentShader = gl->glCreateShader(GL_FRAGMENT_SHADER);
+    fragmentShader = GLName(GLName::Kind::FragmentShader);
     gl->glShaderSource(fragmentShader, 2, fragmentStrings, nullptr);
     gl->glCompileShader(fragmentShader);
     CheckShader(fragmentShader, "fragment shader");
 
-    shaderProgram = gl->glCreateProgram();
+    shaderProgram = GLName(GLName::Kind::Program);
     gl->glAttachShader(shaderProgram, vertexShader);
     gl->glAttachShader(shaderProgram, fragmentShader);
     gl->glLinkProgram(shaderProgram);
@@ -368,8 +364,8 @@ bool ImGuiWrapper::ImGui_ImplOpenGL3_CreateDeviceObjects()
     uvLocation = gl->glGetAttribLocation(shaderProgram, "UV");
     colorLocation = gl->glGetAttribLocation(shaderProgram, "Color");
 
-    gl->glGenBuffers(1, &vertexBuffer);
-    gl->glGenBuffers(1, &indexBuffer);
+    vertexBuffer = GLName(GLName::Kind::Buffer);
+    indexBuffer = GLName(GLName::Kind::Buffer);
 
     ImGui_ImplOpenGL3_CreateFontsTexture();
 
@@ -392,7 +388,7 @@ bool ImGuiWrapper::ImGui_ImplOpenGL3_CreateFontsTexture()
     GLint lastRowLength = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
     gl->glGetIntegerv(GL_UNPACK_ROW_LENGTH, &lastRowLength);
-    gl->glGenTextures(1, &fontTexture);
+    fontTexture = GLName(GLName::Kind::Texture);
     gl->glBindTexture(GL_TEXTURE_2D, fontTexture);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -406,35 +402,17 @@ bool ImGuiWrapper::ImGui_ImplOpenGL3_CreateFontsTexture()
 
 void ImGuiWrapper::ImGui_ImplOpenGL3_DestroyFontsTexture()
 {
-    if (fontTexture == 0)
+    if (fontTexture.isEmpty())
         return;
-    gl43()->glDeleteTextures(1, &fontTexture);
+    fontTexture.reset();
     ImGui::GetIO().Fonts->SetTexID(nullptr);
-    fontTexture = 0;
 }
 
 void ImGuiWrapper::DestroyDeviceObjects()
 {
-    QOpenGLFunctions_4_3_Core* gl = gl43();
-    if (vertexBuffer)
-        gl->glDeleteBuffers(1, &vertexBuffer);
-    if (indexBuffer)
-        gl->glDeleteBuffers(1, &indexBuffer);
-    vertexBuffer = 0;
-    indexBuffer = 0;
-    if (shaderProgram && vertexShader)
-        gl->glDetachShader(shaderProgram, vertexShader);
-    if (vertexShader)
-        gl->glDeleteShader(vertexShader);
-    if (shaderProgram && fragmentShader)
-        gl->glDetachShader(shaderProgram, fragmentShader);
-    if (fragmentShader)
-        gl->glDeleteShader(fragmentShader);
-    if (shaderProgram)
-        gl->glDeleteProgram(shaderProgram);
-    vertexShader = 0;
-    fragmentShader = 0;
-    shaderProgram = 0;
+    // Deleting the program detaches its shaders.
+    for (GLName* name : {&vertexBuffer, &indexBuffer, &shaderProgram, &vertexShader, &fragmentShader})
+        name->reset();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
 }
 

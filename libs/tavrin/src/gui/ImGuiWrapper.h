@@ -8,6 +8,7 @@
 //   - device objects: program, buffers, font texture
 //   - platform back-end entry points
 
+#include "core/GLName.h"
 #include "core/MPlugin.h"
 
 #include <QByteArray>
@@ -58,17 +59,17 @@ private:
 
     bool guiHidden = false;
     QByteArray glslVersion;
-    unsigned fontTexture = 0;
-    unsigned shaderProgram = 0;
-    unsigned vertexShader = 0;
-    unsigned fragmentShader = 0;
+    GLName fontTexture;
+    GLName shaderProgram;
+    GLName vertexShader;
+    GLName fragmentShader;
     int textureLocation = 0;
     int projectionLocation = 0;
     int positionLocation = 0;
     int uvLocation = 0;
     int colorLocation = 0;
-    unsigned vertexBuffer = 0;
-    unsigned indexBuffer = 0;
+    GLName vertexBuffer;
+    GLName indexBuffer;
     double previousTime = 0.0;
     bool mousePressed = false;
     QPoint mousePosition;

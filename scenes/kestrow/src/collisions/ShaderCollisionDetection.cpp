@@ -5,7 +5,6 @@
 #include "plugins/views/ProteinRenderer.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <algorithm>
 #include <cstring>
@@ -33,15 +32,11 @@ ShaderCollisionDetection::ShaderCollisionDetection(Tavrin* core, ProteinRenderer
     core->releaseShader();
     if (!program)
         qWarning() << "ShaderCollisionDetection: no program" << computeFile;
-    core->gl43()->glGenBuffers(1, &resultBuffer);
+    resultBuffer = GLName(GLName::Kind::Buffer);
     name = QStringLiteral("Shader");
 }
 
-ShaderCollisionDetection::~ShaderCollisionDetection()
-{
-    if (QOpenGLContext::currentContext())
-        core->gl43()->glDeleteBuffers(1, &resultBuffer);
-}
+ShaderCollisionDetection::~ShaderCollisionDetection() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Collision query

@@ -6,6 +6,7 @@
 // those of the base class; only the collision query differs.
 
 #include "collisions/CollisionDetection.h"
+#include "core/GLName.h"
 
 #include <QtGlobal>
 
@@ -36,5 +37,5 @@ private:
     QOpenGLShaderProgram* program = nullptr;
     Tavrin* core;
     ProteinRenderer* renderer;
-    unsigned int resultBuffer = 0;
+    GLName resultBuffer;
 };

@@ -18,7 +18,6 @@
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
 Kestrow::Kestrow()
@@ -36,12 +35,12 @@ Kestrow::~Kestrow()
     deleteComponents();
 }
 
+// Qt's wrappers and the pixel reads free their GL objects in their own context, or let them go
+// with it, whatever is current here.
 void Kestrow::deleteGLObjects()
 {
-    if (!core || !QOpenGLContext::currentContext())
+    if (!core)
         return;
-    core->glDeleteTextures(4, depthTextures);
-    core->glDeleteTextures(1, &combinedDepthTexture);
     for (QOpenGLBuffer* buffer : {axesVertexBuffer, axesIndexBuffer, scaleBarVertexBuffer, scaleBarIndexBuffer})
         delete buffer;
     axesVertexBuffer = axesIndexBuffer = scaleBarVertexBuffer = scaleBarIndexBuffer = nullptr;

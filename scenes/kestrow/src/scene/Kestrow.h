@@ -8,6 +8,7 @@
 //   - docks, menus, command registration and status bar (KestrowDocks.cpp)
 
 #include "commands/ICommand.h"
+#include "core/GLName.h"
 #include "core/MenuAction.h"
 #include "editor/Editor.h"
 #include "scene/MenuDialogs.h"
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector4D>
+#include <array>
 
 class CurveGenerator;
 class ElementsLibrary;
@@ -217,8 +219,10 @@ private:
     QPointer<Editor> editor;
     // The "ImGui" entry handed to the host, which owns and may delete it.
     QPointer<MenuAction> overlayAction;
+    // The layers' depth textures; `depthTextures` lists their names for the passes that take an array.
+    std::array<GLName, 4> depthTextureOwners;
     unsigned int depthTextures[4] = {0, 0, 0, 0};
-    unsigned int combinedDepthTexture = 0;
+    GLName combinedDepthTexture;
     QMatrix4x4 modelViewMatrix;
     QPoint mousePosition;
     bool mouseButtonHeld = false;

@@ -231,21 +231,23 @@ void Kestrow::registerShaders()
 // No storage yet: the frame gives the textures the internal size.
 void Kestrow::createDepthTextures()
 {
-    auto createNearestClampedTexture = [this](unsigned int* texture) {
-        core->glGenTextures(1, texture);
-        core->glBindTexture(GL_TEXTURE_2D, *texture);
+    auto createNearestClampedTexture = [this]() {
+        GLName texture(GLName::Kind::Texture);
+        core->glBindTexture(GL_TEXTURE_2D, texture);
         core->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         core->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         core->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         core->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return texture;
     };
     for (int i = 0; i < 4; ++i) {
         qDebug() << "creating depth texture #" << i;
-        createNearestClampedTexture(&depthTextures[i]);
+        depthTextureOwners[size_t(i)] = createNearestClampedTexture();
+        depthTextures[i] = depthTextureOwners[size_t(i)];
         if (const GLenum error = core->glGetError())
             qWarning() << "error code:" << error;
     }
-    createNearestClampedTexture(&combinedDepthTexture);
+    combinedDepthTexture = createNearestClampedTexture();
     core->glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -21,7 +21,7 @@ ScreenSpaceEffects::ScreenSpaceEffects(Tavrin* core)
     randomColors.reserve(colorCount);
     for (int index = 0; index < colorCount; ++index)
         randomColors.push_back(MathHelper::getRandomColor());
-    gl43()->glGenBuffers(1, &randomColorsBuffer);
+    randomColorsBuffer = GLName(GLName::Kind::Buffer);
     core->copyArrayToBuffer(randomColors, randomColorsBuffer, GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);
 
     registerOwnPrograms();
@@ -48,13 +48,7 @@ void ScreenSpaceEffects::registerOwnPrograms()
         core->addShader(name, fullscreen, fragment);
 }
 
-ScreenSpaceEffects::~ScreenSpaceEffects()
-{
-    if (randomColorsBuffer)
-        gl43()->glDeleteBuffers(1, &randomColorsBuffer);
-    if (noiseTexture)
-        gl43()->glDeleteTextures(1, &noiseTexture);
-}
+ScreenSpaceEffects::~ScreenSpaceEffects() = default;
 
 void ScreenSpaceEffects::setGrayscaleMixAmount(float amount)
 {
@@ -333,7 +327,7 @@ unsigned int ScreenSpaceEffects::ssaoNoiseTexture()
         noise.insert(noise.end(), {x, y, 0.0f});
     }
     QOpenGLFunctions_4_3_Core* functions = gl43();
-    functions->glGenTextures(1, &noiseTexture);
+    noiseTexture = GLName(GLName::Kind::Texture);
     functions->glBindTexture(GL_TEXTURE_2D, noiseTexture);
     functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, 4, 4, 0, GL_RGB, GL_FLOAT, noise.data());
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

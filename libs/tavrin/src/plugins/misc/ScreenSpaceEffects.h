@@ -8,6 +8,7 @@
 //   - layer composition: combineResults and its variants
 //   - passes whose programs no component ships (ssao, contours, dof, fog, contour compose)
 
+#include "core/GLName.h"
 #include "core/MPlugin.h"
 
 #include <QMatrix4x4>
@@ -100,11 +101,11 @@ private:
     static std::vector<QVector3D> ssaoKernel();
 
     std::vector<QVector4D> randomColors;
-    unsigned int randomColorsBuffer = 0;
+    GLName randomColorsBuffer;
     float grayscaleMixAmount = 0.0f;
     float highlightTransitionProgress = 0.0f;
     bool useExternalColor = false;
     bool useInstanceColors = false;
     // Every call yields the same noise, so the texture is made once.
-    unsigned int noiseTexture = 0;
+    GLName noiseTexture;
 };

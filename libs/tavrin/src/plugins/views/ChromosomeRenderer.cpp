@@ -5,7 +5,6 @@
 #include "plugins/views/TerritoryFileReader.h"
 
 #include <QDir>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -28,17 +27,13 @@ ChromosomeRenderer::ChromosomeRenderer(Tavrin* core)
     createGPUBuffers();
 }
 
-ChromosomeRenderer::~ChromosomeRenderer()
-{
-    // Without a current context the buffers went with it.
-    if (QOpenGLContext::currentContext())
-        gl43()->glDeleteBuffers(BufferCount, buffers.data());
-}
+ChromosomeRenderer::~ChromosomeRenderer() = default;
 
 void ChromosomeRenderer::createGPUBuffers()
 {
     QOpenGLFunctions_4_3_Core* functions = gl43();
-    functions->glGenBuffers(BufferCount, buffers.data());
+    for (GLName& buffer : buffers)
+        buffer = GLName(GLName::Kind::Buffer);
     functions->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffers[DrawCommand]);
     functions->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(emptyDrawCommand), emptyDrawCommand, GL_DYNAMIC_DRAW);
     functions->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);

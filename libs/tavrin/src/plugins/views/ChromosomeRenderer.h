@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GLName.h"
 #include "core/MViewPlugin.h"
 
 #include <QMatrix4x4>
@@ -60,7 +61,7 @@ private:
     float scale = 1.0f;
     QVector3D rendererCameraPosition;
     QVector2D windowSize;
-    std::array<unsigned int, BufferCount> buffers{};
+    std::array<GLName, BufferCount> buffers;
     std::vector<QVector4D> chromosomeCentres;
     std::vector<QVector4D> loci;
     std::vector<QVector2D> lociRanges;

@@ -16,7 +16,6 @@
 #include "scene/SceneGraph.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -62,27 +61,15 @@ FiberRenderer::FiberRenderer(Tavrin* core)
     setDefaultLodParams();
 }
 
-FiberRenderer::~FiberRenderer()
-{
-    // The renderer may outlive its context (it goes with the core's signal object); GL names can
-    // only be released while one is current.
-    if (!QOpenGLContext::currentContext())
-        return;
-    const unsigned int buffers[] = {controlPointsBuffer,         controlPointNormalsBuffer,
-                                    controlPointInfosBuffer,     curveIngredientInfosBuffer,
-                                    curveIngredientColorsBuffer, curveIngredientAtomsBuffer,
-                                    curveIngredientAtomCountBuffer, curveIngredientAtomStartBuffer,
-                                    fiberInstanceInfosBuffer};
-    gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
-}
+FiberRenderer::~FiberRenderer() = default;
 
 void FiberRenderer::createGPUBuffers()
 {
-    for (unsigned int* name : {&controlPointsBuffer, &controlPointNormalsBuffer, &controlPointInfosBuffer,
-                               &curveIngredientInfosBuffer, &curveIngredientColorsBuffer, &curveIngredientAtomsBuffer,
-                               &curveIngredientAtomCountBuffer, &curveIngredientAtomStartBuffer,
-                               &fiberInstanceInfosBuffer})
-        gl43()->glGenBuffers(1, name);
+    for (GLName* buffer : {&controlPointsBuffer, &controlPointNormalsBuffer, &controlPointInfosBuffer,
+                           &curveIngredientInfosBuffer, &curveIngredientColorsBuffer, &curveIngredientAtomsBuffer,
+                           &curveIngredientAtomCountBuffer, &curveIngredientAtomStartBuffer,
+                           &fiberInstanceInfosBuffer})
+        *buffer = GLName(GLName::Kind::Buffer);
 }
 
 // Everything a load fills goes, names, maps, fibre types and highlights included: a following

@@ -11,6 +11,7 @@
 //   - settings, overlay panel and sphere dump
 //   - CPU arrays and maps that the molecular loader appends to
 
+#include "core/GLName.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/RendererModule.h"
 
@@ -122,15 +123,15 @@ private:
     void selectDrawBuffers();
     void drawSegments();
 
-    unsigned int controlPointsBuffer = 0;
-    unsigned int controlPointNormalsBuffer = 0;
-    unsigned int controlPointInfosBuffer = 0;
-    unsigned int curveIngredientInfosBuffer = 0;
-    unsigned int curveIngredientColorsBuffer = 0;
-    unsigned int curveIngredientAtomsBuffer = 0;
-    unsigned int curveIngredientAtomCountBuffer = 0;
-    unsigned int curveIngredientAtomStartBuffer = 0;
-    unsigned int fiberInstanceInfosBuffer = 0;
+    GLName controlPointsBuffer;
+    GLName controlPointNormalsBuffer;
+    GLName controlPointInfosBuffer;
+    GLName curveIngredientInfosBuffer;
+    GLName curveIngredientColorsBuffer;
+    GLName curveIngredientAtomsBuffer;
+    GLName curveIngredientAtomCountBuffer;
+    GLName curveIngredientAtomStartBuffer;
+    GLName fiberInstanceInfosBuffer;
     float molecularScaling = 5e-5f;
     int numLodLevels = 0;
     int manualLodLevel = 0;

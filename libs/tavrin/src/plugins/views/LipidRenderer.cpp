@@ -17,7 +17,6 @@
 #include "scene/SceneGraph.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -83,24 +82,14 @@ LipidRenderer::LipidRenderer(Tavrin* core)
     setDefaultLodParams();
 }
 
-LipidRenderer::~LipidRenderer()
-{
-    // The renderer may outlive its context (it goes with the core's signal object); GL names can
-    // only be released while one is current.
-    if (!QOpenGLContext::currentContext())
-        return;
-    const unsigned int buffers[] = {instanceInfosBuffer,     instanceHighlightsBuffer, sphereBatchesBuffer,
-                                    instancePositionsBuffer, atomPositionsBuffer,      drawArgsBuffer,
-                                    batchCounterBuffer};
-    gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
-}
+LipidRenderer::~LipidRenderer() = default;
 
 void LipidRenderer::createGPUBuffers()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    for (unsigned int* name : {&instanceInfosBuffer, &instanceHighlightsBuffer, &sphereBatchesBuffer,
-                               &instancePositionsBuffer, &atomPositionsBuffer, &drawArgsBuffer, &batchCounterBuffer})
-        f->glGenBuffers(1, name);
+    for (GLName* buffer : {&instanceInfosBuffer, &instanceHighlightsBuffer, &sphereBatchesBuffer,
+                           &instancePositionsBuffer, &atomPositionsBuffer, &drawArgsBuffer, &batchCounterBuffer})
+        *buffer = GLName(GLName::Kind::Buffer);
 
     const GLuint initialDrawArgs[4] = {0, 1, 0, 0};
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);

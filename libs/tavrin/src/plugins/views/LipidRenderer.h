@@ -10,6 +10,7 @@
 //   - settings, overlay panel and atom dump
 //   - CPU arrays that the molecular loader appends to
 
+#include "core/GLName.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/RendererModule.h"
 
@@ -112,19 +113,19 @@ private:
     void selectDrawBuffers();
     void drawLipids();
 
-    unsigned int instanceInfosBuffer = 0;
-    unsigned int instanceHighlightsBuffer = 0;
-    unsigned int sphereBatchesBuffer = 0;
-    unsigned int instancePositionsBuffer = 0;
-    unsigned int atomPositionsBuffer = 0;
+    GLName instanceInfosBuffer;
+    GLName instanceHighlightsBuffer;
+    GLName sphereBatchesBuffer;
+    GLName instancePositionsBuffer;
+    GLName atomPositionsBuffer;
     float molecularScaling = 5e-5f;
     int numLodLevels = 0;
     int manualLodLevel = 0;
     bool somethingIsHighlighted = false;
     QMatrix4x4 mainCamModelViewMatrix;
     CutPlane cutPlane;
-    unsigned int drawArgsBuffer = 0;
-    unsigned int batchCounterBuffer = 0;
+    GLName drawArgsBuffer;
+    GLName batchCounterBuffer;
     SceneGraph* sceneGraph = nullptr;
     int maxComputeWorkGroups = 0;
 };

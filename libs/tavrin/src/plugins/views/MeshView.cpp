@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QOpenGLBuffer>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -28,22 +27,11 @@ MeshView::MeshView(Tavrin* core)
     : MViewPlugin(core)
     , transformOffsets{0, 1}
 {
-    unsigned int names[4] = {};
-    gl43()->glGenBuffers(4, names);
-    transformsBuffer = names[0];
-    offsetsBuffer = names[1];
-    idsBuffer = names[2];
-    infosBuffer = names[3];
+    for (GLName* buffer : {&transformsBuffer, &offsetsBuffer, &idsBuffer, &infosBuffer})
+        *buffer = GLName(GLName::Kind::Buffer);
 }
 
-MeshView::~MeshView()
-{
-    // Without a current context the names went with it.
-    if (!QOpenGLContext::currentContext())
-        return;
-    const unsigned int names[4] = {transformsBuffer, offsetsBuffer, idsBuffer, infosBuffer};
-    gl43()->glDeleteBuffers(4, names);
-}
+MeshView::~MeshView() = default;
 
 void MeshView::dumpData(std::ofstream*)
 {

@@ -10,6 +10,7 @@
 // and 1, and every further mesh gets its own index. A frame draws the meshes in order up to the
 // first one that has no instance or is not in the shared buffers yet.
 
+#include "core/GLName.h"
 #include "core/MViewPlugin.h"
 
 #include <QList>
@@ -86,10 +87,10 @@ private:
     std::vector<QMatrix4x4> instanceTransforms;
     std::vector<int> transformOffsets;
     std::vector<QVector4D> instanceInfos;
-    unsigned int transformsBuffer = 0;
-    unsigned int offsetsBuffer = 0;
-    unsigned int idsBuffer = 0;
-    unsigned int infosBuffer = 0;
+    GLName transformsBuffer;
+    GLName offsetsBuffer;
+    GLName idsBuffer;
+    GLName infosBuffer;
     // One entry per mesh that the shared buffers hold, in mesh order.
     std::vector<IndexRange> bufferedRanges;
     // What the storage buffers hold since the last upload: a draw never reads past them.

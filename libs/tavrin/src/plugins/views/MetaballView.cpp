@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QOpenGLBuffer>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -39,17 +38,12 @@ MetaballView::MetaballView(Tavrin* core)
 {
     for (const char* name : {"bfx", "bfy", "shading", "metaballs-newer"})
         addShader(name);
-    gl43()->glGenBuffers(1, &instanceBuffer);
+    instanceBuffer = GLName(GLName::Kind::Buffer);
     core->addShader("silhouette", "effects/fullscreenrect.vs", "effects/labeling/silhouette.fs");
     core->addShader("distance-transform", "effects/fullscreenrect.vs", "effects/labeling/distance-transform.fs");
 }
 
-MetaballView::~MetaballView()
-{
-    // Without a current context the name went with it.
-    if (QOpenGLContext::currentContext())
-        gl43()->glDeleteBuffers(1, &instanceBuffer);
-}
+MetaballView::~MetaballView() = default;
 
 void MetaballView::dumpData(std::ofstream*)
 {

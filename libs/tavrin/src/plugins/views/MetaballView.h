@@ -16,6 +16,7 @@
 // "fboXYBlurredViewPos", the seeds and the distance field) keep them in a float colour
 // attachment 1, so they are neither clamped nor rounded to 8 bits.
 
+#include "core/GLName.h"
 #include "core/MViewPlugin.h"
 
 #include <QList>
@@ -118,7 +119,7 @@ private:
     std::vector<int> modelIds;
     std::map<int, int> modelIndexById;
     std::vector<QMatrix4x4> modelMatrices;
-    unsigned int instanceBuffer = 0;
+    GLName instanceBuffer;
     // The 512 x 512 jump-flooding pair, made at the first coloured frame and kept.
     std::unique_ptr<QOpenGLFramebufferObject> floodA;
     std::unique_ptr<QOpenGLFramebufferObject> floodB;

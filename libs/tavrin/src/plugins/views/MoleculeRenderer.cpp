@@ -94,7 +94,6 @@ MoleculeRenderer::MoleculeRenderer(Tavrin* core)
     lipidRenderer = new LipidRenderer(core);
     fiberRenderer = new FiberRenderer(core);
     createDepthCopyTexture();
-    manualFramebuffer = 0;
     registerFramebuffers();
     registerPrograms();
     createGPUBuffers();
@@ -102,11 +101,6 @@ MoleculeRenderer::MoleculeRenderer(Tavrin* core)
 
 MoleculeRenderer::~MoleculeRenderer()
 {
-    deleteManualFramebuffer();
-    QOpenGLFunctions_4_3_Core* f = gl43();
-    f->glDeleteTextures(1, &depthCopyTexture);
-    const unsigned int buffers[] = {modelMatricesBuffer, modelScalesBuffer, emptyLabelingInfoBuffer};
-    f->glDeleteBuffers(3, buffers);
     delete proteinRenderer;
     delete lipidRenderer;
     delete fiberRenderer;
@@ -115,7 +109,7 @@ MoleculeRenderer::~MoleculeRenderer()
 void MoleculeRenderer::createDepthCopyTexture()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    f->glGenTextures(1, &depthCopyTexture);
+    depthCopyTexture = GLName(GLName::Kind::Texture);
     core->bindTexture(GL_TEXTURE_2D, depthCopyTexture, 0);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -144,8 +138,8 @@ void MoleculeRenderer::registerPrograms()
 
 void MoleculeRenderer::createGPUBuffers()
 {
-    gl43()->glGenBuffers(1, &modelMatricesBuffer);
-    gl43()->glGenBuffers(1, &modelScalesBuffer);
+    modelMatricesBuffer = GLName(GLName::Kind::Buffer);
+    modelScalesBuffer = GLName(GLName::Kind::Buffer);
     proteinRenderer->setInstanceScalesGPUBuffer(modelScalesBuffer);
 }
 
@@ -235,14 +229,13 @@ void MoleculeRenderer::resizeGL(int width, int height)
     QOpenGLFunctions_4_3_Core* f = gl43();
     logGlError(f);
     deleteManualFramebuffer();
-    f->glGenFramebuffers(1, &manualFramebuffer);
+    manualFramebuffer = GLName(GLName::Kind::Framebuffer);
     f->glBindFramebuffer(GL_FRAMEBUFFER, manualFramebuffer);
 
     const int w = std::max(1, width);
     const int h = std::max(1, height);
     auto makeTexture = [&](GLenum internalFormat, GLenum format, GLenum type, bool clampToEdge) {
-        unsigned int texture = 0;
-        f->glGenTextures(1, &texture);
+        GLName texture(GLName::Kind::Texture);
         f->glBindTexture(GL_TEXTURE_2D, texture);
         f->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), w, h, 0, format, type, nullptr);
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -284,16 +277,11 @@ void MoleculeRenderer::resizeGL(int width, int height)
 
 void MoleculeRenderer::deleteManualFramebuffer()
 {
-    QOpenGLFunctions_4_3_Core* f = gl43();
-    f->glDeleteFramebuffers(1, &manualFramebuffer);
-    unsigned int* textures[] = {&manualDepthTexture,     &manualColourTexture,     &manualNormalTexture,
-                                &manualViewPositionTexture, &manualInstanceIdTexture, &manualAtomIdTexture,
-                                &manualGlobalIdTexture,  &manualColourInputTexture};
-    for (unsigned int* texture : textures) {
-        f->glDeleteTextures(1, texture);
-        *texture = 0;
-    }
-    manualFramebuffer = 0;
+    GLName* names[] = {&manualFramebuffer,         &manualDepthTexture,      &manualColourTexture,
+                       &manualNormalTexture,       &manualViewPositionTexture, &manualInstanceIdTexture,
+                       &manualAtomIdTexture,       &manualGlobalIdTexture,   &manualColourInputTexture};
+    for (GLName* name : names)
+        name->reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -874,7 +862,7 @@ void MoleculeRenderer::ensureEmptyLabelingInfoBuffer()
 {
     if (emptyLabelingInfoBuffer != 0)
         return;
-    gl43()->glGenBuffers(1, &emptyLabelingInfoBuffer);
+    emptyLabelingInfoBuffer = GLName(GLName::Kind::Buffer);
     // The region pass reads no labels from it (useLabels is 0); it only keeps binding 0 defined.
     core->copyArrayToBuffer(std::vector<QVector4D>{QVector4D(-1.0f, -1.0f, -1.0f, -1.0f)}, emptyLabelingInfoBuffer,
                             GL_SHADER_STORAGE_BUFFER, GL_STATIC_READ);

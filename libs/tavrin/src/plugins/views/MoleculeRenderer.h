@@ -10,6 +10,7 @@
 //   - settings and forwarders to the three renderers
 
 #include "commands/ICommand.h"
+#include "core/GLName.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/UnselectedInstancesRenderingStyle.h"
 #include "core/MViewPlugin.h"
@@ -260,15 +261,15 @@ private:
     FiberRenderer* fiberRenderer = nullptr;
 
     // Manual frame buffer of the new draw call, outside the core registry, at the widget size
-    unsigned int manualFramebuffer = 0;
-    unsigned int manualDepthTexture = 0;
-    unsigned int manualColourTexture = 0;
-    unsigned int manualNormalTexture = 0;
-    unsigned int manualViewPositionTexture = 0;
-    unsigned int manualInstanceIdTexture = 0;
-    unsigned int manualAtomIdTexture = 0;
-    unsigned int manualGlobalIdTexture = 0;
-    unsigned int manualColourInputTexture = 0;
+    GLName manualFramebuffer;
+    GLName manualDepthTexture;
+    GLName manualColourTexture;
+    GLName manualNormalTexture;
+    GLName manualViewPositionTexture;
+    GLName manualInstanceIdTexture;
+    GLName manualAtomIdTexture;
+    GLName manualGlobalIdTexture;
+    GLName manualColourInputTexture;
 
     ScreenSpaceEffects* effects = nullptr;
     int frameCounter = 0;
@@ -284,9 +285,9 @@ private:
     int currentHyperLabelId = 0;
     UnselectedInstancesRenderingStyle style = DontRender;
     std::vector<QVector4D> lodSettings;
-    unsigned int depthCopyTexture = 0;
-    unsigned int modelMatricesBuffer = 0;
-    unsigned int modelScalesBuffer = 0;
+    GLName depthCopyTexture;
+    GLName modelMatricesBuffer;
+    GLName modelScalesBuffer;
     std::vector<QMatrix4x4> modelMatrices;
     std::vector<float> modelScales;
     float ssaoRadius = 0.0f;
@@ -299,7 +300,7 @@ private:
     float ssaoBlurAmount2 = 0.0f;
     unsigned int labelingInfoBuffer = 0;
     // Bound in place of a labelling buffer that nobody set; the region pass then outlines each instance
-    unsigned int emptyLabelingInfoBuffer = 0;
+    GLName emptyLabelingInfoBuffer;
     bool canFade = true;
     bool fadeStarted = false;
     int fadeStartFrame = 0;

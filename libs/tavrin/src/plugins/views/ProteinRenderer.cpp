@@ -23,7 +23,6 @@
 #include "scene/SceneGraph.h"
 
 #include <QDebug>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QOpenGLShaderProgram>
@@ -100,24 +99,10 @@ ProteinRenderer::ProteinRenderer(Tavrin* core)
 
 ProteinRenderer::~ProteinRenderer()
 {
-    atomVertexBuffer.destroy();
-    quadVertexBuffer.destroy();
-    // The renderer may outlive its context (it goes with the core's signal object); GL names can
-    // only be released while one is current.
-    if (!QOpenGLContext::currentContext())
-        return;
-    const unsigned int buffers[] = {
-        instancePositionsBuffer, instanceRotationsBuffer, instanceInfosBuffer, occlusionBuffer,
-        atomPositionsBuffer, atomInfosBuffer, atomCountBuffer, atomStartBuffer, clusterPositionsBuffer,
-        clusterCountBuffer, clusterStartBuffer, radiiBuffer, ingredientInfosBuffer, typesColorsBuffer,
-        instanceColorsBuffer, lodLevelsBuffer, ownInstanceScalesBuffer, sphereBatchesBuffer, drawArgsBuffer,
-        batchCounterBuffer, batchCountCopyBuffer, drawCommandsBuffer, computedInstancesBuffer, packedInstancesBuffer,
-        commandCounterBuffer, simpleDrawArgsBuffer, transparentSphereCountsBuffer};
-    gl43()->glDeleteBuffers(GLsizei(sizeof(buffers) / sizeof(buffers[0])), buffers);
-    if (batchCountFence)
+    // The renderer may outlive its context (it goes with the core's signal object). Its GL names
+    // look after themselves; the fence is no name and goes only while the buffers' context is current.
+    if (batchCountFence && batchCounterBuffer.isContextCurrent())
         gl43()->glDeleteSync(GLsync(batchCountFence));
-    if (depthCopyTexture)
-        gl43()->glDeleteTextures(1, &depthCopyTexture);
 }
 
 void ProteinRenderer::registerOwnPrograms()
@@ -148,33 +133,29 @@ void ProteinRenderer::registerOwnPrograms()
 void ProteinRenderer::createGPUBuffers()
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    unsigned int* mirrors[] = {&instancePositionsBuffer, &instanceRotationsBuffer, &instanceInfosBuffer,
-                               &occlusionBuffer,         &atomPositionsBuffer,     &atomInfosBuffer,
-                               &atomCountBuffer,         &atomStartBuffer,         &clusterPositionsBuffer,
-                               &clusterCountBuffer,      &clusterStartBuffer,      &radiiBuffer,
-                               &ingredientInfosBuffer,   &typesColorsBuffer,       &instanceColorsBuffer,
-                               &lodLevelsBuffer,         &ownInstanceScalesBuffer, &sphereBatchesBuffer,
-                               &drawArgsBuffer};
-    for (unsigned int* name : mirrors)
-        f->glGenBuffers(1, name);
+    GLName* buffers[] = {&instancePositionsBuffer, &instanceRotationsBuffer, &instanceInfosBuffer,
+                         &occlusionBuffer,         &atomPositionsBuffer,     &atomInfosBuffer,
+                         &atomCountBuffer,         &atomStartBuffer,         &clusterPositionsBuffer,
+                         &clusterCountBuffer,      &clusterStartBuffer,      &radiiBuffer,
+                         &ingredientInfosBuffer,   &typesColorsBuffer,       &instanceColorsBuffer,
+                         &lodLevelsBuffer,         &ownInstanceScalesBuffer, &sphereBatchesBuffer,
+                         &drawArgsBuffer,          &batchCounterBuffer,      &batchCountCopyBuffer,
+                         &drawCommandsBuffer,      &computedInstancesBuffer, &packedInstancesBuffer,
+                         &commandCounterBuffer,    &simpleDrawArgsBuffer,    &transparentSphereCountsBuffer};
+    for (GLName* buffer : buffers)
+        *buffer = GLName(GLName::Kind::Buffer);
     instanceScalesBuffer = ownInstanceScalesBuffer;
 
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
     f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(emptyBatchDrawCommand), emptyBatchDrawCommand, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 
-    f->glGenBuffers(1, &batchCounterBuffer);
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
     f->glBufferData(GL_ATOMIC_COUNTER_BUFFER, sizeof(GLuint), nullptr, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
-    f->glGenBuffers(1, &batchCountCopyBuffer);
     f->glBindBuffer(GL_COPY_WRITE_BUFFER, batchCountCopyBuffer);
     f->glBufferData(GL_COPY_WRITE_BUFFER, sizeof(GLuint), nullptr, GL_STREAM_READ);
     f->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-
-    for (unsigned int* name : {&drawCommandsBuffer, &computedInstancesBuffer, &packedInstancesBuffer,
-                               &commandCounterBuffer, &simpleDrawArgsBuffer, &transparentSphereCountsBuffer})
-        f->glGenBuffers(1, name);
 
     atomVertexBuffer.create();
     const float unitQuad[16] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};
@@ -350,9 +331,7 @@ void ProteinRenderer::createDepthCopyTexture()
 {
     qDebug() << "creating depth texture #";
     QOpenGLFunctions_4_3_Core* f = gl43();
-    if (depthCopyTexture)
-        f->glDeleteTextures(1, &depthCopyTexture);
-    f->glGenTextures(1, &depthCopyTexture);
+    depthCopyTexture = GLName(GLName::Kind::Texture);
     f->glBindTexture(GL_TEXTURE_2D, depthCopyTexture);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1829,7 +1808,7 @@ void ProteinRenderer::dispatchCovering(qint64 invocations, int localSize, const 
 void ProteinRenderer::prepareProteinDrawCall(bool drawTransparent)
 {
     QOpenGLFunctions_4_3_Core* f = gl43();
-    for (unsigned int buffer : {drawCommandsBuffer, commandCounterBuffer, computedInstancesBuffer}) {
+    for (unsigned int buffer : {drawCommandsBuffer.id(), commandCounterBuffer.id(), computedInstancesBuffer.id()}) {
         f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
         f->glClearBufferData(GL_SHADER_STORAGE_BUFFER, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
     }

@@ -17,6 +17,7 @@
 //   - multi-draw path and colour pass
 //   - CPU arrays that the molecular loader appends to
 
+#include "core/GLName.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/RendererModule.h"
 
@@ -299,7 +300,7 @@ private:
     void bindColorPassInputs(unsigned int atomIdTexture, unsigned int instanceIdTexture, unsigned int depthTexture,
                              unsigned int colorTexture);
 
-    unsigned int depthCopyTexture = 0;
+    GLName depthCopyTexture;
     bool showDepth = false;
     bool showOcclusionBuffer = false;
     float cutPlaneTest = 0.0f;
@@ -330,36 +331,36 @@ private:
     bool useImGuizmoRotations = false;
 
     // Mirrors of the arrays above
-    unsigned int instancePositionsBuffer = 0;
-    unsigned int instanceRotationsBuffer = 0;
-    unsigned int instanceInfosBuffer = 0;
-    unsigned int occlusionBuffer = 0;
-    unsigned int atomPositionsBuffer = 0;
-    unsigned int atomInfosBuffer = 0;
-    unsigned int atomCountBuffer = 0;
-    unsigned int atomStartBuffer = 0;
-    unsigned int clusterPositionsBuffer = 0;
-    unsigned int clusterCountBuffer = 0;
-    unsigned int clusterStartBuffer = 0;
-    unsigned int radiiBuffer = 0;
-    unsigned int ingredientInfosBuffer = 0;
-    unsigned int typesColorsBuffer = 0;
-    unsigned int instanceColorsBuffer = 0;
-    unsigned int lodLevelsBuffer = 0;
+    GLName instancePositionsBuffer;
+    GLName instanceRotationsBuffer;
+    GLName instanceInfosBuffer;
+    GLName occlusionBuffer;
+    GLName atomPositionsBuffer;
+    GLName atomInfosBuffer;
+    GLName atomCountBuffer;
+    GLName atomStartBuffer;
+    GLName clusterPositionsBuffer;
+    GLName clusterCountBuffer;
+    GLName clusterStartBuffer;
+    GLName radiiBuffer;
+    GLName ingredientInfosBuffer;
+    GLName typesColorsBuffer;
+    GLName instanceColorsBuffer;
+    GLName lodLevelsBuffer;
     // Work buffers of the passes
-    unsigned int ownInstanceScalesBuffer = 0;
-    unsigned int sphereBatchesBuffer = 0;
+    GLName ownInstanceScalesBuffer;
+    GLName sphereBatchesBuffer;
     unsigned int sphereBatchesCapacity = 0;
-    unsigned int drawArgsBuffer = 0;
-    unsigned int batchCounterBuffer = 0;
-    unsigned int batchCountCopyBuffer = 0;
-    unsigned int drawCommandsBuffer = 0;
-    unsigned int computedInstancesBuffer = 0;
-    unsigned int packedInstancesBuffer = 0;
-    unsigned int commandCounterBuffer = 0;
-    unsigned int simpleDrawArgsBuffer = 0;
+    GLName drawArgsBuffer;
+    GLName batchCounterBuffer;
+    GLName batchCountCopyBuffer;
+    GLName drawCommandsBuffer;
+    GLName computedInstancesBuffer;
+    GLName packedInstancesBuffer;
+    GLName commandCounterBuffer;
+    GLName simpleDrawArgsBuffer;
     // Zero-filled, one per draw command: the multi-draw path builds no transparent spheres.
-    unsigned int transparentSphereCountsBuffer = 0;
+    GLName transparentSphereCountsBuffer;
     QOpenGLBuffer atomVertexBuffer;
     QOpenGLBuffer quadVertexBuffer;
 };
