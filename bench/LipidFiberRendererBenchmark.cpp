@@ -43,8 +43,7 @@ std::unique_ptr<Tavrin> makeCore()
     core->resizeGL(frameWidth, frameHeight);
     core->addShader("computelipidspherebatches", "rendering/quenzel/lipids/computelipidspherebatches.compute");
     core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
-                    "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
-                    "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");
+                    "rendering/quenzel/lipids/renderlipids.fs");
     core->addShader("rendercurveingredients", "rendering/quenzel/strands/rendercurve.vs",
                     "rendering/quenzel/strands/rendercurve.tcs", "rendering/quenzel/strands/rendercurve.tes",
                     "rendering/quenzel/strands/rendercurve.gs", "rendering/quenzel/strands/rendercurve.fs");

@@ -39,8 +39,7 @@ protected:
         core->resizeGL(width, height);
         core->addShader("computelipidspherebatches", "rendering/quenzel/lipids/computelipidspherebatches.compute");
         core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
-                        "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
-                        "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");
+                        "rendering/quenzel/lipids/renderlipids.fs");
         core->addFbo("molecules");
         for (int attachment = 1; attachment < 7; ++attachment)
             core->addColorAttachment("molecules", GL_RGBA32F);
@@ -84,8 +83,8 @@ protected:
         functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, GLuint(buffer));
         functions.glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof(args), args);
         functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-        EXPECT_EQ(1u, args[1]) << "instance count of the draw command";
-        return args[0];
+        EXPECT_EQ(GLuint(3 * LipidRenderer::maxAtomsPerBatch), args[0]) << "vertices of each batch";
+        return args[1];
     }
 
     // Batch records (lipid, type, first atom, atom count) of the last culling pass, sorted.
@@ -283,7 +282,7 @@ TEST_F(LipidRendererGLTest, DrawingIntoAGlFramebufferLeavesTheDefaultOneBound)
     EXPECT_NO_GL_ERROR("drawing by name");
 }
 
-TEST_F(LipidRendererGLTest, LipidsOverTheTessellationLimitAreSplitNotTruncated)
+TEST_F(LipidRendererGLTest, LipidsOverTheBatchSizeAreSplitNotTruncated)
 {
     // All atoms but the last lie on the centre; the last one stands apart where it can be seen.
     std::vector<QVector4D> atoms(5000, QVector4D(0, 0, 0, 1));
@@ -291,14 +290,41 @@ TEST_F(LipidRendererGLTest, LipidsOverTheTessellationLimitAreSplitNotTruncated)
     addLipid(inView, atoms);
     MessageCapture capture;
     renderer->copyDataToGPU();
-    EXPECT_TRUE(capture.contains("LipidRenderer: 1 lipids of more than 4096 atoms are drawn in several patches"))
+    EXPECT_TRUE(capture.contains("LipidRenderer: 1 lipids of more than 64 atoms are drawn in several batches"))
         << capture.texts().join('\n').toStdString();
     renderer->computeLipidSphereBatches(0);
-    const std::vector<std::array<int, 4>> expected = {{0, 0, 0, 4096}, {0, 0, 4096, 904}};
+    std::vector<std::array<int, 4>> expected;
+    for (int first = 0; first < 5000; first += 64)
+        expected.push_back({0, 0, first, std::min(64, 5000 - first)});
     EXPECT_EQ(expected, batches());
     drawFrame();
     EXPECT_NO_GL_ERROR("drawing");
     EXPECT_EQ(QVector4D(4999, 0, 0, 1), pixel(4, pixelOf(inView + QVector3D(20, 0, 0))));
+}
+
+// A wall of 40 x 20 lipids of 200 atoms each (160,000 spheres), every lipid in its own spot:
+// every one of them shows (the batches once went through a tessellation stage that showed about
+// a third of them on this renderer).
+TEST_F(LipidRendererGLTest, EveryLipidOfAFullViewIsDrawn)
+{
+    std::vector<QVector4D> atoms;
+    for (int atom = 0; atom < 200; ++atom)
+        atoms.emplace_back(0.0f, 0.0f, -0.05f * float(atom), 1.0f);
+    std::set<int> placed;
+    for (int column = 0; column < 40; ++column) {
+        for (int row = 0; row < 20; ++row)
+            placed.insert(addLipid(QVector3D(-48.8f + 2.55f * float(column), -25.8f + 2.7f * float(row), -50.0f), atoms));
+    }
+    renderer->copyDataToGPU();
+    drawFrame();
+    EXPECT_NO_GL_ERROR("drawing");
+
+    std::set<int> shown;
+    for (const QVector4D& value : PixelReadback::readAttachment(core->fbo("molecules"), 3)) {
+        if (value.x() >= 0.0f)
+            shown.insert(int(value.x()));
+    }
+    EXPECT_EQ(placed, shown);
 }
 
 TEST_F(LipidRendererGLTest, NoLipidsDispatchNothingAndDrawNothing)

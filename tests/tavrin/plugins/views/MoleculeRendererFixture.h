@@ -85,8 +85,7 @@ protected:
         core->addShader("renderproteins", "rendering/quenzel/proteins/renderproteins.vs",
                         "rendering/quenzel/proteins/renderproteins.fs");
         core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
-                        "rendering/quenzel/lipids/renderlipids.tcs", "rendering/quenzel/lipids/renderlipids.tes",
-                        "rendering/quenzel/lipids/renderlipids.gs", "rendering/quenzel/lipids/renderlipids.fs");
+                        "rendering/quenzel/lipids/renderlipids.fs");
     }
 
     // Appends a lipid the way the molecular loader does; atoms relative to the centre, in Angstrom.

@@ -39,13 +39,16 @@ int atomCountOf(const QVector4D& info)
     return std::max(truncatedInt(info.z()), 0);
 }
 
-// A lipid takes one patch per started maxAtomsPerPatch atoms, and one even when it has none,
+// A lipid takes one batch per started maxAtomsPerBatch atoms, and one even when it has none,
 // so every lipid has its batch record.
-qint64 patchesFor(int atomCount)
+qint64 batchesFor(int atomCount)
 {
-    return std::max<qint64>(1, (qint64(atomCount) + LipidRenderer::maxAtomsPerPatch - 1) /
-                                   LipidRenderer::maxAtomsPerPatch);
+    return std::max<qint64>(1, (qint64(atomCount) + LipidRenderer::maxAtomsPerBatch - 1) /
+                                   LipidRenderer::maxAtomsPerBatch);
 }
+
+// The drawing pass's command before culling: three vertices per atom slot, no batch yet.
+constexpr GLuint emptyBatchDrawCommand[4] = {3 * LipidRenderer::maxAtomsPerBatch, 0, 0, 0};
 
 bool listContains(const std::vector<int>& list, int value)
 {
@@ -91,9 +94,8 @@ void LipidRenderer::createGPUBuffers()
                            &instancePositionsBuffer, &atomPositionsBuffer, &drawArgsBuffer, &batchCounterBuffer})
         *buffer = GLName(GLName::Kind::Buffer);
 
-    const GLuint initialDrawArgs[4] = {0, 1, 0, 0};
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
-    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(initialDrawArgs), initialDrawArgs, GL_DYNAMIC_DRAW);
+    f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(emptyBatchDrawCommand), emptyBatchDrawCommand, GL_DYNAMIC_DRAW);
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 
     f->glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, batchCounterBuffer);
@@ -126,20 +128,20 @@ void LipidRenderer::copyDataToGPU()
     reserveSphereBatches();
 }
 
-// One batch record per lipid, more for lipids split over several patches; the culling program
+// One batch record per lipid, more for lipids split over several batches; the culling program
 // stops at the reserved room, so lipids added after this upload cannot write past the end.
 void LipidRenderer::reserveSphereBatches()
 {
     qint64 wanted = 0;
     int splitLipids = 0;
     for (const QVector4D& info : lipidInstanceInfos) {
-        const qint64 patches = patchesFor(atomCountOf(info));
-        wanted += patches;
-        splitLipids += patches > 1 ? 1 : 0;
+        const qint64 batches = batchesFor(atomCountOf(info));
+        wanted += batches;
+        splitLipids += batches > 1 ? 1 : 0;
     }
     if (splitLipids > 0)
-        qDebug() << "LipidRenderer:" << splitLipids << "lipids of more than" << maxAtomsPerPatch
-                 << "atoms are drawn in several patches";
+        qDebug() << "LipidRenderer:" << splitLipids << "lipids of more than" << maxAtomsPerBatch
+                 << "atoms are drawn in several batches";
     GLint maxBlockBytes = 0;
     gl43()->glGetIntegerv(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &maxBlockBytes);
     const qint64 storable = qint64(maxBlockBytes) / batchRecordBytes;
@@ -240,10 +242,7 @@ void LipidRenderer::resetDrawCommand()
     auto* args = static_cast<GLuint*>(f->glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, 4 * sizeof(GLuint),
                                                           GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (args) {
-        args[0] = 0;
-        args[1] = 1;
-        args[2] = 0;
-        args[3] = 0;
+        std::copy(std::begin(emptyBatchDrawCommand), std::end(emptyBatchDrawCommand), args);
         f->glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
     }
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
@@ -333,9 +332,8 @@ void LipidRenderer::drawLipids()
         f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, sphereBatchesBuffer);
         f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, instancePositionsBuffer);
         f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, atomPositionsBuffer);
-        f->glPatchParameteri(GL_PATCH_VERTICES, 1);
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawArgsBuffer);
-        f->glDrawArraysIndirect(GL_PATCHES, nullptr);
+        f->glDrawArraysIndirect(GL_TRIANGLES, nullptr);
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
     core->releaseShader();

@@ -2,7 +2,7 @@
 
 // Draws the lipids of membranes atom by atom. A compute pass culls the lipids against the view
 // frustum and the cutting plane and writes one batch per surviving lipid with an indirect draw
-// command; each batch is one tessellation patch that expands into one sphere impostor per atom.
+// command; each batch is one instance of camera-facing triangles, one sphere impostor per atom.
 //   - construction, GPU buffers and upload
 //   - culling and drawing passes
 //   - queries: instances, closest instance, representatives, cut-away lists
@@ -29,9 +29,9 @@ class LipidRenderer : public RendererModule
 {
     Q_OBJECT
 public:
-    // Mesa tessellates at most 64 x 64 points per patch (and 64 is the smallest maximum any
-    // OpenGL 4 driver may offer): larger lipids are drawn in several patches.
-    static constexpr int maxAtomsPerPatch = 64 * 64;
+    // A batch is one instance of three vertices per atom slot: larger lipids are drawn in
+    // several batches, so that small ones leave few slots empty.
+    static constexpr int maxAtomsPerBatch = 64;
 
     explicit LipidRenderer(Tavrin* core);
     ~LipidRenderer() override;
