@@ -1,11 +1,11 @@
 // Frame time of the protein renderer at 1280 x 720, for 10k, 100k and 1M instances of two
 // synthetic types (1000 and 5000 atoms, three proxy levels), with level of detail by distance
-// and with every instance drawn in full atoms: the tessellated path (culling and drawing passes)
+// and with every instance drawn in full atoms: the default path (culling and drawing passes)
 // side by side with the multi-draw path (three compute passes and one multi-draw call), the
 // multi-draw path's colour pass, and the occlusion pre-pass on a dense scene of 100k instances
 // with the frames it saves.
 // Instances are stored in Angstrom with the model scale equal to the molecular scaling, so that
-// both paths place them alike. Atoms are drawn with radius 1.5 by the tessellated path and 2 by
+// both paths place them alike. Atoms are drawn with radius 1.5 by the default path and 2 by
 // the multi-draw path, which also gives proxy spheres the level radius instead of their own.
 // Run under an X server (xvfb-run -a ./bench/ProteinRendererBenchmark).
 
@@ -303,7 +303,7 @@ void BM_ProteinOcclusionPrePass(benchmark::State& state)
 
 BENCHMARK(BM_ProteinOcclusionPrePass)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Whole frames of the dense scene with the tessellated path: without occlusion culling (0), and
+// Whole frames of the dense scene with the default path: without occlusion culling (0), and
 // with the pre-pass against the frame before and culling by its flags (1).
 void BM_ProteinDenseFrame(benchmark::State& state)
 {

@@ -1,6 +1,6 @@
 // Protein renderer multi-draw path and colour pass: the draw command table, per-instance levels
 // and packed groups read back from the compute passes, the id image compared with the one of
-// the tessellated path, and colour-pass pixels compared with a CPU computation of the colouring.
+// the default path, and colour-pass pixels compared with a CPU computation of the colouring.
 #include "ProteinRendererFixture.h"
 #include "support/MessageCapture.h"
 #include "support/PixelReadback.h"
@@ -233,7 +233,7 @@ TEST_F(ProteinRendererMultiDrawGLTest, OcclusionFlagsDoNotShortenTheCommands)
 {
     addType(atomsInRow(10), {atomsInRow(5)}, 1.0f);
     renderer->setNumLodLevels(1);
-    // The occlusion pass places instances as the tessellated path does, by the model scale.
+    // The occlusion pass places instances as the default path does, by the model scale.
     setModelScales({0.01f});
     for (int i = 0; i < 3; ++i)
         addInstance(QVector3D(0, 0, -100.0f * float(i + 1)), 0);
@@ -301,13 +301,13 @@ TEST_F(ProteinRendererMultiDrawGLTest, IdImageEqualsTheTessellatedPathsForAnUnsc
     renderer->renderProteinsNew(multiDraw.framebuffer);
     EXPECT_NO_GL_ERROR("multi-draw");
 
-    const QVector<QVector4D> tessellated = PixelReadback::readAttachment(target(), 3);
+    const QVector<QVector4D> defaultPath = PixelReadback::readAttachment(target(), 3);
     const std::vector<GLint> drawn = multiDraw.readIntegerRed(3, width, height);
-    ASSERT_EQ(size_t(tessellated.size()), drawn.size());
+    ASSERT_EQ(size_t(defaultPath.size()), drawn.size());
     std::vector<int> seen;
     int differing = 0;
     for (size_t pixel = 0; pixel < drawn.size(); ++pixel) {
-        differing += int(tessellated[int(pixel)].x()) != drawn[pixel];
+        differing += int(defaultPath[int(pixel)].x()) != drawn[pixel];
         if (drawn[pixel] >= 0 && std::find(seen.begin(), seen.end(), drawn[pixel]) == seen.end())
             seen.push_back(drawn[pixel]);
     }
@@ -316,7 +316,7 @@ TEST_F(ProteinRendererMultiDrawGLTest, IdImageEqualsTheTessellatedPathsForAnUnsc
 }
 
 // An L of four atoms under a rotation about a skew axis, in both layouts of the rotation buffer:
-// both paths draw every atom at the same place. The tessellated path reads the stored vector v as
+// both paths draw every atom at the same place. The default path reads the stored vector v as
 // the quaternion with scalar v.z and vector part (v.w, v.x, v.y); with the scene's layout that is
 // the instance's rotation after a half turn about y, which the CPU check below pins down.
 TEST_F(ProteinRendererMultiDrawGLTest, RotatedAsymmetricInstanceIsDrawnAlikeOnBothPaths)
@@ -340,14 +340,14 @@ TEST_F(ProteinRendererMultiDrawGLTest, RotatedAsymmetricInstanceIsDrawnAlikeOnBo
         renderer->renderProteinsNew(multiDraw.framebuffer);
         EXPECT_NO_GL_ERROR("both paths");
 
-        const QVector<QVector4D> tessellated = PixelReadback::readAttachment(target(), 4);
+        const QVector<QVector4D> defaultPath = PixelReadback::readAttachment(target(), 4);
         const std::vector<GLint> drawn = multiDraw.readIntegerRed(4, width, height);
-        ASSERT_EQ(size_t(tessellated.size()), drawn.size());
+        ASSERT_EQ(size_t(defaultPath.size()), drawn.size());
         int covered = 0;
         int differing = 0;
         for (size_t pixel = 0; pixel < drawn.size(); ++pixel) {
             covered += drawn[pixel] >= 0;
-            differing += int(tessellated[int(pixel)].x()) != drawn[pixel];
+            differing += int(defaultPath[int(pixel)].x()) != drawn[pixel];
         }
         EXPECT_GT(covered, 200);
         EXPECT_LE(differing, covered / 50) << "of " << covered << " covered pixels";
@@ -358,7 +358,7 @@ TEST_F(ProteinRendererMultiDrawGLTest, RotatedAsymmetricInstanceIsDrawnAlikeOnBo
                 const QVector3D centre = position * 0.01f + 0.01f * drawnRotation.rotatedVector(atoms[atom].toVector3D());
                 const QPoint pixel = projectToPixel(centre);
                 const int index = pixel.y() * width + pixel.x();
-                EXPECT_EQ(atom, int(tessellated[index].x())) << "tessellated, atom " << atom;
+                EXPECT_EQ(atom, int(defaultPath[index].x())) << "default path, atom " << atom;
                 EXPECT_EQ(atom, drawn[size_t(index)]) << "multi-draw, atom " << atom;
             }
         }

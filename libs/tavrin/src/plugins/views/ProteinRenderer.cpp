@@ -1868,7 +1868,7 @@ void ProteinRenderer::prepareDrawCommands(bool drawTransparent)
     dispatchCovering(drawCommandCount(), multiDrawGroupSize, "preparedrawcommands");
 }
 
-// Instances stand and molecules take the size they have on the tessellated path: positions
+// Instances stand and molecules take the size they have on the default path: positions
 // times their model's scale and the scene scale when positions are scaled, spheres times the
 // molecular and the scene scale. Positions are in scene units, so the molecular scale alone
 // would pull every instance towards the origin.
