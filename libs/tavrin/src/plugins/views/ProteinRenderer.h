@@ -3,8 +3,9 @@
 // Draws every protein instance of a scene as sphere impostors: atoms near the camera, coarser
 // proxy spheres farther away. Culling, level choice and batching run in a compute pass; each
 // batch of at most 200 spheres is drawn as one instance of 200 camera-facing triangles (vertex
-// and fragment stages only). A second path sorts the instances into one indirect draw command per type and level and draws them all with one
-// multi-draw call, followed by a colour pass over the ids it wrote.
+// and fragment stages only). A second path sorts the instances into one indirect draw command
+// per type and level and draws them all with one multi-draw call, followed by a colour pass over
+// the ids it wrote.
 //   - construction, GPU buffers, upload and level-of-detail settings
 //   - instances: add, remove, positions, rotations, infos, bounding data
 //   - visibility and highlighting
