@@ -45,8 +45,7 @@ std::unique_ptr<Tavrin> makeCore()
     core->addShader("renderlipids", "rendering/quenzel/lipids/renderlipids.vs",
                     "rendering/quenzel/lipids/renderlipids.fs");
     core->addShader("rendercurveingredients", "rendering/quenzel/strands/rendercurve.vs",
-                    "rendering/quenzel/strands/rendercurve.tcs", "rendering/quenzel/strands/rendercurve.tes",
-                    "rendering/quenzel/strands/rendercurve.gs", "rendering/quenzel/strands/rendercurve.fs");
+                    "rendering/quenzel/strands/rendercurve.fs");
     core->addFbo("molecules");
     for (int attachment = 1; attachment < 7; ++attachment)
         core->addColorAttachment("molecules", GL_RGBA32F);

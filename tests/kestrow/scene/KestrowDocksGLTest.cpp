@@ -233,17 +233,38 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesAnOpaquePictureOfWhatIsOnScreen)
             ASSERT_EQ(255, image.pixelColor(x, y).alpha()) << x << "," << y;
 }
 
-TEST_F(KestrowDocksGLTest, ImageEntrySavesAnotherAttachmentWhenTheViewerShowsIt)
+// The viewer may show an id attachment; the saved picture is still the frame's picture,
+// attachment 0, and opaque.
+TEST_F(KestrowDocksGLTest, ImageEntrySavesThePictureWhileTheViewerShowsAnotherAttachment)
 {
     ASSERT_TRUE(QMetaObject::invokeMethod(scene.get(), "showFbo", Q_ARG(QString, "final-frame-combined"), Q_ARG(int, 1)));
     renderFrames({0, 16});
     QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
-    const QImage attachment0 = shown->toImage(true, 0);
-    const QImage attachment1 = shown->toImage(true, 1);
-    ASSERT_NE(attachment0, attachment1) << "the two attachments must differ for this test to tell them apart";
-    answerDialogs("ids.png");
+    const QImage picture = shown->toImage(true, 0).convertToFormat(QImage::Format_ARGB32);
+    const QImage ids = shown->toImage(true, 1).convertToFormat(QImage::Format_ARGB32);
+    answerDialogs("while-ids-shown.png");
     action("Program/Export/Image")->trigger();
-    EXPECT_EQ(attachment1.convertToFormat(QImage::Format_ARGB32), QImage("ids.png").convertToFormat(QImage::Format_ARGB32));
+    const QImage saved = QImage("while-ids-shown.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), saved.size());
+
+    int opaquePixels = 0;
+    int pixelsWhereIdsDiffer = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ASSERT_EQ(255, saved.pixelColor(x, y).alpha()) << x << "," << y;
+            const QColor expected = picture.pixelColor(x, y);
+            if (expected.alpha() != 255)
+                continue;
+            ++opaquePixels;
+            pixelsWhereIdsDiffer += ids.pixel(x, y) != picture.pixel(x, y) ? 1 : 0;
+            const QColor actual = saved.pixelColor(x, y);
+            ASSERT_NEAR(expected.red(), actual.red(), 1) << x << "," << y;
+            ASSERT_NEAR(expected.green(), actual.green(), 1) << x << "," << y;
+            ASSERT_NEAR(expected.blue(), actual.blue(), 1) << x << "," << y;
+        }
+    }
+    EXPECT_GT(opaquePixels, width * height / 2);
+    EXPECT_GT(pixelsWhereIdsDiffer, 0) << "the two attachments must differ for this test to tell them apart";
 }
 
 TEST_F(KestrowDocksGLTest, ImageEntryBeforeTheFirstFrameAndOnAnUnwritablePath)

@@ -1,7 +1,8 @@
 // The sample scene (the sample library of data/modeling/ with the shell model added) at 320 x 180
 // under every switch of the Molecule Renderer form, each set on the dock's form as a user sets it:
 // the scene's output picture shows the molecules, neither empty nor black. The multi-draw path
-// draws as many of the shell's proteins as the default frame does.
+// draws as many of the shell's proteins as the default frame does. Once no protein is translucent
+// any more, the picture is the one that never had translucency.
 #include "ModelingDataFixture.h"
 
 #include "commands/CommandLine.h"
@@ -25,6 +26,7 @@
 #include <QOpenGLFunctions_4_3_Core>
 #include <QSpinBox>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -144,6 +146,14 @@ protected:
             scene->render(time);
     }
 
+    // Frames on a clock that goes on from the last call, so the camera never steps back in time.
+    QVector<QVector4D> pictureAfterFrames()
+    {
+        for (int frame = 0; frame < 2; ++frame, clock += 16)
+            scene->render(clock);
+        return PixelReadback::readAttachment(core->fbo("final-frame-combined"), 0);
+    }
+
     // Instance id per pixel of the frame that drew the molecules: the molecule frame, or the
     // renderer's own frame buffer on the multi-draw path (which leaves the molecule frame's ids clear).
     std::vector<int> instanceIds()
@@ -193,6 +203,7 @@ protected:
         return counts;
     }
 
+    int clock = 0;
     TemporaryWorkingDirectory workDirectory;
     std::unique_ptr<Kestrow> scene;
     std::unique_ptr<CommandLine> commandLine;
@@ -262,5 +273,69 @@ TEST_F(SampleSceneGLTest, NewDrawcallAndDefaultFrameDrawTheSameProteins)
     EXPECT_GE(instances * 10, drawnInstances * 9) << "of " << drawnInstances << " instances in the multi-draw frame";
     EXPECT_GE(pixels * 10, drawnPixels * 9) << "of " << drawnPixels << " molecule pixels in the multi-draw frame";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Translucent, then none
+// ---------------------------------------------------------------------------------------------
+
+int pixelsApart(const QVector<QVector4D>& a, const QVector<QVector4D>& b)
+{
+    int apart = std::abs(a.size() - b.size());
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        apart += nearByte(a[i], b[i]) ? 0 : 1;
+    return apart;
+}
+
+struct TranslucencyCase
+{
+    const char* name;
+    // Whether the frames without translucency have per-instance transparency switched on.
+    bool transparencyFrame;
+};
+
+void PrintTo(const TranslucencyCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SampleSceneTranslucencyGLTest : public SampleSceneGLTest, public ::testing::WithParamInterface<TranslucencyCase>
+{
+protected:
+    void sendToSelections(const char* verb, const char* key, const QVariant& value)
+    {
+        commandLine->sendCommand(Command(nullptr, verb, "selections", key, value));
+    }
+};
+
+// The proteins of one type turn half transparent, then opaque again (and are deselected): the
+// picture is again the one from before, without a trace of the translucent frames.
+TEST_P(SampleSceneTranslucencyGLTest, PictureWithoutTranslucencyEqualsOneThatNeverHadIt)
+{
+    // The occlusion terms take fresh random samples every frame: without them frames repeat exactly.
+    setOnForm("enableSSAO", false);
+    setOnForm("enableTransparency", GetParam().transparencyFrame);
+    pictureAfterFrames();
+    const QVector<QVector4D> neverTranslucent = pictureAfterFrames();
+    ASSERT_EQ(0, pixelsApart(neverTranslucent, pictureAfterFrames())) << "the scene stands still";
+
+    setOnForm("enableTransparency", true);
+    selectTypeOfFirstPlacedProtein();
+    sendToSelections("set", "transparency", 50);
+    const QVector<QVector4D> translucent = pictureAfterFrames();
+    EXPECT_NO_GL_ERROR("translucent frames");
+    ASSERT_GT(pixelsApart(neverTranslucent, translucent), width * height / 100) << "translucency shows";
+
+    sendToSelections("set", "transparency", 0);
+    sendToSelections("action", "deselect", "*");
+    setOnForm("enableTransparency", GetParam().transparencyFrame);
+    EXPECT_EQ(0, pixelsApart(neverTranslucent, pictureAfterFrames()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneTranslucencyGLTest,
+                         ::testing::Values(TranslucencyCase{"TransparencyFrame", true},
+                                           TranslucencyCase{"TransparencyOff", false}),
+                         [](const ::testing::TestParamInfo<TranslucencyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

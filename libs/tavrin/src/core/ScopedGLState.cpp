@@ -2,8 +2,9 @@
 
 #include <QOpenGLContext>
 
-ScopedGLState::ScopedGLState()
+ScopedGLState::ScopedGLState(Exit exitState)
     : gl(QOpenGLContext::currentContext()->functions())
+    , exit(exitState)
 {
     depthTest = gl->glIsEnabled(GL_DEPTH_TEST);
     gl->glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
@@ -15,9 +16,10 @@ ScopedGLState::ScopedGLState()
 
 ScopedGLState::~ScopedGLState()
 {
-    setCapability(GL_DEPTH_TEST, depthTest);
-    gl->glDepthMask(depthMask);
-    setCapability(GL_BLEND, blend);
+    const bool depthWritesOn = exit == Exit::DepthOn || exit == Exit::DepthOnBlendingOff;
+    setCapability(GL_DEPTH_TEST, exit == Exit::AsFound ? depthTest : true);
+    gl->glDepthMask(depthWritesOn ? GLboolean(GL_TRUE) : depthMask);
+    setCapability(GL_BLEND, exit == Exit::DepthOnBlendingOff ? false : blend);
     setCapability(GL_CULL_FACE, cullFace);
     gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));

@@ -208,9 +208,10 @@ void Kestrow::exportRules()
             Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
 }
 
-// Saves the attachment on screen as the screen shows it: laid over the background colour, so the
-// file is opaque. Before the first frame that is the combined frame; a name without an image
-// suffix is written as PNG; a failed save is reported.
+// Saves the picture of the frame buffer on screen, its attachment 0, whichever attachment the
+// viewer shows: laid over the background colour as the screen shows it, so the file is opaque.
+// Before the first frame that is the combined frame; a name without an image suffix is written
+// as PNG; a failed save is reported.
 void Kestrow::exportImage()
 {
     QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
@@ -223,7 +224,7 @@ void Kestrow::exportImage()
         return;
     }
     const bool saved = FileSaver::saveImage(file, QStringLiteral("the image"),
-                                            onBackground(shown->toImage(true, displayedAttachment)));
+                                            onBackground(shown->toImage(true, 0)));
     const QString message = saved ? QStringLiteral("Image saved to %1").arg(file)
                                   : QStringLiteral("Cannot save the image to %1.").arg(file);
     if (saved)

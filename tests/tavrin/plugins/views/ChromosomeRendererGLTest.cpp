@@ -7,6 +7,7 @@
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -93,6 +94,49 @@ TEST_F(ChromosomeRendererGLTest, KeptLociDrawInTheirTerritoryColour)
     // The loci near the centres were not kept.
     for (int attachment = 0; attachment < 5; ++attachment)
         EXPECT_TRUE(PixelReadback::near(pixel(target, attachment, 32, 32), uncovered, 1e-6f)) << attachment;
+}
+
+// As many loci as the program draws from its one patch (65 x 65 lattice points, 8 loci each),
+// one per pixel of a 260 x 130 view: every one of them shows in the id attachment. The patch's
+// 4,225 evaluation points stay far below the 65,536 of one draw after which a software
+// renderer drops tessellated geometry.
+TEST_F(ChromosomeRendererGLTest, EveryLocusOfAFullLoadIsDrawn)
+{
+    constexpr int columns = 260;
+    constexpr int rows = 130;
+    // Loci on the centre come first and stay below the distance threshold; the far ones are kept.
+    QByteArray lociFile;
+    for (int locus = 0; locus < columns * rows; ++locus)
+        lociFile += "0 0 -1000 1\n";
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            lociFile += QByteArray::number(column + 0.5) + ' ' + QByteArray::number(row + 0.5) + " 0 1\n";
+    writeData("chromosome_center_pos.txt", "0 0 -1000\n");
+    writeData("loci_pos.txt", lociFile);
+    writeData("territory-col.txt", "1 0 0\n");
+    addTerritoryProgram();
+    core->resizeGL(columns, rows);
+    core->gl43()->glViewport(0, 0, columns, rows);
+    core->addFbo("full-load");
+    for (int attachment = 0; attachment < 4; ++attachment)
+        core->addColorAttachment("full-load", GL_RGBA32F);
+    makeRenderer("full-load");
+    QMatrix4x4 projection;
+    projection.ortho(0, columns, 0, rows, -10, 10);
+    renderer->setProjectionMatrix(projection);
+    renderer->setScreenSize(QVector2D(columns, rows));
+    renderer->loadTerritories();
+    renderer->render();
+    EXPECT_NO_GL_ERROR("full load");
+
+    std::set<int> shown;
+    for (const QVector4D& identity : PixelReadback::readAttachment(core->fbo("full-load"), 3)) {
+        if (identity.x() == 1.0f)
+            shown.insert(int(identity.y()));
+    }
+    EXPECT_EQ(size_t(columns * rows), shown.size());
+    EXPECT_EQ(0, shown.empty() ? -1 : *shown.begin());
+    EXPECT_EQ(columns * rows - 1, shown.empty() ? -1 : *shown.rbegin());
 }
 
 TEST_F(ChromosomeRendererGLTest, BlobsMoveTerritoriesAndTheFixedCameraGathersThemAtTheOrigin)

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -130,8 +131,7 @@ protected:
         functions.initializeOpenGLFunctions();
         core->resizeGL(width, height);
         core->addShader("rendercurveingredients", "rendering/quenzel/strands/rendercurve.vs",
-                        "rendering/quenzel/strands/rendercurve.tcs", "rendering/quenzel/strands/rendercurve.tes",
-                        "rendering/quenzel/strands/rendercurve.gs", "rendering/quenzel/strands/rendercurve.fs");
+                        "rendering/quenzel/strands/rendercurve.fs");
         core->addFbo("molecules");
         for (int attachment = 1; attachment < 7; ++attachment)
             core->addColorAttachment("molecules", GL_RGBA32F);
@@ -303,22 +303,20 @@ TEST_F(FiberRendererGLTest, SpheresPerSegmentFollowStepsAndSpheresOfTheType)
     EXPECT_NO_GL_ERROR("drawing");
 }
 
-TEST_F(FiberRendererGLTest, SegmentsOverTheTessellationLimitAreLoggedAndSplit)
+// 16 steps of 600 spheres: 9,600 spheres in one segment, more than a tessellated patch could
+// hold, beside a type of one sphere.
+TEST_F(FiberRendererGLTest, SegmentsOfManySpheresAreDrawnWhole)
 {
     addType(4, 0.0f, oneSphere);
     addType(16, 0.0f, std::vector<QVector4D>(size_t(600), QVector4D(0, 0, 0, 0.5f)));
     addFiber(pointsInRow(5), 0);
     addFiber(pointsInRow(4, 5.0f), 1);
-    MessageCapture capture;
     renderer->copyDataToGPU();
-    EXPECT_TRUE(capture.contains("FiberRenderer: type 1 has more than 4096 spheres per segment and is drawn in 3 "
-                                 "patches per segment"))
-        << capture.texts().join('\n').toStdString();
     EXPECT_EQ(2u * 4u + 16u * 600u, spheresDrawn());
 }
 
-// Draws with a geometry stage that stores every sphere centre instead of drawing it, read from
-// a copy of the drawing program's other stages, and compares with the CPU computation.
+// Draws with a copy of the drawing program whose vertex stage also stores every sphere centre
+// (the top corner of its triangle lies two radii above it), and compares with the CPU computation.
 TEST_F(FiberRendererGLTest, SphereCentresMatchTheCpuComputation)
 {
     const std::vector<QVector3D> points = {QVector3D(0, 0, 0), QVector3D(10, 2, 0), QVector3D(20, -1, 3),
@@ -334,41 +332,34 @@ TEST_F(FiberRendererGLTest, SphereCentresMatchTheCpuComputation)
         renderer->curveControlPointNormals[k] = QVector4D(normals[k], 0);
 
     const TemporaryFolder shaderRoot;
-    ASSERT_TRUE(QDir(shaderRoot.path()).mkpath("strands"));
-    for (const char* stage : {"rendercurve.vs", "rendercurve.tcs", "rendercurve.tes"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(":/shaders/rendering/quenzel/strands/") + stage,
-                                shaderRoot.path(QStringLiteral("strands/") + stage)));
-    const auto writeFile = [&](const char* name, const char* text) {
-        shaderRoot.write(QStringLiteral("strands/") + name, text);
-    };
-    writeFile("probe.gs", R"(#version 430
-layout(points) in;
-layout(points, max_vertices = 1) out;
-in SphereData
-{
-    vec4 viewPosition;
-    float radius;
-    vec4 colour;
-    flat int segmentId;
-    flat int fiberId;
-} sphere[];
-layout(std430, binding = 8) buffer Probe { uint written; uint unused[3]; vec4 centres[]; };
+    ASSERT_TRUE(QDir(shaderRoot.path()).mkpath("rendering/quenzel/strands"));
+    const QString strands = QStringLiteral("rendering/quenzel/strands/");
+    for (const char* stage : {"computecurvesegments.compute", "rendercurve.fs"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(":/shaders/") + strands + stage, shaderRoot.path(strands + stage)));
+    QFile vertexStage(QStringLiteral(":/shaders/") + strands + "rendercurve.vs");
+    ASSERT_TRUE(vertexStage.open(QIODevice::ReadOnly));
+    QByteArray probeStage = vertexStage.readAll();
+    ASSERT_EQ(1, probeStage.count("void main()"));
+    probeStage.replace("void main()", "void drawingMain()");
+    probeStage += R"(
+layout(std430, binding = 12) buffer Probe { uint written; uint unused[3]; vec4 centres[]; };
 void main()
 {
-    if (sphere[0].radius <= 0.0)
+    drawingMain();
+    if (gl_VertexID % 3 != 2 || fragment.radius <= 0.0)
         return;
     uint slot = atomicAdd(written, 1u);
     if (slot < uint(centres.length()))
-        centres[slot] = vec4(sphere[0].viewPosition.xyz, float(sphere[0].segmentId));
+        centres[slot] = vec4(fragment.viewPosition - vec3(0.0, 2.0 * fragment.radius * Scale, 0.0),
+                             float(fragment.segmentId));
 }
-)");
-    writeFile("probe.fs", "#version 430\nvoid main()\n{\n}\n");
+)";
+    shaderRoot.write(strands + "probe.vs", probeStage);
 
     Tavrin probeCore(GLTestContext::context());
     probeCore.initializeGL();
     probeCore.setShaderPath(shaderRoot.path());
-    probeCore.addShader("rendercurveingredients", "strands/rendercurve.vs", "strands/rendercurve.tcs",
-                        "strands/rendercurve.tes", "strands/probe.gs", "strands/probe.fs");
+    probeCore.addShader("rendercurveingredients", strands + "probe.vs", strands + "rendercurve.fs");
     probeCore.addFbo("molecules");
     auto* probe = new FiberRenderer(&probeCore);
     setUpView(probe);
@@ -392,7 +383,7 @@ void main()
     functions.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(16 + captured.size() * 16), nullptr, GL_DYNAMIC_READ);
     const GLuint zero[4] = {0, 0, 0, 0};
     functions.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof(zero), zero);
-    functions.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 8, probeBuffer);
+    functions.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 12, probeBuffer);
     functions.glEnable(GL_RASTERIZER_DISCARD);
     probe->renderCurveIngredients(QStringLiteral("molecules"));
     functions.glDisable(GL_RASTERIZER_DISCARD);
@@ -458,6 +449,36 @@ TEST_F(FiberRendererGLTest, DrawnSpheresCarryTheFibreIdAndTypeColour)
     EXPECT_EQ(QVector4D(0, 0, 0, 1), pixel(5, first));
     EXPECT_EQ(QVector4D(0, 1, 0, 1), pixel(3, pixelOf(QVector3D(2.5f, 20, -50))));
     EXPECT_EQ(QVector4D(-1, -1, -1, 0), pixel(3, QPoint(0, 0)));
+}
+
+// A wall of 40 x 20 fibres of one segment each, 16 steps of 8 spheres per segment: 102,400
+// spheres in one draw, each fibre in a spot of its own. Every fibre shows in the id attachment
+// (a tessellated draw once showed only the fibres of its first 65,536 evaluation points here).
+TEST_F(FiberRendererGLTest, EveryFibreOfAFullViewIsDrawn)
+{
+    addType(16, 0.0f, std::vector<QVector4D>(8, QVector4D(0, 0, 0, 0.5f)));
+    std::set<int> placed;
+    for (int column = 0; column < 40; ++column) {
+        for (int row = 0; row < 20; ++row) {
+            const QVector3D centre(-48.8f + 2.5f * float(column), -25.8f + 2.7f * float(row), -50.0f);
+            std::vector<QVector3D> points;
+            for (float x : {-0.75f, -0.25f, 0.25f, 0.75f})
+                points.push_back(centre + QVector3D(x, 0, 0));
+            placed.insert(addFiber(points, 0));
+        }
+    }
+    renderer->copyDataToGPU();
+    clearFrame();
+    renderer->renderCurveIngredients(QStringLiteral("molecules"));
+    EXPECT_NO_GL_ERROR("drawing");
+
+    std::set<int> shown;
+    for (const QVector4D& value : PixelReadback::readAttachment(core->fbo("molecules"), 3)) {
+        if (value.x() >= 0.0f)
+            shown.insert(int(value.x()));
+    }
+    EXPECT_EQ(placed.size(), shown.size());
+    EXPECT_EQ(placed, shown);
 }
 
 TEST_F(FiberRendererGLTest, DrawingIntoAGlFramebufferLeavesTheDefaultOneBound)

@@ -13,9 +13,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <functional>
 #include <imgui.h>
@@ -144,12 +146,64 @@ TEST_F(MoleculeRendererCommandsGLTest, RenderAnswersWithTheMoleculeImage)
     EXPECT_NEAR(background.z(), centre.blueF(), 0.01);
 }
 
-TEST_F(MoleculeRendererCommandsGLTest, FormControlsReachTheSettingsTheirLabelsName)
+// "cutPlane" switches the occlusion-buffer view, its number read as a boolean by QVariant's rules
+// (rounded to the nearest whole number, then anything but 0 shows it); "showOcclusionBuffer" is a
+// key that nothing takes.
+TEST_F(MoleculeRendererCommandsGLTest, CutPlaneKeySwitchesTheOcclusionBufferView)
 {
-    renderer->getProteinRenderer()->setShowOcclusionBuffer(false);
-    send("set", "moleculerenderer", Args{{"showOcclusionBuffer", true}, {"cutPlane", 2.5}});
-    EXPECT_TRUE(renderer->getProteinRenderer()->getShowOcclusionBuffer());
-    EXPECT_FLOAT_EQ(2.5f, renderer->getProteinRenderer()->getCutPlaneTest());
+    struct Case
+    {
+        const char* name;
+        bool shownBefore;
+        Args args;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"cut plane 2.5 shows it", false, Args{{"cutPlane", 2.5}}, true},
+        {"cut plane 16 shows it", false, Args{{"cutPlane", 16.0}}, true},
+        {"cut plane 0.4 rounds to 0 and hides it", true, Args{{"cutPlane", 0.4}}, false},
+        {"cut plane 0 hides it", true, Args{{"cutPlane", 0.0}}, false},
+        {"show occlusion buffer on changes nothing", false, Args{{"showOcclusionBuffer", true}}, false},
+        {"show occlusion buffer off changes nothing", true, Args{{"showOcclusionBuffer", false}}, true},
+    };
+    ProteinRenderer* proteins = renderer->getProteinRenderer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proteins->setShowOcclusionBuffer(c.shownBefore);
+        const float cutPlaneTest = proteins->getCutPlaneTest();
+        send("set", "moleculerenderer", c.args);
+        EXPECT_EQ(c.shownAfter, proteins->getShowOcclusionBuffer());
+        EXPECT_FLOAT_EQ(cutPlaneTest, proteins->getCutPlaneTest()) << "the cut test value is the overlay's own";
+    }
+}
+
+// A user types a number into the "Cut Plane" field of the form: the dispatcher carries it to the
+// renderer, which shows the occlusion buffer until the field is back at 0.
+TEST_F(MoleculeRendererCommandsGLTest, CutPlaneFieldOfTheFormReachesTheRenderer)
+{
+    CommandLine commandLine(core.get());
+    commandLine.init();
+    std::unique_ptr<CommandLineWidget> console(commandLine.getWidget());
+    renderer->createWidget();
+    std::unique_ptr<MoleculeRendererWidget> form(renderer->getWidget());
+    commandLine.registerICommand(form.get());
+    commandLine.registerICommand(renderer.get());
+    auto* field = form->findChild<QDoubleSpinBox*>("cutPlane");
+    ASSERT_NE(nullptr, field);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(field->toolTip().isEmpty());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    ProteinRenderer* proteins = renderer->getProteinRenderer();
+    ASSERT_FALSE(proteins->getShowOcclusionBuffer());
+
+    field->setValue(3.0);
+    EXPECT_TRUE(proteins->getShowOcclusionBuffer());
+    field->setValue(0.0);
+    EXPECT_FALSE(proteins->getShowOcclusionBuffer());
 }
 
 TEST_F(MoleculeRendererCommandsGLTest, NothingFadesBeforeTheFirstFadeStarts)

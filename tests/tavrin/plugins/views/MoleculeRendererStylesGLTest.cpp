@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"computeOcclusionColling", true}, {"useOcclusionCulling", true}}, false},
                       SwitchCase{"ShowDepth", {{"showDepth", true}}, false},
                       SwitchCase{"ShowOcclusionBuffer", {{"showOcclusionBuffer", true}}, false},
+                      SwitchCase{"CutPlane", {{"cutPlane", 2.0}}, false},
                       SwitchCase{"VisibilityFlagToCull", {{"visibilityFlagToCull", 5}}, false},
                       SwitchCase{"NewDrawcall", {{"newDrawcall", true}}, false},
                       SwitchCase{"NewDrawcallWithoutSsao", {{"newDrawcall", true}, {"enableSSAO", false}}, false},

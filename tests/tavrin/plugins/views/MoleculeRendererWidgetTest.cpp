@@ -66,9 +66,12 @@ TEST_F(MoleculeRendererWidgetTest, FormHoldsTheBoundControlsInTheirInitialState)
     EXPECT_EQ(99, control<QSpinBox>("visibilityFlagToCull")->maximum());
     EXPECT_EQ(3, control<QDoubleSpinBox>("cutPlane")->decimals());
     EXPECT_DOUBLE_EQ(16.0, control<QDoubleSpinBox>("cutPlane")->maximum());
-    // The value reaches a cut test that no cutting plane drives: the field says so instead of taking it.
-    EXPECT_FALSE(control<QDoubleSpinBox>("cutPlane")->isEnabled());
-    EXPECT_TRUE(control<QDoubleSpinBox>("cutPlane")->toolTip().startsWith("No effect"));
+    EXPECT_DOUBLE_EQ(0.0, control<QDoubleSpinBox>("cutPlane")->minimum());
+    EXPECT_DOUBLE_EQ(1.0, control<QDoubleSpinBox>("cutPlane")->singleStep());
+    EXPECT_DOUBLE_EQ(0.0, control<QDoubleSpinBox>("cutPlane")->value());
+    EXPECT_TRUE(control<QDoubleSpinBox>("cutPlane")->isEnabled());
+    EXPECT_TRUE(control<QLabel>("label_13")->isEnabled());
+    EXPECT_TRUE(control<QDoubleSpinBox>("cutPlane")->toolTip().isEmpty());
     EXPECT_EQ("Statuses", control<QGroupBox>("statusesGroup")->title());
     EXPECT_EQ("Enable per-instance transparency", control<QLabel>("enableAlphaLabel")->text());
     for (const char* status : {"mFadeCurrentAlpha", "cutPlanePosition", "cutPlaneNormal", "mCutPlaneCurrentPerc",

@@ -26,6 +26,11 @@
 namespace {
 
 constexpr int drawBufferCount = 6;
+// A segment's record: segment, fibre and type ids, then its 16 step parameters.
+constexpr qint64 segmentRecordBytes = 5 * 16;
+constexpr int segmentsPerWorkGroup = 64;
+// A draw command: vertex count, instance count, first vertex, base instance.
+constexpr int drawCommandWords = 4;
 // Radius of the records that queries return, in scene units.
 constexpr float instanceRadius = 0.01f;
 
@@ -59,6 +64,8 @@ FiberRenderer::FiberRenderer(Tavrin* core)
 {
     createGPUBuffers();
     setDefaultLodParams();
+    core->addShader(QStringLiteral("computecurvesegments"),
+                    QStringLiteral("rendering/quenzel/strands/computecurvesegments.compute"));
 }
 
 FiberRenderer::~FiberRenderer() = default;
@@ -68,7 +75,7 @@ void FiberRenderer::createGPUBuffers()
     for (GLName* buffer : {&controlPointsBuffer, &controlPointNormalsBuffer, &controlPointInfosBuffer,
                            &curveIngredientInfosBuffer, &curveIngredientColorsBuffer, &curveIngredientAtomsBuffer,
                            &curveIngredientAtomCountBuffer, &curveIngredientAtomStartBuffer,
-                           &fiberInstanceInfosBuffer})
+                           &fiberInstanceInfosBuffer, &segmentRecordsBuffer, &drawCommandsBuffer, &typeRecordsBuffer})
         *buffer = GLName(GLName::Kind::Buffer);
 }
 
@@ -106,33 +113,72 @@ void FiberRenderer::copyDataToGPU()
     upload(curveIngredientAtomStart, curveIngredientAtomStartBuffer);
     upload(curveIngredientAtomCount, curveIngredientAtomCountBuffer);
     upload(fiberInstanceInfos, fiberInstanceInfosBuffer);
-    updatePatchesPerSegment();
+    updateSphereVertexCounts();
+    updateSegmentRuns();
 }
 
-int FiberRenderer::patchesPerSegmentFor(int type) const
+void FiberRenderer::updateSphereVertexCounts()
 {
-    const qint64 steps = std::clamp(truncatedInt(curveIngredientInfos[size_t(type)].x()), 0, maxStepsPerSegment);
-    const qint64 points = steps * std::max(curveIngredientAtomCount[size_t(type)], 0);
-    return int(std::max<qint64>(1, (points + maxPointsPerPatch - 1) / maxPointsPerPatch));
-}
-
-void FiberRenderer::updatePatchesPerSegment()
-{
-    patchesPerSegment = 1;
     const size_t types = std::min(curveIngredientInfos.size(), curveIngredientAtomCount.size());
+    sphereVertexCounts.assign(types, 0);
+    const qint64 mostVertices = qint64(std::numeric_limits<GLint>::max()) / 3 * 3;
     for (size_t type = 0; type < types; ++type) {
-        const int patches = patchesPerSegmentFor(int(type));
-        if (patches > 1)
-            qDebug() << "FiberRenderer: type" << int(type) << "has more than" << maxPointsPerPatch
-                     << "spheres per segment and is drawn in" << patches << "patches per segment";
-        patchesPerSegment = std::max(patchesPerSegment, patches);
+        const qint64 steps = std::clamp(truncatedInt(curveIngredientInfos[type].x()), 0, maxStepsPerSegment);
+        const qint64 spheres = std::max(curveIngredientAtomCount[type], 0);
+        sphereVertexCounts[type] = GLuint(std::min(3 * steps * spheres, mostVertices));
     }
+}
+
+// Splits the segments into runs and gives each type room for a record per segment of the run
+// that names it (the type of the segment's second control point). The compute pass keeps only
+// the segments that draw, so the room is never short, and it never writes past it.
+void FiberRenderer::updateSegmentRuns()
+{
+    segmentRuns.clear();
+    const int types = int(sphereVertexCounts.size());
+    const int segments = int(std::max<qint64>(qint64(std::min(curveControlPoints.size(),
+                                                              curveControlPointInfos.size())) - 3, 0));
+    qint64 mostRecords = 0;
+    for (int first = 0; first < segments; first += maxSegmentsPerRun) {
+        SegmentRun run{first, std::min(segments, first + maxSegmentsPerRun), std::vector<int>(size_t(2 * types), 0)};
+        for (int segment = run.firstSegment; segment < run.endSegment; ++segment) {
+            const int type = truncatedInt(curveControlPointInfos[size_t(segment + 1)].y());
+            if (type >= 0 && type < types)
+                ++run.typeRecords[size_t(2 * type + 1)];
+        }
+        int records = 0;
+        for (int type = 0; type < types; ++type) {
+            run.typeRecords[size_t(2 * type)] = records;
+            records += run.typeRecords[size_t(2 * type + 1)];
+        }
+        mostRecords = std::max<qint64>(mostRecords, records);
+        segmentRuns.push_back(std::move(run));
+    }
+    resizeSegmentRecords(mostRecords);
+}
+
+void FiberRenderer::resizeSegmentRecords(qint64 records)
+{
+    if (records <= segmentRecordCapacity)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, segmentRecordsBuffer);
+    f->glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records * segmentRecordBytes), nullptr, GL_DYNAMIC_COPY);
+    f->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    if (const GLenum error = f->glGetError()) {
+        qWarning() << "FiberRenderer: no room for the step parameters of" << records << "segments, GL error"
+                   << error;
+        segmentRecordCapacity = 0;
+        return;
+    }
+    segmentRecordCapacity = records;
 }
 
 void FiberRenderer::copyFiberInfoBufferToGPU()
 {
     core->copyArrayToBuffer(curveControlPointInfos, controlPointInfosBuffer, GL_SHADER_STORAGE_BUFFER,
                             GL_STATIC_READ);
+    updateSegmentRuns();
 }
 
 void FiberRenderer::uploadFiberInstanceInfos()
@@ -205,32 +251,79 @@ void FiberRenderer::selectDrawBuffers()
     gl43()->glDrawBuffers(drawBufferCount, attachments);
 }
 
-// Segment s is the patch of vertex s; every instance of the draw is one more patch of each
-// segment, for types with more spheres per segment than one patch tessellates.
+// Run by run: the compute pass appends a record for each segment that draws to the records of
+// its type and counts it as one more instance of that type's draw command; then one draw per
+// type makes three vertices for each of its spheres per instance. A run of patches of one draw
+// through a tessellation stage drew only its first 65,536 points on a software renderer.
 void FiberRenderer::drawSegments()
 {
+    QOpenGLShaderProgram* segmentsProgram = core->shader(QStringLiteral("computecurvesegments"));
     QOpenGLShaderProgram* program = core->shader(QStringLiteral("rendercurveingredients"));
-    if (!program)
+    if (!segmentsProgram || !program || segmentRecordCapacity <= 0) {
+        core->releaseShader();
         return;
-    if (program->bind()) {
-        QOpenGLFunctions_4_3_Core* f = gl43();
-        program->setUniformValue("modelViewMatrix", modelViewMatrix);
-        program->setUniformValue("projectionMatrix", projectionMatrix);
-        program->setUniformValue("Scale", molecularScaling);
-        program->setUniformValue("CutPlane", MathHelper::makePlaneEquation(cutPlane.normal, cutPlane.position));
-        const unsigned int storage[] = {controlPointsBuffer,         controlPointNormalsBuffer,
-                                        controlPointInfosBuffer,     curveIngredientInfosBuffer,
-                                        curveIngredientColorsBuffer, curveIngredientAtomsBuffer,
-                                        curveIngredientAtomCountBuffer, curveIngredientAtomStartBuffer};
-        for (unsigned int binding = 0; binding < sizeof(storage) / sizeof(storage[0]); ++binding)
-            f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, storage[binding]);
-        const GLsizei segments = GLsizei(std::max<qint64>(qint64(curveControlPoints.size()) - 1, 0));
-        if (segments > 0) {
-            f->glPatchParameteri(GL_PATCH_VERTICES, 1);
-            f->glDrawArraysInstanced(GL_PATCHES, 0, segments, patchesPerSegment);
-        }
+    }
+    for (const SegmentRun& run : segmentRuns) {
+        findSegmentsOfRun(run);
+        drawSpheresOfRun(program, run);
     }
     core->releaseShader();
+}
+
+bool FiberRenderer::bindStorageFor(QOpenGLShaderProgram* program)
+{
+    if (!program->bind())
+        return false;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    const unsigned int storage[] = {controlPointsBuffer,         controlPointNormalsBuffer,
+                                    controlPointInfosBuffer,     curveIngredientInfosBuffer,
+                                    curveIngredientColorsBuffer, curveIngredientAtomsBuffer,
+                                    curveIngredientAtomCountBuffer, curveIngredientAtomStartBuffer,
+                                    segmentRecordsBuffer,        drawCommandsBuffer,
+                                    typeRecordsBuffer};
+    for (unsigned int binding = 0; binding < sizeof(storage) / sizeof(storage[0]); ++binding)
+        f->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, storage[binding]);
+    program->setUniformValue("Scale", molecularScaling);
+    return true;
+}
+
+void FiberRenderer::findSegmentsOfRun(const SegmentRun& run)
+{
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    std::vector<GLuint> commands(sphereVertexCounts.size() * drawCommandWords, 0);
+    for (size_t type = 0; type < sphereVertexCounts.size(); ++type)
+        commands[type * drawCommandWords] = sphereVertexCounts[type];
+    core->copyArrayToBuffer(commands, drawCommandsBuffer, GL_SHADER_STORAGE_BUFFER, GL_DYNAMIC_COPY);
+    core->copyArrayToBuffer(run.typeRecords, typeRecordsBuffer, GL_SHADER_STORAGE_BUFFER, GL_DYNAMIC_COPY);
+    QOpenGLShaderProgram* program = core->shader(QStringLiteral("computecurvesegments"));
+    if (!bindStorageFor(program))
+        return;
+    program->setUniformValue("RunStart", run.firstSegment);
+    program->setUniformValue("RunEnd", run.endSegment);
+    program->setUniformValue("CutPlane", MathHelper::makePlaneEquation(cutPlane.normal, cutPlane.position));
+    // The previous run's draws read the records that this pass overwrites.
+    f->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+    const int segments = run.endSegment - run.firstSegment;
+    f->glDispatchCompute(GLuint((segments + segmentsPerWorkGroup - 1) / segmentsPerWorkGroup), 1, 1);
+    f->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+}
+
+void FiberRenderer::drawSpheresOfRun(QOpenGLShaderProgram* program, const SegmentRun& run)
+{
+    if (!bindStorageFor(program))
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    program->setUniformValue("modelViewMatrix", modelViewMatrix);
+    program->setUniformValue("projectionMatrix", projectionMatrix);
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommandsBuffer);
+    for (size_t type = 0; type < sphereVertexCounts.size(); ++type) {
+        if (sphereVertexCounts[type] == 0 || run.typeRecords[2 * type + 1] == 0)
+            continue;
+        program->setUniformValue("RecordStart", run.typeRecords[2 * type]);
+        const auto offset = static_cast<uintptr_t>(type * drawCommandWords * sizeof(GLuint));
+        f->glDrawArraysIndirect(GL_TRIANGLES, reinterpret_cast<const void*>(offset));
+    }
+    f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
 void FiberRenderer::render()

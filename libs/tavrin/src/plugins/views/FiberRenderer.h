@@ -1,9 +1,10 @@
 #pragma once
 
 // Draws curve ingredients (fibres such as RNA strands) as repeat units along a cubic curve
-// through their control points. Each segment between two control points is one tessellation
-// patch that places the type's spheres at steps of equal arc length, oriented by the
-// interpolated normal and twisted step by step; each sphere becomes a camera-facing impostor.
+// through their control points. Each frame a compute pass finds, for every segment between two
+// control points, the curve parameters of its steps of equal arc length; the drawing pass then
+// places the type's spheres at those steps, oriented by the interpolated normal and twisted step
+// by step, each sphere a camera-facing impostor made in the vertex stage.
 //   - construction, GPU buffers and upload
 //   - drawing pass
 //   - queries: positions, instances, representatives, filters and cut-away lists
@@ -22,6 +23,7 @@
 #include <map>
 #include <vector>
 
+class QOpenGLShaderProgram;
 class SceneGraph;
 struct MoleculeInstance;
 
@@ -29,10 +31,10 @@ class FiberRenderer : public RendererModule
 {
     Q_OBJECT
 public:
-    // Mesa tessellates at most 64 x 64 points per patch (and 64 is the smallest maximum any
-    // OpenGL 4 driver may offer): segments of more spheres are drawn in several patches.
-    static constexpr int maxPointsPerPatch = 64 * 64;
     static constexpr int maxStepsPerSegment = 16;
+    // Segments whose step parameters one compute pass finds and whose spheres the draws after it
+    // place; longer fibres take several such runs, so the record buffer stays a few megabytes.
+    static constexpr int maxSegmentsPerRun = 1 << 16;
 
     explicit FiberRenderer(Tavrin* core);
     ~FiberRenderer() override;
@@ -117,8 +119,19 @@ private:
     bool isControlPointId(int controlPoint, const char* operation) const;
     bool isFiberId(int fiber, const char* operation) const;
     float scaling() const;
-    int patchesPerSegmentFor(int type) const;
-    void updatePatchesPerSegment();
+    struct SegmentRun
+    {
+        int firstSegment;
+        int endSegment;
+        // Per type: first record and room for records; the segments of the run that name the type.
+        std::vector<int> typeRecords;
+    };
+    void updateSegmentRuns();
+    void updateSphereVertexCounts();
+    void resizeSegmentRecords(qint64 records);
+    bool bindStorageFor(QOpenGLShaderProgram* program);
+    void findSegmentsOfRun(const SegmentRun& run);
+    void drawSpheresOfRun(QOpenGLShaderProgram* program, const SegmentRun& run);
     void uploadFiberInstanceInfos();
     void selectDrawBuffers();
     void drawSegments();
@@ -132,12 +145,19 @@ private:
     GLName curveIngredientAtomCountBuffer;
     GLName curveIngredientAtomStartBuffer;
     GLName fiberInstanceInfosBuffer;
+    // Found each frame: the step parameters of each drawn segment, grouped by type, and per type
+    // the draw command whose instances they are.
+    GLName segmentRecordsBuffer;
+    GLName drawCommandsBuffer;
+    GLName typeRecordsBuffer;
     float molecularScaling = 5e-5f;
     int numLodLevels = 0;
     int manualLodLevel = 0;
     bool somethingIsHighlighted = false;
     SceneGraph* sceneGraph = nullptr;
     CutPlane cutPlane;
-    // Patches drawn per segment, enough for the type with the most spheres per segment.
-    int patchesPerSegment = 1;
+    std::vector<SegmentRun> segmentRuns;
+    // Per type: three vertices for each sphere and step of a segment.
+    std::vector<GLuint> sphereVertexCounts;
+    qint64 segmentRecordCapacity = 0;
 };

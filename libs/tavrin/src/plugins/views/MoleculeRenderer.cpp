@@ -71,8 +71,8 @@ const FramebufferSpec intermediateFramebuffers[] = {
     {"secondaryParts-shaded", 0},
 };
 
-const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
-                              GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5};
+const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
+                              GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7};
 
 // Only a raised error is worth a line: resizes come once per frame while a window edge is dragged.
 void logGlError(QOpenGLFunctions_4_3_Core* f)
@@ -370,6 +370,7 @@ void MoleculeRenderer::render()
 void MoleculeRenderer::renderNewDrawcallFrame()
 {
     clearFrame();
+    clearTransparentLayer();
     // The multi-draw path draws every protein as primary: no secondary parts in this frame.
     drawSecondaryParts(false, false);
     if (manualFramebuffer == 0) {
@@ -402,7 +403,7 @@ void MoleculeRenderer::renderTransparencyFrame()
     clearFrameUnlessProteinsClearIt();
     const bool translucent = !proteinRenderer->dataEmpty() && proteinRenderer->hasTranslucentInstances();
     if (!translucent)
-        clearMoleculeLayout(fboKey + "-alpha", "transparency");
+        clearTransparentLayer();
     drawMolecules(translucent);
     postProcess(fboKey, translucent);
 }
@@ -414,6 +415,7 @@ void MoleculeRenderer::renderDefaultFrame()
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
     clearFrameUnlessProteinsClearIt();
+    clearTransparentLayer();
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
     postProcess(fboKey, false);
@@ -568,8 +570,20 @@ void MoleculeRenderer::clearFrameUnlessProteinsClearIt()
         clearFrame();
 }
 
-// Clears the colour and id attachments 0 to 5 to "nothing drawn" (-1, the colour to 0) and the depth.
-void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass)
+// The layer composition reads the transparent layer in every frame, its colour and its opacity
+// attachment 6 alike: a frame that draws no translucent molecule must leave every attachment
+// cleared, or the last translucent picture keeps showing over the molecules.
+void MoleculeRenderer::clearTransparentLayer()
+{
+    const QString name = fboKey + "-alpha";
+    QOpenGLFramebufferObject* framebuffer = requireFbo(name, "transparency");
+    if (framebuffer)
+        clearMoleculeLayout(name, "transparency", int(framebuffer->textures().size()));
+}
+
+// Clears the first colour and id attachments (0 to 5 unless told) to "nothing drawn" (-1, the
+// colour to 0) and the depth.
+void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass, int attachments)
 {
     QOpenGLFramebufferObject* framebuffer = requireFbo(name, pass);
     if (!framebuffer)
@@ -577,7 +591,8 @@ void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass
     PassTimer::Scope timed(core->passTimer(), QStringLiteral("molecule clear"));
     QOpenGLFunctions_4_3_Core* f = gl43();
     framebuffer->bind();
-    f->glDrawBuffers(6, drawBuffers);
+    const int maxAttachments = int(sizeof(drawBuffers) / sizeof(drawBuffers[0]));
+    f->glDrawBuffers(std::clamp(attachments, 1, maxAttachments), drawBuffers);
     f->glClearColor(-1.0f, -1.0f, -1.0f, 0.0f);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     framebuffer->release();
@@ -605,7 +620,7 @@ void MoleculeRenderer::copyManualFBOtoMain(QString target)
     if (!destination || !bindProgram("debug-molecules-fbo-copy", "copyManualFBOtoMain"))
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthOn);
     destination->bind();
     f->glDrawBuffers(6, drawBuffers);
     f->glDisable(GL_DEPTH_TEST);
@@ -782,7 +797,7 @@ void MoleculeRenderer::addGhostedParts(unsigned int mainTexture, unsigned int id
     if (!destination || !bindProgram("simple-ghosting", "ghosting"))
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthOnBlendingOff);
     destination->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -812,7 +827,7 @@ void MoleculeRenderer::addSecondaryPartsContoured(QOpenGLFramebufferObject* main
     if (!destination || !styled)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthOnBlendingOff);
     destination->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -876,7 +891,7 @@ void MoleculeRenderer::prepareContourRegions(unsigned int instanceTexture, int l
     if (labelingInfoBuffer == 0)
         ensureEmptyLabelingInfoBuffer();
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthTestOn);
     destination->bind();
     f->glDisable(GL_DEPTH_TEST);
     f->glDrawBuffers(2, drawBuffers);
@@ -910,7 +925,7 @@ void MoleculeRenderer::performFadingInfoFinalFrame(QString source, QString targe
     if (!molecules || !copy || !saved || !sourceFbo || !destination)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthOn);
     copy->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT1);
     f->glDisable(GL_DEPTH_TEST);
@@ -953,7 +968,7 @@ void MoleculeRenderer::copyPostProcessedImageToResultFBO2()
     if (!molecules || !copy || !saved || !styled)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    const ScopedGLState savedState;
+    const ScopedGLState savedState(ScopedGLState::Exit::DepthOn);
     copy->bind();
     f->glDrawBuffer(GL_COLOR_ATTACHMENT1);
     f->glDisable(GL_DEPTH_TEST);
@@ -1034,12 +1049,10 @@ void MoleculeRenderer::applySetting(const QString& key, const QVariant& value)
         proteinRenderer->setGhosting(value.toBool());
     else if (key == "showDepth")
         proteinRenderer->setShowDepth(value.toBool());
-    // The form's "Show Occlusion Buffer" box and "Cut Plane" number reach the protein renderer's
-    // settings of those names: the occlusion-buffer view and its cut-plane value (0 to 16).
-    else if (key == "showOcclusionBuffer")
-        proteinRenderer->setShowOcclusionBuffer(value.toBool());
+    // The form's "Cut Plane" number switches the occlusion-buffer view: 0 hides it, 1 to 16 show it.
+    // Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes.
     else if (key == "cutPlane")
-        proteinRenderer->setCutPlaneTest(value.toFloat());
+        proteinRenderer->setShowOcclusionBuffer(value.toBool());
     else if (key == "enableSSAO")
         enableSSAO = value.toBool();
     else if (key == "enableContours")

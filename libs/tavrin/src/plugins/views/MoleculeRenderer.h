@@ -236,7 +236,8 @@ private:
     void drawMolecules(bool withTransparentTwin);
     bool secondaryPartsStyled();
     void drawSecondaryParts(bool styled, bool withTransparentTwin);
-    void clearMoleculeLayout(const QString& name, const char* pass = "secondary parts");
+    void clearMoleculeLayout(const QString& name, const char* pass = "secondary parts", int attachments = 6);
+    void clearTransparentLayer();
     void clearOcclusionTerms();
     void shade(unsigned int colour, unsigned int atomIds, unsigned int instanceIds, unsigned int depth,
                bool somethingSelected, QVector4D clearColour, const QString& target);
