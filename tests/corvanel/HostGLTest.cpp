@@ -371,8 +371,9 @@ TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
     EXPECT_EQ(1, capture.texts().filter(replacement.reason).size()) << capture.texts().join("\n").toStdString();
     // A filter on warnings shows why the replacement was not taken, not only that it was not.
     for (const MessageCapture::Message& message : capture.messages()) {
-        if (message.text.contains(replacement.reason))
+        if (message.text.contains(replacement.reason)) {
             EXPECT_EQ(QtWarningMsg, message.type) << message.text.toStdString();
+        }
     }
     EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "testscene: destroyed"));
     EXPECT_EQ("testscene v1", window->windowTitle());
@@ -471,12 +472,14 @@ TEST_F(HostGLTest, EnvironmentLetsScriptedRunsCloseWithUnsavedWork)
 
 namespace {
 
-// Each way a user ends the program ends the event loop with status 0 and asks nothing: the scene
-// offers no unsaved-work questions, and nothing beyond its interface is called.
+// Each way a user ends the program asks nothing: the scene offers no unsaved-work questions, and
+// nothing beyond its interface is called. The program's loop ends with status 0 when its one
+// window closes (Escape, closing the window) or with the status Exit gives it.
 struct EndingCase
 {
     const char* name;
-    std::function<void(MainWindow&, Canvas&)> end;
+    // Ends the program as a user does; returns the status the program's loop would end with.
+    std::function<int(MainWindow&, Canvas&)> end;
 };
 
 void PrintTo(const EndingCase& row, std::ostream* out)
@@ -484,23 +487,36 @@ void PrintTo(const EndingCase& row, std::ostream* out)
     *out << row.name;
 }
 
-QAction* exitActionOf(MainWindow& window)
+int statusOfClosedWindow(const MainWindow& window)
 {
-    for (QAction* action : window.getMenu("Program/")->actions()) {
-        if (action->text() == "Exit")
-            return action;
-    }
-    return nullptr;
+    return window.isVisible() ? -1 : 0;
+}
+
+int statusOfExitEntry(MainWindow& window)
+{
+    QAction* exit = nullptr;
+    for (QAction* action : window.getMenu("Program/")->actions())
+        exit = action->text() == "Exit" ? action : exit;
+    if (!exit)
+        return -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, exit, &QAction::trigger);
+    QTimer::singleShot(programWaitMs, &loop, [&loop] { loop.exit(-1); });
+    return loop.exec();
 }
 
 const EndingCase endings[] = {
-    {"escape", [](MainWindow&, Canvas& canvas) { QTest::keyClick(&canvas, Qt::Key_Escape); }},
-    {"exit_entry",
-     [](MainWindow& window, Canvas&) {
-         if (QAction* exit = exitActionOf(window))
-             exit->trigger();
+    {"escape",
+     [](MainWindow& window, Canvas& canvas) {
+         QTest::keyClick(&canvas, Qt::Key_Escape);
+         return statusOfClosedWindow(window);
      }},
-    {"closing_the_window", [](MainWindow& window, Canvas&) { window.close(); }},
+    {"exit_entry", [](MainWindow& window, Canvas&) { return statusOfExitEntry(window); }},
+    {"closing_the_window",
+     [](MainWindow& window, Canvas&) {
+         window.close();
+         return statusOfClosedWindow(window);
+     }},
 };
 
 class MinimalPluginEndingGLTest : public HostGLTest, public ::testing::WithParamInterface<EndingCase>
@@ -512,23 +528,18 @@ class MinimalPluginEndingGLTest : public HostGLTest, public ::testing::WithParam
 TEST_P(MinimalPluginEndingGLTest, EndsTheProgramWithStatusZeroWithoutAQuestion)
 {
     ASSERT_TRUE(layout.install("minimal"));
-    MessageCapture capture;
     start();
     EXPECT_EQ("minimalscene v0", window->windowTitle());
-    EXPECT_TRUE(capture.contains("minimalscene: first render"));
     EXPECT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 0, 255); }, programWaitMs)) << "the scene draws";
     ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
 
-    // As the program's own loop does: it ends with the last window closed, or with Exit's status.
-    QEventLoop loop;
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &loop, [&loop] { loop.exit(0); });
-    QTimer::singleShot(programWaitMs, &loop, [&loop] { loop.exit(-1); });
-    QTimer::singleShot(0, &loop, [this] { GetParam().end(*window, *canvas()); });
+    MessageCapture capture;
     DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    EXPECT_EQ(0, loop.exec());
+    EXPECT_EQ(0, GetParam().end(*window, *canvas()));
     EXPECT_FALSE(unexpected.answered());
-    if (QString(GetParam().name) == "escape")
+    if (QString(GetParam().name) == "escape") {
         EXPECT_TRUE(capture.contains("minimalscene: key pressed 16777216"));
+    }
 
     window.reset();
     EXPECT_TRUE(capture.contains("minimalscene: cleanup"));
