@@ -1,6 +1,9 @@
 # Checks that the folders of the core library stack one way: a file may include headers of its own
 # folder and of the folders below it, never of a folder above it. Every file must sit in one of the
 # listed folders, so a new folder has to be given its place here before it can hold code.
+# The only files outside the folders are the entry headers: the names under which plug-ins include
+# the core object, the camera, the scene graph and the rest. They sit on top of every folder (they
+# include the real headers) and no file in a folder includes them.
 #
 # Run as a script: cmake -DSOURCE_DIR=<libs/tavrin/src> -P CheckIncludeLayers.cmake
 
@@ -16,6 +19,19 @@ set(LAYERS
   gui
   demos
   hierarchy)
+
+# Headers directly in SOURCE_DIR, each forwarding to the real ones in the folders.
+set(ENTRY_HEADERS
+  AtomUtils.h
+  HierarchyManager.h
+  ImGuiWrapper.h
+  SceneGraph.h
+  SceneManager.h
+  SmoothCamera.h
+  TextRenderer.h
+  dynamiclibrary.h
+  tavrin.h
+  util.h)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR \"${SOURCE_DIR}\" is not a folder")
@@ -33,9 +49,10 @@ endfunction()
 
 # Sets <out_var> to the path, relative to SOURCE_DIR, of the library file an include names, or to
 # "" when the include is not one of the library's files (a Qt, ImGui or generated header). Includes
-# name paths from SOURCE_DIR; a bare name may also be a header beside the including file.
+# name paths from SOURCE_DIR; a header beside the including file comes first, as the compiler
+# takes it (an entry header may share its name with one in a folder).
 function(included_library_file including_dir include_name out_var)
-  set(candidates "${SOURCE_DIR}/${include_name}" "${including_dir}/${include_name}")
+  set(candidates "${including_dir}/${include_name}" "${SOURCE_DIR}/${include_name}")
   foreach(candidate IN LISTS candidates)
     get_filename_component(candidate "${candidate}" ABSOLUTE)
     if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
@@ -54,12 +71,18 @@ string(REPLACE ";" " " layer_order "${LAYERS}")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT sources)
 
+# The entry headers stand one level above the top folder.
+list(LENGTH LAYERS entry_level)
+
 set(problems "")
 foreach(source IN LISTS sources)
   layer_folder_of("${source}" folder)
   list(FIND LAYERS "${folder}" level)
-  if(level EQUAL -1)
-    string(APPEND problems "  ${source}: not in one of the folders ${layer_order}\n")
+  list(FIND ENTRY_HEADERS "${source}" entry_index)
+  if(folder STREQUAL "" AND NOT entry_index EQUAL -1)
+    set(level ${entry_level})
+  elseif(level EQUAL -1)
+    string(APPEND problems "  ${source}: not in one of the folders ${layer_order}, nor an entry header\n")
     continue()
   endif()
   get_filename_component(source_dir "${SOURCE_DIR}/${source}" DIRECTORY)
@@ -72,7 +95,11 @@ foreach(source IN LISTS sources)
     endif()
     layer_folder_of("${included}" included_folder)
     list(FIND LAYERS "${included_folder}" included_level)
-    if(included_level GREATER level)
+    if(included_folder STREQUAL "")
+      if(level LESS entry_level)
+        string(APPEND problems "  ${source} includes \"${include_name}\": entry headers are for plug-ins, not the library\n")
+      endif()
+    elseif(included_level GREATER level)
       string(APPEND problems "  ${source} includes \"${include_name}\": ${folder} sits below ${included_folder}\n")
     endif()
   endforeach()

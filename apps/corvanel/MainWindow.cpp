@@ -9,6 +9,7 @@
 #include "core/MenuAction.h"
 #include "core/SceneInterface.h"
 #include "core/Tavrin.h"
+#include "core/UnsavedWorkInterface.h"
 #include "core/Util.h"
 #include "gui/ScreenFit.h"
 #include "gui/UnsavedChangesPrompt.h"
@@ -79,16 +80,39 @@ void MainWindow::exitApplication()
         QCoreApplication::exit(0);
 }
 
+// Only scenes that offer the unsaved-work questions are asked; any other scene simply goes.
 bool MainWindow::mayDiscardUnsavedWork(const QString& step)
 {
     if (!canvas)
         return true;
     for (SceneInterface* scene : canvas->loadedScenes()) {
-        const auto save = [scene] { return scene->saveChanges(); };
-        if (!UnsavedChangesPrompt::mayDiscard(this, step, scene->hasUnsavedChanges(), save))
+        auto* work = dynamic_cast<UnsavedWorkInterface*>(scene);
+        if (!work)
+            continue;
+        const auto save = [work] { return work->saveChanges(); };
+        if (!UnsavedChangesPrompt::mayDiscard(this, step, work->hasUnsavedChanges(), save))
             return false;
     }
     return true;
+}
+
+bool MainWindow::mayReplaceScene(SceneInterface* running, const QString& pluginFile)
+{
+    auto* work = dynamic_cast<UnsavedWorkInterface*>(running);
+    if (!work || !work->hasUnsavedChanges())
+        return true;
+    switch (UnsavedChangesPrompt::ask(this, QStringLiteral("Reload Plug-in"))) {
+    case UnsavedChangesPrompt::Answer::Save:
+        return work->saveChanges();
+    case UnsavedChangesPrompt::Answer::Discard:
+        qWarning().noquote() << QStringLiteral("Reload of %1 discards %2 placed instances that were not saved")
+                                    .arg(pluginFile)
+                                    .arg(work->placedInstanceCount());
+        return true;
+    case UnsavedChangesPrompt::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void MainWindow::setLogFile(QFile* file)
@@ -285,6 +309,9 @@ void MainWindow::loadScene(const SceneEntry& entry)
     const QString name = entry.name;
     connect(library, &DynamicLibrary::aboutToReload, this, [this, name]() { dropScene(name); });
     connect(library, &DynamicLibrary::reloaded, this, [this, name]() { publishScene(name); });
+    library->setReleaseGuard([this, library](SceneInterface* running) {
+        return mayReplaceScene(running, library->getFilePath());
+    });
 
     SceneInterface* scene = core->library(name)->getInterface();
     if (scene && splash) {

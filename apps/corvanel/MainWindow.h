@@ -23,6 +23,7 @@ class QCloseEvent;
 class QDockWidget;
 class QFile;
 class QMenu;
+class SceneInterface;
 class SplashScreen;
 
 namespace Ui {
@@ -77,6 +78,9 @@ private:
     static QWidget* scrolled(QWidget* content);
     // Asks each scene with unsaved work; false when the user cancelled or a save failed.
     bool mayDiscardUnsavedWork(const QString& step);
+    // The same question before a reload replaces the running scene; a discard is logged as a
+    // warning with the placed instances it drops.
+    bool mayReplaceScene(SceneInterface* running, const QString& pluginFile);
 
     Ui::MainWindow* form;
     QMenu* widgetsMenu = nullptr;

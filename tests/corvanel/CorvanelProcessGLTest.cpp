@@ -177,3 +177,19 @@ TEST_F(CorvanelProcessGLTest, MissingPluginRunsWithTheConsole)
                    "[Debug] Ready: first frame without \"kestrow\" drawn", "[Debug] Screenshot of \"Lumivane\" saved to"});
     EXPECT_FALSE(QImage(screenshotFile()).isNull());
 }
+
+// A plug-in built from the documented scene interface alone: it draws, and Escape ends the program
+// with status 0 without asking anything (the scene offers no unsaved-work questions).
+TEST_F(CorvanelProcessGLTest, MinimalPluginDrawsAndEscapeEndsWithStatusZero)
+{
+    ASSERT_TRUE(layout.install("minimal"));
+    launch(2000);
+    expectCleanExit();
+
+    expectInOrder(stampedMessages(),
+                  {"[Info] minimalscene: created", "[Info] minimalscene: init true", "[Debug] minimalscene: first render",
+                   "[Debug] Ready: first frame with \"kestrow\" drawn", "[Debug] Screenshot of \"minimalscene v0\"",
+                   "[Debug] minimalscene: key pressed 16777216", "[Debug] minimalscene: cleanup",
+                   "[Debug] minimalscene: destroyed"});
+    EXPECT_GT(shareOfColour(Qt::blue), 0.05) << "the scene's colour fills the canvas";
+}

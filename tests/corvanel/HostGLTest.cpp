@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QOpenGLFramebufferObject>
@@ -23,6 +25,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -331,6 +334,11 @@ const Replacement replacements[] = {
     {"elf_cut_to_1_MB",
      [](const PluginLayout& layout) { return putInPlace(layout, fileBytes(KESTROW_PLUGIN_FILE).left(1 << 20)); },
      false, ": cut short: loadable segment"},
+    {"no_create_scene", [](const PluginLayout& layout) { return layout.install("none"); }, false,
+     "Failed to create instance factory."},
+    // Built against a library the loader finds nowhere.
+    {"missing_dependency", [](const PluginLayout& layout) { return layout.install("missingdependency"); }, false,
+     "cannot open shared object file"},
     {"valid_new_build", [](const PluginLayout& layout) { return layout.install("v2"); }, true, nullptr},
 };
 
@@ -361,6 +369,12 @@ TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
                           DynamicLibrary::maxWaitForFileMs + 10000))
         << capture.texts().join("\n").toStdString();
     EXPECT_EQ(1, capture.texts().filter(replacement.reason).size()) << capture.texts().join("\n").toStdString();
+    // A filter on warnings shows why the replacement was not taken, not only that it was not.
+    for (const MessageCapture::Message& message : capture.messages()) {
+        if (message.text.contains(replacement.reason)) {
+            EXPECT_EQ(QtWarningMsg, message.type) << message.text.toStdString();
+        }
+    }
     EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "testscene: destroyed"));
     EXPECT_EQ("testscene v1", window->windowTitle());
     EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
@@ -451,3 +465,195 @@ TEST_F(HostGLTest, EnvironmentLetsScriptedRunsCloseWithUnsavedWork)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A plug-in built from the documented scene interface alone
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Each way a user ends the program asks nothing: the scene offers no unsaved-work questions, and
+// nothing beyond its interface is called. The program's loop ends with status 0 when its one
+// window closes (Escape, closing the window) or with the status Exit gives it.
+struct EndingCase
+{
+    const char* name;
+    // Ends the program as a user does; returns the status the program's loop would end with.
+    std::function<int(MainWindow&, Canvas&)> end;
+};
+
+void PrintTo(const EndingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+int statusOfClosedWindow(const MainWindow& window)
+{
+    return window.isVisible() ? -1 : 0;
+}
+
+int statusOfExitEntry(MainWindow& window)
+{
+    QAction* exit = nullptr;
+    for (QAction* action : window.getMenu("Program/")->actions())
+        exit = action->text() == "Exit" ? action : exit;
+    if (!exit)
+        return -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, exit, &QAction::trigger);
+    QTimer::singleShot(programWaitMs, &loop, [&loop] { loop.exit(-1); });
+    return loop.exec();
+}
+
+const EndingCase endings[] = {
+    {"escape",
+     [](MainWindow& window, Canvas& canvas) {
+         QTest::keyClick(&canvas, Qt::Key_Escape);
+         return statusOfClosedWindow(window);
+     }},
+    {"exit_entry", [](MainWindow& window, Canvas&) { return statusOfExitEntry(window); }},
+    {"closing_the_window",
+     [](MainWindow& window, Canvas&) {
+         window.close();
+         return statusOfClosedWindow(window);
+     }},
+};
+
+class MinimalPluginEndingGLTest : public HostGLTest, public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+} // namespace
+
+TEST_P(MinimalPluginEndingGLTest, EndsTheProgramWithStatusZeroWithoutAQuestion)
+{
+    ASSERT_TRUE(layout.install("minimal"));
+    start();
+    EXPECT_EQ("minimalscene v0", window->windowTitle());
+    EXPECT_TRUE(waitUntil([this] { return centrePixel() == QColor(0, 0, 255); }, programWaitMs)) << "the scene draws";
+    ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
+
+    MessageCapture capture;
+    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    EXPECT_EQ(0, GetParam().end(*window, *canvas()));
+    EXPECT_FALSE(unexpected.answered());
+    if (QString(GetParam().name) == "escape") {
+        EXPECT_TRUE(capture.contains("minimalscene: key pressed 16777216"));
+    }
+
+    window.reset();
+    EXPECT_TRUE(capture.contains("minimalscene: cleanup"));
+    EXPECT_TRUE(capture.contains("minimalscene: destroyed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, MinimalPluginEndingGLTest, ::testing::ValuesIn(endings),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A reload while the scene holds unsaved work
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct UnsavedReloadCase
+{
+    const char* name;
+    QMessageBox::StandardButton answer;
+    bool swaps;
+    bool saves;
+};
+
+void PrintTo(const UnsavedReloadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostUnsavedReloadGLTest : public HostGLTest, public ::testing::WithParamInterface<UnsavedReloadCase>
+{
+protected:
+    void giveTheSceneUnsavedWork() const
+    {
+        commandLine->sendCommand(
+            Command(nullptr, "set", "testscene", QMap<QString, QVariant>{{"unsaved", true}, {"placed", 221}}));
+    }
+
+    static int warningsContaining(const MessageCapture& capture, const QString& text)
+    {
+        int count = 0;
+        for (const MessageCapture::Message& message : capture.messages())
+            count += message.type == QtWarningMsg && message.text.contains(text) ? 1 : 0;
+        return count;
+    }
+};
+
+const QString discardWarning = QStringLiteral("discards 221 placed instances that were not saved");
+
+} // namespace
+
+// The question comes before the running scene is released; Cancel keeps it, and the file is taken
+// at its next change.
+TEST_P(HostUnsavedReloadGLTest, ReloadAsksBeforeUnsavedWorkGoes)
+{
+    const UnsavedReloadCase& row = GetParam();
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    giveTheSceneUnsavedWork();
+
+    MessageCapture capture;
+    DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
+    ASSERT_TRUE(layout.install("v2"));
+    if (row.swaps) {
+        ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs))
+            << capture.texts().join("\n").toStdString();
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return indexOfPrefix(capture.texts(), "DynamicLibrary: reload of") >= 0; },
+                              programWaitMs))
+            << capture.texts().join("\n").toStdString();
+    }
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
+    EXPECT_EQ(row.answer == QMessageBox::Discard ? 1 : 0, warningsContaining(capture, discardWarning))
+        << capture.texts().join("\n").toStdString();
+    // The saved or discarded scene goes; a kept one stays whole, and the new copy's scene goes unset-up.
+    EXPECT_EQ(row.swaps, capture.contains("testscene: destroyed \"v1\" context true"));
+    EXPECT_TRUE(capture.contains("testscene: created \"v2\""));
+    if (row.swaps)
+        return;
+
+    EXPECT_EQ("testscene v1", window->windowTitle());
+    EXPECT_EQ((QStringList{"dock v1", "scene v1"}), dispatch("testscene"));
+    EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "testscene: init \"v2\""));
+    EXPECT_EQ(QColor(255, 0, 0), centrePixel());
+
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", false));
+    ASSERT_TRUE(layout.install("v2"));
+    EXPECT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs))
+        << "the next change of the file is loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostUnsavedReloadGLTest,
+                         ::testing::Values(UnsavedReloadCase{"Save", QMessageBox::Save, true, true},
+                                           UnsavedReloadCase{"Discard", QMessageBox::Discard, true, false},
+                                           UnsavedReloadCase{"Cancel", QMessageBox::Cancel, false, false}),
+                         [](const ::testing::TestParamInfo<UnsavedReloadCase>& info) { return std::string(info.param.name); });
+
+// Scripted runs reload without a question; the dropped work is still named in a warning.
+TEST_F(HostGLTest, EnvironmentLetsScriptedRunsReloadOverUnsavedWork)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    commandLine->sendCommand(
+        Command(nullptr, "set", "testscene", QMap<QString, QVariant>{{"unsaved", true}, {"placed", 221}}));
+    qputenv(UnsavedChangesPrompt::discardVariable, "1");
+    MessageCapture capture;
+    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    ASSERT_TRUE(layout.install("v2"));
+    const bool swapped = waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs);
+    qunsetenv(UnsavedChangesPrompt::discardVariable);
+    ASSERT_TRUE(swapped) << capture.texts().join("\n").toStdString();
+    EXPECT_FALSE(unexpected.answered());
+    bool warned = false;
+    for (const MessageCapture::Message& message : capture.messages())
+        warned = warned || (message.type == QtWarningMsg && message.text.contains(discardWarning));
+    EXPECT_TRUE(warned) << capture.texts().join("\n").toStdString();
+}

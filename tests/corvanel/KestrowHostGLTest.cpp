@@ -16,6 +16,9 @@
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
 #include "core/SceneInterface.h"
+#include "core/UnsavedWorkInterface.h"
+#include "gui/UnsavedChangesPrompt.h"
+#include "support/DialogAnswer.h"
 #include "support/MessageCapture.h"
 
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -165,6 +169,77 @@ TEST_F(KestrowHostGLTest, ConsoleCommandsPlaceSelectMeasureAndSaveTheModel)
     EXPECT_FALSE(saved.readAll().isEmpty());
     for (const auto& message : messages.messages())
         EXPECT_TRUE(message.type == QtDebugMsg || message.type == QtInfoMsg) << message.text.toStdString();
+}
+
+// The modeling scene keeps asking before its unsaved work goes; once saved, Escape closes at once.
+TEST_F(KestrowHostGLTest, EscapeAsksAboutUnsavedInstancesUntilTheyAreSaved)
+{
+    Canvas* canvas = window->getCanvas();
+    ASSERT_TRUE(waitUntil([canvas] { return canvas->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    type("action library addIngredient=first");
+    {
+        DialogAnswer answer(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+        QTest::keyClick(canvas, Qt::Key_Escape);
+        EXPECT_TRUE(answer.answered());
+        EXPECT_TRUE(window->isVisible());
+    }
+    type("action modeling saveModel=escape.model.txt");
+    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(unexpected.answered());
+    EXPECT_FALSE(window->isVisible());
+}
+
+// A rebuilt plug-in while instances are unsaved: Cancel keeps the running scene with its instances;
+// Discard replaces it and says in a warning how many placed instances went.
+TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
+{
+    DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+    ASSERT_NE(nullptr, library);
+    type("action library addIngredient=first");
+    type("action library addIngredient=second");
+    SceneInterface* running = library->getInterface();
+    auto* work = dynamic_cast<UnsavedWorkInterface*>(running);
+    ASSERT_NE(nullptr, work) << "the modeling scene answers the unsaved-work questions";
+    const int placed = work->placedInstanceCount();
+    ASSERT_GT(placed, 0);
+    ASSERT_TRUE(work->hasUnsavedChanges());
+
+    const auto putRebuiltPluginInPlace = [this] {
+        const QString staging = layout.pluginDirectory() + "/staging.tmp";
+        QFile::remove(staging);
+        return QFile::copy(KESTROW_PLUGIN_FILE, staging)
+            && ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()) == 0;
+    };
+    MessageCapture messages;
+    {
+        DialogAnswer cancel(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+        ASSERT_TRUE(putRebuiltPluginInPlace());
+        ASSERT_TRUE(waitUntil([&] { return !messages.texts().filter("DynamicLibrary: reload of").isEmpty(); }, programWaitMs))
+            << messages.texts().join("\n").toStdString();
+        EXPECT_TRUE(cancel.answered());
+    }
+    EXPECT_EQ(running, library->getInterface());
+    EXPECT_EQ(placed, work->placedInstanceCount());
+    EXPECT_TRUE(work->hasUnsavedChanges());
+    type("action library addIngredient=first");
+    EXPECT_GT(work->placedInstanceCount(), placed) << "the kept scene goes on working";
+    const int placedAtDiscard = work->placedInstanceCount();
+
+    QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
+    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
+    ASSERT_TRUE(putRebuiltPluginInPlace());
+    ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, programWaitMs)) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(discard.answered());
+    const QString warning = QString("discards %1 placed instances that were not saved").arg(placedAtDiscard);
+    bool warned = false;
+    for (const MessageCapture::Message& message : messages.messages())
+        warned = warned || (message.type == QtWarningMsg && message.text.contains(warning));
+    EXPECT_TRUE(warned) << messages.texts().join("\n").toStdString();
+    auto* fresh = dynamic_cast<UnsavedWorkInterface*>(library->getInterface());
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(0, fresh->placedInstanceCount());
+    EXPECT_FALSE(fresh->hasUnsavedChanges());
 }
 
 // A rebuilt plug-in replaces the running scene; the new scene's frame buffers must be as complete

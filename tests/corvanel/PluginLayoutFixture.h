@@ -36,7 +36,8 @@ public:
     QString pluginDirectory() const { return root.path() + "/scenes/kestrow/build/debug"; }
     QString pluginFile() const { return pluginDirectory() + "/kestrow.so"; }
 
-    // "v1" (red), "v2" (green) or "none" (no createScene).
+    // "v1" (red), "v2" (green), "minimal" (blue, the documented scene interface only),
+    // "missingdependency" (needs a library the loader cannot find) or "none" (no createScene).
     static QString variantFile(const QString& variant)
     {
         return QString(TEST_PLUGIN_DIR) + "/" + variant + "/kestrow.so";

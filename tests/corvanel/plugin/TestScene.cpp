@@ -179,11 +179,19 @@ bool TestScene::saveChanges()
     return true;
 }
 
-// "set testscene unsaved=true" gives the scene unsaved work.
+int TestScene::placedInstanceCount()
+{
+    return placedInstances;
+}
+
+// "set testscene unsaved=true" gives the scene unsaved work, "set testscene placed=221" that many
+// placed instances.
 QVariant TestScene::processCommand(const Command& command)
 {
     if (command.command == "set" && command.args.contains("unsaved"))
         unsaved = command.args.value("unsaved").toBool();
+    if (command.command == "set" && command.args.contains("placed"))
+        placedInstances = command.args.value("placed").toInt();
     if (command.command != "list")
         return QVariant();
     return QVariant::fromValue(QList<QString>{"scene " + version});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/ICommand.h"
+#include "core/UnsavedWorkInterface.h"
 #include "scene/Scene.h"
 
 #include <QColor>
@@ -9,10 +10,11 @@
 
 // A scene plug-in for the host's tests: it logs every call it receives as "testscene: ..."
 // and fills the frame buffer "kestrow" with one known colour. Built in several variants that
-// differ in version and colour, so a test can tell which copy of the code is running.
+// differ in version and colour, so a test can tell which copy of the code is running. It answers
+// the unsaved-work questions as the modeling scene does.
 class TestDock;
 
-class TestScene : public Scene, public ICommand
+class TestScene : public Scene, public ICommand, public UnsavedWorkInterface
 {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ public:
     void resizeGL(int width, int height) override;
     bool hasUnsavedChanges() override;
     bool saveChanges() override;
+    int placedInstanceCount() override;
 
     QVariant processCommand(const Command& command) override;
 
@@ -56,5 +59,6 @@ private:
     int renderedFrames = 0;
     bool parametersLogged = false;
     bool unsaved = false;
+    int placedInstances = 0;
     unsigned int texture = 0;
 };

@@ -432,16 +432,14 @@ TEST_F(KestrowDocksGLTest, SaveModelEntryGivesANameWithoutExtensionTheTextModelE
     }
 }
 
-// Placing instances is unsaved work until a save, a clear or a load of a saved file.
+// Placing instances is unsaved work until a save; a cancelled save dialog saves nothing.
 TEST_F(KestrowDocksGLTest, InstancesPlacedSinceTheLastSaveAreUnsavedWork)
 {
-    RulesManager* rules = scene->getRulesManager();
-    const auto place = [this] {
-        scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
-    };
     EXPECT_FALSE(scene->hasUnsavedChanges()) << "a fresh scene holds only the parked reference elements";
-    place();
+    EXPECT_EQ(0, scene->placedInstanceCount());
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
     EXPECT_TRUE(scene->hasUnsavedChanges());
+    EXPECT_EQ(placedInstances(), scene->placedInstanceCount());
 
     answerDialogs(QString());
     EXPECT_FALSE(scene->saveChanges()) << "a cancelled file dialog saves nothing";
@@ -450,15 +448,6 @@ TEST_F(KestrowDocksGLTest, InstancesPlacedSinceTheLastSaveAreUnsavedWork)
     answerDialogs("work.txt");
     EXPECT_TRUE(scene->saveChanges());
     EXPECT_FALSE(scene->hasUnsavedChanges());
-
-    place();
-    EXPECT_TRUE(scene->hasUnsavedChanges());
-    rules->clearScene();
-    EXPECT_FALSE(scene->hasUnsavedChanges());
-
-    action("Program/Load Model")->trigger();
-    ASSERT_FALSE(rules->getProteins().isEmpty());
-    EXPECT_FALSE(scene->hasUnsavedChanges()) << "the loaded instances are saved in their file";
 }
 
 // The "Clear Scene" button of the Selections panel asks before unsaved instances go.
@@ -491,11 +480,13 @@ TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
         clearButton->click();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(row.cleared, placedInstances() == 0);
-        EXPECT_EQ(!row.cleared, scene->hasUnsavedChanges());
+        // Cleared or not, the scene differs from every file saved so far.
+        EXPECT_TRUE(scene->hasUnsavedChanges());
         EXPECT_EQ(row.saved, QFileInfo::exists(savedFile));
     }
 
-    ASSERT_FALSE(scene->hasUnsavedChanges());
+    answerDialogs("before-the-last-clear.txt");
+    ASSERT_TRUE(scene->saveChanges());
     DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
     clearButton->click();
     EXPECT_FALSE(unexpected.answered()) << "nothing unsaved: the scene is cleared without a question";

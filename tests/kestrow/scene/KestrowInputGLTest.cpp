@@ -13,6 +13,7 @@
 #include "selection/SelectionsManager.h"
 
 #include <QKeyEvent>
+#include <utility>
 #include <QMouseEvent>
 #include <QOpenGLFramebufferObject>
 #include <QVector2D>
@@ -225,6 +226,19 @@ protected:
         core->glBindTexture(GL_TEXTURE_2D, 0);
     }
 
+    // A point on the x arrow of the placed protein's handles, 60 % of the way out from their centre,
+    // and the arrow's direction on screen.
+    std::pair<QPointF, QVector2D> pointOnXArrow() const
+    {
+        const QPointF centre = onScreen(placed->getPosition());
+        const QPointF xTip = onScreen(placed->getPosition() + QVector3D(0.01f, 0, 0));
+        QVector2D along(xTip - centre);
+        along.normalize();
+        const float length =
+            static_cast<TransformGizmo*>(scene->getSelectionsManager()->getGizmoKit())->handleLengthPixels();
+        return {centre + (along * 0.6f * length).toPointF(), along};
+    }
+
     void drag(QPointF position)
     {
         QMouseEvent event(QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -269,13 +283,7 @@ TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
 {
     int time = showHandlesOfAProteinAt(QPointF(20, 40));
     SelectionsManager* selections = scene->getSelectionsManager();
-    // A point on the x arrow, 60 % of the way out from the handle's centre.
-    const QPointF centre = onScreen(placed->getPosition());
-    const QPointF xTip = onScreen(placed->getPosition() + QVector3D(0.01f, 0, 0));
-    QVector2D along(xTip - centre);
-    along.normalize();
-    const float length = static_cast<TransformGizmo*>(selections->getGizmoKit())->handleLengthPixels();
-    const QPointF onArrow = centre + (along * 0.6f * length).toPointF();
+    const auto [onArrow, along] = pointOnXArrow();
     ASSERT_TRUE(selections->isHandleAt(onArrow.toPoint())) << onArrow.x() << ", " << onArrow.y();
 
     const QMatrix4x4 cameraBefore = scene->getCamera()->getModelViewMatrix();
@@ -289,6 +297,25 @@ TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
     EXPECT_NEAR(0.0f, moved.z(), 1e-6f);
     EXPECT_EQ(QList<SceneRuleElement*>{placed.get()}, selections->getSelectedElements())
         << "the drag's release is no click";
+}
+
+// A handle drag changes what the saved model holds; the host asks before such work goes.
+TEST_F(KestrowPickingGLTest, HandleDragMakesASavedSceneUnsaved)
+{
+    int time = showHandlesOfAProteinAt(QPointF(20, 40));
+    MenuDialogs dialogs;
+    dialogs.fileForWriting = [](const QString&) { return QStringLiteral("saved.txt"); };
+    scene->setMenuDialogs(dialogs);
+    ASSERT_TRUE(scene->saveChanges());
+    ASSERT_FALSE(scene->hasUnsavedChanges());
+
+    const auto [onArrow, along] = pointOnXArrow();
+    ASSERT_TRUE(scene->getSelectionsManager()->isHandleAt(onArrow.toPoint()));
+    const QVector3D positionBefore = placed->getPosition();
+    pressAndDrag(onArrow, onArrow + (along * 30.0f).toPointF(), time);
+
+    ASSERT_NE(positionBefore, placed->getPosition()) << "the handle did not move the protein";
+    EXPECT_TRUE(scene->hasUnsavedChanges());
 }
 
 TEST_F(KestrowPickingGLTest, PressBesideTheHandlesOrbits)

@@ -113,6 +113,11 @@ DynamicLibrary::~DynamicLibrary()
     releaseScene();
 }
 
+void DynamicLibrary::setReleaseGuard(ReleaseGuard guard)
+{
+    releaseGuard = std::move(guard);
+}
+
 SceneInterface* DynamicLibrary::getInterface() const
 {
     return current.scene;
@@ -163,6 +168,14 @@ bool DynamicLibrary::replaceScene()
         return false;
     }
 
+    if (current.scene && releaseGuard && !releaseGuard(current.scene)) {
+        discardCopy(replacement);
+        qWarning() << "DynamicLibrary: reload of" << filePath
+                   << "cancelled; keeping the running scene until the file changes again";
+        return false;
+    }
+    // A question to the user runs frames (and other contexts) meanwhile.
+    makeContextCurrent();
     if (current.library) {
         emit aboutToReload();
         releaseScene();
@@ -186,17 +199,18 @@ bool DynamicLibrary::loadCopy(LoadedCopy& loaded)
 
     // Loaded by absolute path: the system loader hands back an already loaded module whose name
     // matches, and relative names repeat across working directories.
+    // The reasons are warnings: a filter on warnings shows why a reload failed, not only that it did.
     loaded.library = std::make_unique<QLibrary>(absolute(loaded.copyName));
     if (!loaded.library->load()) {
-        qDebug() << "DynamicLibrary Error: Failed to load library" << loaded.library->fileName();
-        qDebug() << loaded.library->errorString();
+        qWarning() << "DynamicLibrary Error: Failed to load library" << loaded.library->fileName();
+        qWarning().noquote() << loaded.library->errorString();
         return false;
     }
     qDebug() << "Loaded" << loaded.library->fileName();
 
     const auto createScene = reinterpret_cast<CreateSceneFunction>(loaded.library->resolve("createScene"));
     if (!createScene) {
-        qDebug() << "DynamicLibrary Error: Failed to create instance factory.";
+        qWarning() << "DynamicLibrary Error: Failed to create instance factory.";
         return false;
     }
     try {
@@ -210,9 +224,12 @@ bool DynamicLibrary::loadCopy(LoadedCopy& loaded)
     return loaded.scene != nullptr;
 }
 
-// A copy that did not give a scene: its library (if it loaded) and its file go at once.
+// A copy whose scene does not run: the scene it made (never set up) goes while its code is still
+// loaded, then its library (if it loaded) and its file.
 void DynamicLibrary::discardCopy(LoadedCopy& loaded)
 {
+    delete loaded.scene;
+    loaded.scene = nullptr;
     if (loaded.library && loaded.library->isLoaded())
         unloadCopy(loaded);
     else if (!loaded.copyName.isEmpty())

@@ -2,13 +2,15 @@
 
 // A scene plug-in loaded from a copy of its file, reloaded whenever the file changes.
 //   - construction, plug-in directory and copy names
-//   - loading: the new copy is checked, loaded and its scene made before the running one goes
+//   - loading: the new copy is checked, loaded and its scene made before the running one goes,
+//     and the running one goes only when the release guard lets it
 //   - reloading on file change, and waiting for a plug-in file that is missing
 //   - guards: bounded copy attempts, one reload at a time, no unload under live objects
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QFileSystemWatcher;
@@ -30,6 +32,11 @@ public:
     // Shadow-copy names: B_copy.S first, then B_copy_0.S, B_copy_1.S, ... beside the plug-in file.
     static QString copyFileName(const QString& pluginFile);
     static QString numberedCopyFileName(const QString& pluginFile, int number);
+
+    // Asked, with the running scene, before a loaded replacement releases it (the host asks about
+    // unsaved work there); false keeps the running scene, and the file is loaded at its next change.
+    using ReleaseGuard = std::function<bool(SceneInterface* running)>;
+    void setReleaseGuard(ReleaseGuard guard);
 
     // Loads the plug-in file again; its scene replaces the running one only when it loaded.
     void loadInterface();
@@ -98,4 +105,5 @@ private:
     int waitedForFileMs = 0;
     bool reloading = false;
     bool reloadRequestedWhileReloading = false;
+    ReleaseGuard releaseGuard;
 };

@@ -18,7 +18,9 @@ class Tavrin;
 
 // What a scene plug-in offers the host. The plug-in's `createScene` makes the scene object and
 // returns this part of it; the host drives it only through these operations, and the scene is
-// deleted through the virtual destructor while the plug-in library is still loaded.
+// deleted through the virtual destructor while the plug-in library is still loaded. Every plug-in
+// is built against exactly this table: a question the host asks only some scenes goes on an
+// interface of its own that the host looks for at run time (see UnsavedWorkInterface).
 class SceneInterface
 {
 public:
@@ -46,11 +48,6 @@ public:
     virtual void keyReleaseEvent(QKeyEvent* event) = 0;
     virtual bool showHandCursor() = 0;
     virtual void resizeGL(int width, int height) = 0;
-
-    // Work the user would lose if the program closed now (instances placed since the last save).
-    virtual bool hasUnsavedChanges() { return false; }
-    // Saves that work, asking where when it must; returns whether it was written.
-    virtual bool saveChanges() { return true; }
 };
 
 #define SceneInterface_iid "org.tavrin.SceneInterface/1.0"

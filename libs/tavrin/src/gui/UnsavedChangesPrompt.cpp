@@ -6,11 +6,11 @@
 UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(QWidget* parent, const QString& step)
 {
     if (qEnvironmentVariableIntValue(discardVariable) == 1) {
-        qDebug().noquote() << QStringLiteral("%1: unsaved instances discarded (%2 is set)").arg(step, discardVariable);
+        qDebug().noquote() << QStringLiteral("%1: unsaved changes discarded (%2 is set)").arg(step, discardVariable);
         return Answer::Discard;
     }
     QMessageBox box(QMessageBox::Warning, step,
-                    QStringLiteral("The scene has instances placed since it was last saved."),
+                    QStringLiteral("The scene has changes that were not saved."),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setObjectName(objectName);
     box.setInformativeText(QStringLiteral("Save them before \"%1\"?").arg(step));

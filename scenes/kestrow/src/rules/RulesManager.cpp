@@ -169,7 +169,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
             referenceElements.insert(name, element);
         } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
-            placedSinceSave = true;
+            changedSinceSave = true;
         }
     }
     // Adding again refreshes the cells of an element that is already registered.
@@ -215,6 +215,7 @@ void RulesManager::applyRuleToModel(ModelingRule* rule, SkeletalModel* model)
 
 void RulesManager::elementMoved(SceneRuleElement* element)
 {
+    markChangedIfPlaced(element);
     if (element && collisionDetection->containsElement(element))
         collisionDetection->updateElementPosition(element);
     // An element registered since the last rebuild has no sphere yet: it needs the rebuild.
@@ -238,6 +239,7 @@ bool RulesManager::layerLinesShow(SceneRuleElement* element) const
 
 void RulesManager::elementRenamed(SceneRuleElement* element)
 {
+    markChangedIfPlaced(element);
     if (element && collisionDetection->containsElement(element))
         collisionDetection->updateElementName(element);
 }
@@ -932,22 +934,28 @@ void RulesManager::setLabel(SceneRuleElement* element, QString text)
 // Clearing the scene, ray pick, spin
 // ---------------------------------------------------------------------------------------------
 
-bool RulesManager::hasUnsavedPlacements() const
+int RulesManager::placedInstanceCount() const
 {
-    if (!placedSinceSave)
-        return false;
-    for (SceneRuleElement* element : collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr)) {
-        if (!element->isParked())
-            return true;
-    }
-    return false;
+    const QSet<SceneRuleElement*> proteins =
+        collisionDetection->getElements(SceneRuleElement::proteinInstanceType, nullptr);
+    return int(std::count_if(proteins.cbegin(), proteins.cend(),
+                             [](const SceneRuleElement* element) { return !element->isParked(); }));
+}
+
+// Moving a reference element out of its parking place puts it into the scene (and the text model).
+void RulesManager::markChangedIfPlaced(const SceneRuleElement* element)
+{
+    if (element && !element->isParked())
+        changedSinceSave = true;
 }
 
 void RulesManager::clearScene()
 {
+    // A scene with nothing but the parked reference elements has nothing to clear.
+    if (placedInstanceCount() > 0 || !models.isEmpty())
+        changedSinceSave = true;
     // Listeners drop their pointers to scene elements before any of them is freed.
     emit sceneCleared();
-    placedSinceSave = false;
 
     QSet<SceneRuleElement*> keep;
     for (SceneRuleElement* reference : qAsConst(referenceElements))
@@ -1037,6 +1045,8 @@ void RulesManager::pickCustomSkeleton()
 
 void RulesManager::spinInstances()
 {
+    if (placedInstanceCount() > 0)
+        changedSinceSave = true;
     const std::vector<QQuaternion> rotations = proteinRenderer->getProteinInstanceRotations();
     const int count = int(rotations.size());
     for (int index = 0; index < count; ++index) {
@@ -1065,6 +1075,8 @@ void RulesManager::removeElements(QSet<SceneRuleElement*> elements)
     elements.remove(nullptr);
     if (elements.isEmpty())
         return;
+    for (const SceneRuleElement* element : qAsConst(elements))
+        markChangedIfPlaced(element);
     emit elementsRemoved(elements);
 
     unlinkFromParents(elements);

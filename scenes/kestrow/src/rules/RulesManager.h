@@ -244,9 +244,12 @@ public:
 
     // Removes everything but the ingredients' reference elements; emits sceneCleared first.
     void clearScene();
-    // Whether protein instances were placed since the scene was last saved, loaded or cleared and
-    // some are still in the scene.
-    bool hasUnsavedPlacements() const;
+    // Whether the scene changed in what the text model holds (instances placed, moved, rotated,
+    // renamed or removed; the scene cleared) since it was last saved. Loading a model file changes
+    // nothing of this: its instances are saved there.
+    bool hasUnsavedChanges() const { return changedSinceSave; }
+    // The protein instances in the scene, the parked reference elements not counted.
+    int placedInstanceCount() const;
     void pickCustomSkeleton();
     QVector3D getPickPoint() const { return pickPoint; }
     void spinInstances();
@@ -334,6 +337,8 @@ public slots:
 
 private:
     bool isGizmoActive() const;
+    // A change the text model holds: the element is in the scene, not parked.
+    void markChangedIfPlaced(const SceneRuleElement* element);
     // Deletes the forms and the element tree that are still there (panels/RulesManagerPanels.cpp).
     void releasePanels();
     // Draw helpers of the line hook.
@@ -403,7 +408,7 @@ protected:
     QVector<QVector3D> rnaPoints;
     GizmoKit* gizmoKit = nullptr;
     QMetaObject::Connection curvePointsConnection;
-    bool placedSinceSave = false;
+    bool changedSinceSave = false;
     // Bounding spheres as instances of one mesh: the element of each instance and the instances of
     // each element, as last rebuilt, and the elements moved since.
     WireSphereInstances boundingSpheres;

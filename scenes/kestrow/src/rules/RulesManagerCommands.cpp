@@ -341,7 +341,7 @@ void RulesManager::saveModel(QString path)
         return true;
     });
     if (saved)
-        placedSinceSave = false;
+        changedSinceSave = false;
 }
 
 void RulesManager::loadModel(QString path)
@@ -370,9 +370,9 @@ void RulesManager::loadModel(QString path)
         registerElement(model, true, nullptr);
         emit hierarchyPlaceholderRequested(model);
         // Instances read from a file are saved there already.
-        const bool placedBefore = placedSinceSave;
+        const bool changedBefore = changedSinceSave;
         addTextModelLines(model, lines, path);
-        placedSinceSave = placedBefore;
+        changedSinceSave = changedBefore;
         copyDataToGPU(true);
     });
 }

@@ -10,6 +10,7 @@
 #include "commands/ICommand.h"
 #include "core/GLName.h"
 #include "core/MenuAction.h"
+#include "core/UnsavedWorkInterface.h"
 #include "editor/Editor.h"
 #include "scene/MenuDialogs.h"
 #include "scene/Scene.h"
@@ -43,7 +44,7 @@ class SkeletalModel;
 class SmoothCamera;
 class TextRenderer;
 
-class Kestrow : public Scene, public ICommand
+class Kestrow : public Scene, public ICommand, public UnsavedWorkInterface
 {
     Q_OBJECT
 public:
@@ -72,9 +73,12 @@ public:
     void keyReleaseEvent(QKeyEvent* e) override;
     bool showHandCursor() override;
     void resizeGL(int width, int height) override;
-    // Instances placed since the last save; saving asks for the file as "Save Model" does.
+
+    // UnsavedWorkInterface: every change the text model holds since the last save; saving asks
+    // for the file as "Save Model" does.
     bool hasUnsavedChanges() override;
     bool saveChanges() override;
+    int placedInstanceCount() override;
 
     // ICommand ("modeling"): accepts every command and answers nothing.
     QVariant processCommand(const Command& command) override;

@@ -182,7 +182,12 @@ bool Kestrow::saveChanges()
 
 bool Kestrow::hasUnsavedChanges()
 {
-    return rulesManager && rulesManager->hasUnsavedPlacements();
+    return rulesManager && rulesManager->hasUnsavedChanges();
+}
+
+int Kestrow::placedInstanceCount()
+{
+    return rulesManager ? rulesManager->placedInstanceCount() : 0;
 }
 
 void Kestrow::loadModelFile()

@@ -1,0 +1,3 @@
+#pragma once
+// An entry header reaching into the folders, which is allowed.
+#include "plugins/High.h"
