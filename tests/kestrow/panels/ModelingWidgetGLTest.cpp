@@ -125,14 +125,27 @@ TEST_F(ModelingWidgetGLTest, ToggledRuleButtonMakesItsRuleSelected)
     ruleButtonWithText(second->getDescription())->click();
     EXPECT_EQ(second, manager->getSelectedRule());
 
-    // A "set rules" typed elsewhere changes the manager's rule, not the checked button.
+    // A "set rules" typed on the console changes the manager's rule and the checked button with it,
+    // without the panel sending the command again.
+    QSignalSpy panelSent(panel, &ModelingWidget::sendCommand);
+    probe.received.clear();
     commandLine->processCommand(Command(nullptr, "set", "modeling", "rules", first->getName()));
     EXPECT_EQ(first, manager->getSelectedRule());
-    EXPECT_TRUE(ruleButtonWithText(second->getDescription())->isChecked());
+    EXPECT_TRUE(ruleButtonWithText(first->getDescription())->isChecked());
+    EXPECT_FALSE(ruleButtonWithText(second->getDescription())->isChecked());
+    EXPECT_EQ(0, panelSent.count());
+    EXPECT_EQ(1, probe.received.size());
 
-    // A name without a button leaves the selected rule alone.
+    // So does a rule chosen by its id.
+    manager->setSelectedRuleById(second->getId());
+    EXPECT_EQ(second, manager->getSelectedRule());
+    EXPECT_TRUE(ruleButtonWithText(second->getDescription())->isChecked());
+    EXPECT_EQ(0, panelSent.count());
+
+    // A name without a button leaves the selected rule and the checked button alone.
     commandLine->processCommand(Command(nullptr, "set", "modeling", "rules", "(NOPE)+(NONE)"));
-    EXPECT_EQ(first, manager->getSelectedRule());
+    EXPECT_EQ(second, manager->getSelectedRule());
+    EXPECT_TRUE(ruleButtonWithText(second->getDescription())->isChecked());
 }
 
 TEST_F(ModelingWidgetGLTest, RemoveThenClearThenAddChecksAgain)
@@ -206,6 +219,34 @@ TEST_F(ModelingWidgetGLTest, RuleRunPlacingManyElementsUpdatesTheListOnce)
     EXPECT_TRUE(placingButton->text().endsWith(QString(" => %1 items").arg(placedCount)))
         << placingButton->text().toStdString();
     EXPECT_EQ(otherText, otherButton->text());
+}
+
+// Apply and Revert from the form: the rule's "=> n items" counts what the rule has placed and
+// what is left of it after the revert.
+TEST_F(ModelingWidgetGLTest, ButtonCountFollowsApplyAndRevert)
+{
+    registerProtein("BETA", QVector3D());
+    SkeletalModel* model = registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0));
+    ModelingRule* rule = newRule(model->getName(), "BETA");
+    ModelingRuleRelation relation(QQuaternion(), 0.01f, -1);
+    rule->addRelation(&relation);
+    rule->setMaxCount(4);
+    model->addRule(rule);
+    manager->addRule(rule);
+    ASSERT_EQ(rule, manager->getSelectedRule());
+    QRadioButton* button = ruleButtons().value(0);
+    ASSERT_NE(nullptr, button);
+
+    click("applyRuleAction");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(4, rule->getCreatedCount());
+    EXPECT_TRUE(button->text().endsWith(" => 4 items")) << button->text().toStdString();
+
+    click("revertRuleAction");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager->getRuleElements(rule, nullptr, false).isEmpty());
+    EXPECT_EQ(0, rule->getCreatedCount());
+    EXPECT_TRUE(button->text().endsWith(" => 0 items")) << button->text().toStdString();
 }
 
 TEST_F(ModelingWidgetGLTest, RuleRemovedBeforeTheListFollowsLeavesNoButton)

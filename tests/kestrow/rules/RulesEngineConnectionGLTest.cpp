@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtMath>
 
@@ -69,7 +70,8 @@ TEST_F(RulesEngineConnectionGLTest, BuildsAPolyLineThroughEveryChildInstance)
     EXPECT_EQ(rule->getCreatedCount(), 1);
     EXPECT_FALSE(host->isCollisionExcluded());
 
-    // The curve is the RNA line that is drawn and exported: one line per point.
+    // Without obstacles the skeleton's curve is the RNA line that is drawn and exported: one line
+    // per point.
     EXPECT_EQ(manager->getRnaPoints().toList(), polyLine->getPoints());
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -78,6 +80,44 @@ TEST_F(RulesEngineConnectionGLTest, BuildsAPolyLineThroughEveryChildInstance)
     QFile exported(rnaFile);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(exported.readAll().count('\n'), polyLine->getPoints().size());
+}
+
+// The RNA line that is drawn and exported is the curve as the generator made it; only the skeleton
+// is pushed out of the obstacle ingredients (types 16 and 17).
+TEST_F(RulesEngineConnectionGLTest, RnaPointsAreTheGeneratedCurveWhileTheSkeletonAvoidsObstacles)
+{
+    const QList<QVector3D> ring = placeRing(12);
+    renderer->proteinBoundingSpheresRadii.resize(17, 40.0f);
+    SceneRuleElement* obstacle = addReference(QStringLiteral("OBSTACLE"), 16);
+    // Just beside every B instance, so the curve through them runs inside the obstacles.
+    for (const QVector3D& position : ring)
+        placeProtein(obstacle, position + QVector3D(0.003f, 0, 0), scene);
+    QSignalSpy generated(curves.get(), &CurveGenerator::curvePointsGenerated);
+    ModelingRule* rule = connectionRule();
+    SkeletalModel* host = addModel(nullptr, {rule});
+
+    ASSERT_EQ(generated.count(), 1);
+    const QVector<QVector3D> curve = generated.first().first().value<QVector<QVector3D>>();
+    auto* polyLine = dynamic_cast<PolyLineSkeleton*>(host->getSkeleton());
+    ASSERT_NE(polyLine, nullptr);
+    ASSERT_EQ(polyLine->getPoints().size(), curve.size());
+    ASSERT_NE(polyLine->getPoints(), curve.toList()) << "no curve point was pushed out of an obstacle";
+    EXPECT_EQ(manager->getRnaPoints(), curve);
+
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString rnaFile = directory.filePath("rna.txt");
+    manager->exportRna(rnaFile);
+    QFile exported(rnaFile);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(exported.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), curve.size());
+    for (int i = 0; i < curve.size(); ++i) {
+        const QStringList coordinates = lines[i].split(' ');
+        ASSERT_EQ(coordinates.size(), 3) << lines[i].toStdString();
+        const QVector3D written(coordinates[0].toFloat(), coordinates[1].toFloat(), coordinates[2].toFloat());
+        EXPECT_LT(written.distanceToPoint(curve[i]), 1e-5f) << i;
+    }
 }
 
 TEST_F(RulesEngineConnectionGLTest, ReusesThePolyLineAndLiftsTheExclusionOfTheModelAndItsAncestors)

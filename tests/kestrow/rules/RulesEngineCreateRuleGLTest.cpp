@@ -4,10 +4,14 @@
 
 #include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
+#include "modeling/skeletons/RectangleSkeleton.h"
+#include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -126,6 +130,68 @@ INSTANTIATE_TEST_SUITE_P(
         CreateRuleCase{"Connection", 3, false, "B", "B", 1, 5, 30, 0, "model.B.connections.json", -1.0f,
                        QVector3D()}),
     [](const ::testing::TestParamInfo<CreateRuleCase>& info) { return std::string(info.param.name); });
+
+// The Modeling dock's default path: a protein and a skeleton's model selected, Create Rule with the
+// rule type the dock starts with, Apply. The children lie next to the skeleton wherever it stands.
+struct DefaultRuleCase {
+    const char* name;
+    std::function<Skeleton*()> makeSkeleton;
+    // Height of the skeleton's top above its centre.
+    float top;
+};
+
+void PrintTo(const DefaultRuleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RulesEngineDefaultRuleGLTest : public RulesEngineCreateRuleGLTest,
+                                     public ::testing::WithParamInterface<DefaultRuleCase>
+{
+};
+
+TEST_P(RulesEngineDefaultRuleGLTest, CreateRuleThenApplyPlacesNextToTheSkeleton)
+{
+    const DefaultRuleCase& c = GetParam();
+    const QVector3D centre(0.15f, 0.1f, 0.0f);
+    Skeleton* skeleton = c.makeSkeleton();
+    skeleton->setPosition(centre);
+    SkeletalModel* host = addModel(skeleton, {}, false);
+    // 0.015 above the top, off its centre.
+    SceneRuleElement* example = placeProtein(referenceB, centre + QVector3D(0.01f, c.top + 0.015f, 0.005f), scene);
+
+    ASSERT_EQ(manager->getRuleType(), ModelingRule::parentChildRelative);
+    ModelingRule* rule = createRule(manager->getRuleType(), {example, host});
+    ASSERT_NE(rule, nullptr);
+    ASSERT_EQ(rule->getRelations().size(), 1);
+    const float distance = std::abs(rule->getRelations().first()->getDistance());
+    manager->setSelectedRule(rule);
+    manager->applyRule();
+
+    const QSet<SceneRuleElement*> placed = placedBy(rule, host);
+    ASSERT_FALSE(placed.isEmpty());
+    for (SceneRuleElement* child : placed) {
+        const QVector3D p = child->getPosition();
+        EXPECT_LE(p.distanceToPoint(skeleton->getClosestPoint(p)), distance + 1e-4f) << ::testing::PrintToString(p);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skeletons, RulesEngineDefaultRuleGLTest,
+    ::testing::Values(DefaultRuleCase{"Box",
+                                      [] {
+                                          auto* box = new BoxSkeleton();
+                                          box->setParams(QVector4D(0.06f, 0.06f, 0.06f, 0));
+                                          return box;
+                                      },
+                                      0.03f},
+                      DefaultRuleCase{"Rectangle",
+                                      [] {
+                                          auto* rectangle = new RectangleSkeleton();
+                                          rectangle->setParams(QVector4D(0.06f, 0.06f, 0, 0));
+                                          return rectangle;
+                                      },
+                                      0.0f}),
+    [](const ::testing::TestParamInfo<DefaultRuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RulesEngineCreateRuleGLTest, RepeatedCreationAddsARelationToTheSameRule)
 {

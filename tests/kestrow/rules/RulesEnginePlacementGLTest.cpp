@@ -6,6 +6,7 @@
 #include "modeling/skeletons/LineSkeleton.h"
 #include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
+#include "modeling/skeletons/RectangleSkeleton.h"
 #include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "support/MessageCapture.h"
@@ -163,6 +164,75 @@ INSTANTIATE_TEST_SUITE_P(
         DistanceCase{"IcosahedronInside", makeIcosahedron, 1,
                      [](Skeleton* s, QVector3D p) { return !outsideConvex(s, p); }, 1.0}),
     [](const ::testing::TestParamInfo<DistanceCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Distance rules with a closest index (type 0): measured from the model they place on
+
+// Each relation's translation moves the point the skeleton is measured from; the children land on
+// the skeleton at the relation's distance, one point per relation, wherever the skeleton stands.
+struct RelativeDistanceCase {
+    const char* name;
+    std::function<Skeleton*()> makeSkeleton;
+    // Where the child of the relation with translation t goes, for a skeleton centred at c.
+    std::function<QVector3D(QVector3D c, QVector3D t)> expectedPosition;
+};
+
+void PrintTo(const RelativeDistanceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RulesEngineRelativeDistanceGLTest : public RulesEngineGLTest,
+                                          public ::testing::WithParamInterface<RelativeDistanceCase>
+{
+};
+
+TEST_P(RulesEngineRelativeDistanceGLTest, ChildrenLieOnTheSkeletonNextToTheModelOnePerRelation)
+{
+    const RelativeDistanceCase& c = GetParam();
+    const QVector3D centre(0.1f, 0.05f, -0.05f);
+    const QList<QVector3D> translations{QVector3D(-0.03f, 0, 0), QVector3D(0, 0.02f, 0), QVector3D(0.03f, 0, 0)};
+    ModelingRule* rule = makeRule(QString(), QStringLiteral("A"), 0);
+    for (const QVector3D& translation : translations)
+        addRelation(rule, childDistance, 0)->setTranslation(QVector4D(translation, 0));
+    Skeleton* skeleton = c.makeSkeleton();
+    skeleton->setPosition(centre);
+    SkeletalModel* model = addModel(skeleton, {rule});
+
+    const QSet<SceneRuleElement*> placed = placedBy(rule, model);
+    ASSERT_EQ(placed.size(), translations.size());
+    QSet<int> relationsPlaced;
+    for (SceneRuleElement* child : placed) {
+        const QVector3D p = child->getPosition();
+        EXPECT_NEAR(p.distanceToPoint(skeleton->getClosestPoint(p)), childDistance, tolerance)
+            << ::testing::PrintToString(p);
+        for (int k = 0; k < translations.size(); ++k) {
+            if (p.distanceToPoint(c.expectedPosition(centre, translations[k])) < tolerance)
+                relationsPlaced.insert(k);
+        }
+    }
+    EXPECT_EQ(relationsPlaced.size(), translations.size());
+    expectNoProteinCollides(rule->getCollisionCompensation());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skeletons, RulesEngineRelativeDistanceGLTest,
+    ::testing::Values(
+        // From the box's centre moved by t to the nearest face (-X, +Y, +X), then out of the box.
+        RelativeDistanceCase{"Box", makeBox,
+                             [](QVector3D c, QVector3D t) {
+                                 return c + t.normalized() * (boxHalfEdge + childDistance);
+                             }},
+        // Below the face (against its +Y normal), under the moved centre projected onto the face.
+        RelativeDistanceCase{"Rectangle",
+                             [] {
+                                 auto* rectangle = new RectangleSkeleton();
+                                 rectangle->setParams(QVector4D(0.1f, 0.1f, 0, 0));
+                                 return rectangle;
+                             },
+                             [](QVector3D c, QVector3D t) {
+                                 return c + QVector3D(t.x(), 0, t.z()) - QVector3D(0, childDistance, 0);
+                             }}),
+    [](const ::testing::TestParamInfo<RelativeDistanceCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Sibling rules (types 1 and 2)

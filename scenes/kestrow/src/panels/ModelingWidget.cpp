@@ -107,6 +107,15 @@ void ModelingWidget::clearRules()
         takeOutButton(name);
 }
 
+void ModelingWidget::showSelectedRule(ModelingRule* rule)
+{
+    QRadioButton* button = rule ? ruleButtons.value(rule->getName()) : nullptr;
+    if (!button || button->isChecked())
+        return;
+    const QSignalBlocker blocker(button);
+    button->setChecked(true);
+}
+
 void ModelingWidget::markRuleTextStale(QRadioButton* button, ModelingRule* rule)
 {
     const bool alreadyStale = std::any_of(staleRuleTexts.cbegin(), staleRuleTexts.cend(),

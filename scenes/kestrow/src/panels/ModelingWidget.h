@@ -43,6 +43,8 @@ public:
     void addRule(ModelingRule* rule);
     void removeRule(ModelingRule* rule);
     void clearRules();
+    // Checks the button of the rule the rules manager acts on, without sending "set rules" again.
+    void showSelectedRule(ModelingRule* rule);
 
     void updateRuleElements();
     void updateSkeleton(Skeleton* skeleton);

@@ -33,6 +33,7 @@ void RulesManager::createWidget(bool limitedMode)
     connect(this, &RulesManager::ruleAdded, modelingWidget, &ModelingWidget::addRule);
     connect(this, &RulesManager::ruleUnregistered, modelingWidget, &ModelingWidget::removeRule);
     connect(this, &RulesManager::rulesCleared, modelingWidget, &ModelingWidget::clearRules);
+    connect(this, &RulesManager::selectedRuleChanged, modelingWidget, &ModelingWidget::showSelectedRule);
     connect(this, &RulesManager::ruleElementsChanged, modelingWidget, &ModelingWidget::updateRuleElements);
     connect(this, &RulesManager::shownSkeletonChanged, modelingWidget, &ModelingWidget::updateSkeleton);
 }

@@ -435,20 +435,34 @@ void RulesManager::setMousePosition(QVector3D position)
     mouseNearSkeleton = distanceBetween(position, skeleton->getClosestPoint(position)) < mouseNearSkeletonDistance;
 }
 
+// Whichever way a rule is chosen (its button, a typed command, an id), the rules form shows the
+// rule that Apply, Revert, Edit and Remove act on.
+void RulesManager::setSelectedRule(ModelingRule* rule)
+{
+    if (rule == selectedRule)
+        return;
+    selectedRule = rule;
+    emit selectedRuleChanged(rule);
+}
+
 void RulesManager::setSelectedRule(QString displayName)
 {
+    ModelingRule* chosen = selectedRule;
     for (ModelingRule* rule : qAsConst(rules)) {
         if (rule->getName() == displayName)
-            selectedRule = rule;
+            chosen = rule;
     }
+    setSelectedRule(chosen);
 }
 
 void RulesManager::setSelectedRuleById(int id)
 {
+    ModelingRule* chosen = selectedRule;
     for (ModelingRule* rule : qAsConst(rules)) {
         if (rule->getId() == id)
-            selectedRule = rule;
+            chosen = rule;
     }
+    setSelectedRule(chosen);
 }
 
 void RulesManager::tellUser(const QString& message)
@@ -795,13 +809,7 @@ QSet<SceneRuleElement*> RulesManager::getRuleElements(ModelingRule* rule, Skelet
     QSet<SceneRuleElement*> result;
     if (!rule)
         return result;
-    QSet<ModelingRule*> group{rule};
-    if (withGroup && !rule->getGroupName().isEmpty()) {
-        for (ModelingRule* other : rules) {
-            if (other->getGroupName() == rule->getGroupName())
-                group.insert(other);
-        }
-    }
+    const QSet<ModelingRule*> group = ruleWithGroup(rule, withGroup);
     for (SceneRuleElement* element : collisionDetection->getElements(modelMask, nullptr)) {
         if (model && element->getId() != model->getId())
             continue;
@@ -814,6 +822,18 @@ QSet<SceneRuleElement*> RulesManager::getRuleElements(ModelingRule* rule, Skelet
         }
     }
     return result;
+}
+
+QSet<ModelingRule*> RulesManager::ruleWithGroup(ModelingRule* rule, bool withGroup) const
+{
+    QSet<ModelingRule*> group{rule};
+    if (withGroup && !rule->getGroupName().isEmpty()) {
+        for (ModelingRule* other : rules) {
+            if (other->getGroupName() == rule->getGroupName())
+                group.insert(other);
+        }
+    }
+    return group;
 }
 
 QString RulesManager::getTypesDisplayName(QList<int> instanceIds) const
@@ -1065,9 +1085,21 @@ void RulesManager::revertRule(ModelingRule* rule, SkeletalModel* model, bool wit
     const QSet<SceneRuleElement*> elements = getRuleElements(rule, model, withGroup);
     qDebug() << "Destroying " << elements.size() << " elements";
     removeElements(elements);
+    if (rule && !model)
+        forgetCreatedCounts(ruleWithGroup(rule, withGroup));
     qDebug() << "  ... " << models.size() << collisionDetection->getElements(modelMask, nullptr).size()
              << collisionDetection->getElements(proteinMask, nullptr).size()
              << proteinRenderer->getProteinInstanceInfos().size();
+}
+
+// Reverted in every model, the rules have placed nothing that is still there, and the "=> n items"
+// of the rules form says so. A connection rule's curve stays its model's skeleton: its count stays.
+void RulesManager::forgetCreatedCounts(const QSet<ModelingRule*>& reverted)
+{
+    for (ModelingRule* rule : reverted) {
+        if (rule->getType() != ModelingRule::connection)
+            rule->resetCreatedCount();
+    }
 }
 
 void RulesManager::removeElements(QSet<SceneRuleElement*> elements)

@@ -173,7 +173,7 @@ public:
     void setMousePosition(QVector3D position);
     bool isMouseNearSkeleton() const { return mouseNearSkeleton; }
 
-    void setSelectedRule(ModelingRule* rule) { selectedRule = rule; }
+    void setSelectedRule(ModelingRule* rule);
     void setSelectedRule(QString displayName);
     void setSelectedRuleById(int id);
     ModelingRule* getSelectedRule() const { return selectedRule; }
@@ -315,11 +315,12 @@ signals:
     // and so the console, has it too).
     void userMessage(QString message);
 
-    // What the rules form shows: the registered rules, the role labels of the rule type and the
-    // parameters of the one selected model's skeleton (null: none).
+    // What the rules form shows: the registered rules and the one the actions act on, the role
+    // labels of the rule type and the parameters of the one selected model's skeleton (null: none).
     void ruleAdded(ModelingRule* rule);
     void ruleUnregistered(ModelingRule* rule);
     void rulesCleared();
+    void selectedRuleChanged(ModelingRule* rule);
     void ruleElementsChanged();
     void shownSkeletonChanged(Skeleton* skeleton);
     // What the element tree shows. Its labels carry the element ids, so they change when removals
@@ -358,6 +359,9 @@ private:
     // The registered models in id order, so drawing and "first model" picks are repeatable.
     QList<SkeletalModel*> registeredModelsById() const;
     void renumberRemainingInstances(const QList<int>& removedIds, const QSet<SceneRuleElement*>& removed);
+    // The rule and, with withGroup and a group name, every registered rule of its group.
+    QSet<ModelingRule*> ruleWithGroup(ModelingRule* rule, bool withGroup) const;
+    void forgetCreatedCounts(const QSet<ModelingRule*>& reverted);
     void reapplyModelRules(SkeletalModel* model);
 
 protected:

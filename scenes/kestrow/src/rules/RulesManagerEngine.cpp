@@ -439,6 +439,9 @@ QSet<SceneRuleElement*> RulesManager::placeParentChildDistance(ModelingRule* rul
 
     QVector3D position;
     QVector3D closest;
+    // A relation with a closest index is measured from the model the children are placed on, their
+    // parent: the child template stands parked far away, and children measured from it would all
+    // land on the one point of the skeleton nearest the parking place.
     if (relation->getClosestIndex() < 0) {
         position = skeleton->getRandomPosition(distance, rule, closest);
         const QList<ModelingRuleRelation*> positions = rule->getPositions();
@@ -446,7 +449,7 @@ QSet<SceneRuleElement*> RulesManager::placeParentChildDistance(ModelingRule* rul
             const QVector3D direction = samplePosition(positions).normalized();
             position = closest + direction * closest.distanceToPoint(position);
         }
-    } else if (!skeleton->getRelativePosition(rule, relation, candidate, position, closest)) {
+    } else if (!skeleton->getRelativePosition(rule, relation, model, position, closest)) {
         return QSet<SceneRuleElement*>();
     }
 
@@ -694,10 +697,9 @@ void RulesManager::applyConnectionRule(ModelingRule* rule, SkeletalModel* model)
     std::mt19937 engine = shuffleEngine();
     std::shuffle(points.begin(), points.end(), engine);
     QVector<QVector3D> curve = curveGenerator->compute(points.toVector());
+    // The generator has handed its curve on as the RNA line (drawn and exported); only the skeleton
+    // follows the curve pushed out of the obstacles.
     curve = collisionDetection->snapPointsOutOfElements(curve, connectionObstacleTypes);
-    // The curve as the skeleton follows it, pushed out of the obstacles, is the RNA line that is
-    // drawn and exported.
-    rnaPoints = curve;
     if (polyLine)
         polyLine->setPoints(curve.toList());
     else

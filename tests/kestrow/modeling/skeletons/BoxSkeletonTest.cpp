@@ -222,6 +222,40 @@ TEST(BoxSkeleton, RelativePositionsLieOnTheBoxNextToTheElement)
     EXPECT_TRUE(vectorsNear(closest, QVector3D(0.21f, 0.155f, 0.03f), 1e-5f)) << ::testing::PrintToString(closest);
 }
 
+// A relative rule walks the 24 face corners from the relation's closest index: every point lies on
+// face index / 4 of the box, wherever the box stands, at the relation's distance on the side the
+// relation was taken from; none at the world origin.
+TEST(BoxSkeleton, RelationPositionsLieOnTheFaceOfTheirPointIndex)
+{
+    BoxSkeleton box;
+    box.setPosition(QVector3D(0.2f, 0.1f, 0.0f));
+    box.setRotation(QQuaternion::fromAxisAndAngle(0, 1, 0, 90));
+    // 0.015 above the top face (+Y, face 5), off its centre.
+    const QVector3D above(0.21f, 0.17f, 0.01f);
+    ModelingRuleRelation* relation = box.computeRelation(above, -1);
+    ASSERT_NE(relation, nullptr);
+    // At least the height above the face; more when the relation keeps the face triangle that the
+    // point does not lie over.
+    const float distance = std::abs(relation->getDistance());
+    EXPECT_GE(distance, 0.015f - 1e-5f);
+    const int closestIndex = box.getClosestVertexIndex(above);
+    ASSERT_EQ(closestIndex / 4, 5);
+
+    for (int index = closestIndex; index < closestIndex + box.getPointsCount(); ++index) {
+        SCOPED_TRACE(index);
+        const QVector3D point = box.getRelationPosition(relation, index);
+        const RectangleSkeleton* face = box.getFaces()[(index % 24) / 4];
+        const QVector3D onFace = face->getClosestPoint(point);
+        EXPECT_TRUE(vectorsNear(point, onFace + face->getNormal().normalized() * distance, 1e-5f))
+            << ::testing::PrintToString(point);
+        EXPECT_TRUE(vectorsNear(box.getClosestPoint(point), onFace, 1e-5f));
+    }
+    // Indices outside the 24 corners wrap around them.
+    EXPECT_TRUE(vectorsNear(box.getRelationPosition(relation, -1), box.getRelationPosition(relation, 23), 1e-6f));
+    EXPECT_TRUE(vectorsNear(box.getRelationPosition(relation, 30), box.getRelationPosition(relation, 6), 1e-6f));
+    delete relation;
+}
+
 TEST(BoxSkeleton, SelectionReachesEveryFaceAndTheDrawing)
 {
     BoxSkeleton box;

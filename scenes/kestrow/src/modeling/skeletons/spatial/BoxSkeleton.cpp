@@ -204,9 +204,16 @@ ModelingRuleRelation* BoxSkeleton::computeRelation(QVector3D p, int)
     return relation;
 }
 
-QVector3D BoxSkeleton::getRelationPosition(ModelingRuleRelation*, int)
+// Point index 4 k + j is corner j of face k, as the closest corner index and the normals count
+// them: the relation is laid on that face's corner triangle, so the point lies on the box (at the
+// relation's distance from it) wherever the box stands.
+QVector3D BoxSkeleton::getRelationPosition(ModelingRuleRelation* relation, int vertexIndex)
 {
-    return QVector3D(0.0f, 0.0f, 0.0f);
+    const int points = getPointsCount();
+    if (!relation || points == 0)
+        return position;
+    const int pointIndex = ((vertexIndex % points) + points) % points;
+    return faces[pointIndex / 4]->getRelationPosition(relation, pointIndex % 4);
 }
 
 QVector3D BoxSkeleton::getVertex(int) const

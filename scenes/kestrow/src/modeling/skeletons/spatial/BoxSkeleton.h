@@ -33,6 +33,8 @@ public:
     int getClosestVertexIndex(QVector3D p) const override;
     // The closest face's relation with the face index in the parameters' w.
     ModelingRuleRelation* computeRelation(QVector3D p, int vertexIndex) override;
+    // The relation laid on face vertexIndex / 4 at its corner vertexIndex mod 4 (the index wrapped
+    // into the 24 face corners).
     QVector3D getRelationPosition(ModelingRuleRelation* relation, int vertexIndex) override;
     void renderLines(QVector<float>& lines, bool showNormals) override;
     QVector3D getVertex(int index) const override;
