@@ -10,6 +10,7 @@
 #include "core/SceneInterface.h"
 #include "core/Tavrin.h"
 #include "core/Util.h"
+#include "gui/MinimumHeightFloor.h"
 #include "gui/ScreenFit.h"
 #include "gui/UnsavedChangesPrompt.h"
 #include "ui_MainWindow.h"
@@ -116,6 +117,8 @@ QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
     auto* dock = new QDockWidget(Util::ownedCopy(info.title), this);
     dock->setAllowedAreas(Qt::DockWidgetAreas(info.allowedAreas));
     const auto area = Qt::DockWidgetArea(info.area);
+    // A panel's "at least N pixels" must not squeeze its controls when the dock is small.
+    MinimumHeightFloor::installBelow(info.widget);
     dock->setWidget(isSideArea(area) ? scrolled(info.widget) : info.widget);
     widgetsMenu->addAction(dock->toggleViewAction());
 
