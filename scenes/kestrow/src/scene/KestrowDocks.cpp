@@ -209,13 +209,15 @@ void Kestrow::exportRules()
 }
 
 // Saves the attachment on screen as the screen shows it: laid over the background colour, so the
-// file is opaque. Before the first frame that is the combined frame; a name without an image
-// suffix is written as PNG; a failed save is reported.
+// file is opaque. Before the first frame that is the combined frame; a name given without an
+// extension gets ".png", as the dialog's filter offers; a failed save is reported.
 void Kestrow::exportImage()
 {
     QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
     if (file.isEmpty())
         return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".png");
     const QString fboName = displayedFboName.isEmpty() ? QStringLiteral("final-frame-combined") : displayedFboName;
     QOpenGLFramebufferObject* shown = core->fbo(fboName);
     if (!shown) {

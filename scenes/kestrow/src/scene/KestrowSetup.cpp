@@ -338,6 +338,7 @@ void Kestrow::createLibrary()
     elementsLibrary->loadMeshes(QStringLiteral("meshes/"));
     rulesManager->setElementsLibrary(elementsLibrary);
     connect(elementsLibrary, &ElementsLibrary::modelsAdded, this, &Kestrow::frameModels);
+    connect(rulesManager, &RulesManager::modelLoaded, this, [this](SkeletalModel* model) { frameModels({model}); });
 }
 
 void Kestrow::loadModel(SceneGraph* graph)
