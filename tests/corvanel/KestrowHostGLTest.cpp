@@ -6,6 +6,7 @@
 #include "LogHandlers.h"
 #include "MainWindow.h"
 #include "PluginLayoutFixture.h"
+#include "Themes.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/DynamicLibrary.h"
@@ -174,6 +175,41 @@ TEST_F(KestrowHostGLTest, ConsoleCommandsPlaceSelectMeasureAndSaveTheModel)
     EXPECT_FALSE(saved.readAll().isEmpty());
     for (const auto& message : messages.messages())
         EXPECT_TRUE(message.type == QtDebugMsg || message.type == QtInfoMsg) << message.text.toStdString();
+}
+
+// The entries of a menu as the user reads them, submenus with their entries in brackets.
+QStringList menuOutline(const QMenu* menu)
+{
+    QStringList outline;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            outline << "---";
+        else if (action->menu())
+            outline << action->text() + " [" + menuOutline(action->menu()).join(", ") + "]";
+        else
+            outline << action->text();
+    }
+    return outline;
+}
+
+// After a reload the "Program" menu reads as after the first load: the scene's entries in their
+// order, before the separators of the first load and the theme batch, and no separator more.
+TEST_F(KestrowHostGLTest, ReloadedPluginLeavesTheProgramMenuAsTheFirstLoad)
+{
+    Themes themes;
+    window->addMenuActions(themes.actions());
+    const QStringList firstLoad = menuOutline(window->getMenu("Program/"));
+    ASSERT_EQ((QStringList{"---", "Save Model", "Load Model", "Import [Protein Colors]",
+                           "Export [Rules, Image, Protein Colors]", "---", "---", "Exit"}),
+              firstLoad)
+        << firstLoad.join(" | ").toStdString();
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+        const QStringList reloaded = menuOutline(window->getMenu("Program/"));
+        EXPECT_EQ(firstLoad, reloaded) << reloaded.join(" | ").toStdString();
+    }
+    EXPECT_EQ((QStringList{"Light", "Dark"}), menuOutline(window->getMenu("Themes/")));
 }
 
 // A rebuilt plug-in replaces the running scene; the new scene's frame buffers must be as complete
