@@ -11,6 +11,7 @@
 #include "core/Tavrin.h"
 #include "core/UnsavedWorkInterface.h"
 #include "core/Util.h"
+#include "gui/MinimumHeightFloor.h"
 #include "gui/ScreenFit.h"
 #include "gui/UnsavedChangesPrompt.h"
 #include "ui_MainWindow.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 
 // Sections:
@@ -140,6 +142,8 @@ QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
     auto* dock = new QDockWidget(Util::ownedCopy(info.title), this);
     dock->setAllowedAreas(Qt::DockWidgetAreas(info.allowedAreas));
     const auto area = Qt::DockWidgetArea(info.area);
+    // A panel's "at least N pixels" must not squeeze its controls when the dock is small.
+    MinimumHeightFloor::installBelow(info.widget);
     dock->setWidget(isSideArea(area) ? scrolled(info.widget) : info.widget);
     widgetsMenu->addAction(dock->toggleViewAction());
 
@@ -254,6 +258,54 @@ void MainWindow::forgetAction(QAction* action)
     }
 }
 
+// A scene's first batch puts its "Program" entries before a separator of its own. A reloaded
+// scene's entries go back before that separator, in the order of the first load, and the batch's
+// new separator goes: a reload changes neither the order nor the number of separators.
+void MainWindow::keepProgramEntriesInPlace(const QString& sceneName, const QList<QAction*>& programBefore)
+{
+    QMenu* program = form->menuProgram;
+    QList<QAction*> added;
+    for (QAction* action : program->actions()) {
+        if (!programBefore.contains(action))
+            added.append(action);
+    }
+    if (added.isEmpty() || !added.last()->isSeparator())
+        return;
+    QAction* batchSeparator = added.takeLast();
+    QPointer<QAction>& sceneSeparator = programSeparators[sceneName];
+    if (!sceneSeparator) {
+        sceneSeparator = batchSeparator;
+        return;
+    }
+    program->removeAction(batchSeparator);
+    delete batchSeparator;
+    for (QAction* action : added) {
+        program->removeAction(action);
+        program->insertAction(sceneSeparator, action);
+    }
+}
+
+// Submenus that held only a dropped scene's entries go with them (and so do their parents once
+// empty), so that a reload makes them again in the order of its entries. Menu-bar menus stay.
+void MainWindow::removeEmptiedSubmenus(QSet<QMenu*> candidates)
+{
+    while (!candidates.isEmpty()) {
+        QMenu* menu = *candidates.begin();
+        candidates.erase(candidates.begin());
+        const QString key = menus.key(menu);
+        const int parentEnd = key.lastIndexOf('/', key.size() - 2);
+        if (key.isEmpty() || parentEnd < 0 || !menu->actions().isEmpty())
+            continue;
+        QMenu* parent = menus.value(key.left(parentEnd + 1));
+        if (!parent)
+            continue;
+        parent->removeAction(menu->menuAction());
+        menus.remove(key);
+        delete menu;
+        candidates.insert(parent);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scenes
 // ---------------------------------------------------------------------------------------------
@@ -339,7 +391,9 @@ void MainWindow::publishScene(const QString& name)
     for (QDockWidget* dock : addDocks(scene->widgets()))
         ui.docks.append(dock);
     const QList<MenuAction*> actions = scene->getMenuActions();
+    const QList<QAction*> programBefore = form->menuProgram->actions();
     addMenuActions(actions);
+    keepProgramEntriesInPlace(name, programBefore);
     for (MenuAction* action : actions)
         ui.actions.append(action);
 
@@ -362,12 +416,18 @@ void MainWindow::publishScene(const QString& name)
 void MainWindow::dropScene(const QString& name)
 {
     const SceneUi ui = sceneUis.take(name);
+    QSet<QMenu*> menusOfActions;
     for (const QPointer<MenuAction>& action : ui.actions) {
         if (!action)
             continue;
+        for (QWidget* widget : action->associatedWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                menusOfActions.insert(menu);
+        }
         forgetAction(action);
         delete action.data();
     }
+    removeEmptiedSubmenus(menusOfActions);
     for (const QPointer<QDockWidget>& dock : ui.docks) {
         if (!dock)
             continue;

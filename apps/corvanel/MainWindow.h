@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class Canvas;
@@ -74,6 +75,8 @@ private:
     void publishScene(const QString& name);
     void dropScene(const QString& name);
     void forgetAction(QAction* action);
+    void keepProgramEntriesInPlace(const QString& sceneName, const QList<QAction*>& programBefore);
+    void removeEmptiedSubmenus(QSet<QMenu*> candidates);
     static bool isSideArea(Qt::DockWidgetArea area);
     static QWidget* scrolled(QWidget* content);
     // Asks each scene with unsaved work; false when the user cancelled or a save failed.
@@ -90,4 +93,7 @@ private:
     QMap<QString, QAction*> actionsByPath;
     Canvas* canvas = nullptr;
     QHash<QString, SceneUi> sceneUis;
+    // The separator each scene's first menu batch put into "Program"; it outlives reloads and marks
+    // where the scene's entries go back.
+    QHash<QString, QPointer<QAction>> programSeparators;
 };

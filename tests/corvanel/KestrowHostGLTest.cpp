@@ -6,6 +6,7 @@
 #include "LogHandlers.h"
 #include "MainWindow.h"
 #include "PluginLayoutFixture.h"
+#include "Themes.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/DynamicLibrary.h"
@@ -23,7 +24,16 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -242,6 +252,41 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
     EXPECT_FALSE(fresh->hasUnsavedChanges());
 }
 
+// The entries of a menu as the user reads them, submenus with their entries in brackets.
+QStringList menuOutline(const QMenu* menu)
+{
+    QStringList outline;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            outline << "---";
+        else if (action->menu())
+            outline << action->text() + " [" + menuOutline(action->menu()).join(", ") + "]";
+        else
+            outline << action->text();
+    }
+    return outline;
+}
+
+// After a reload the "Program" menu reads as after the first load: the scene's entries in their
+// order, before the separators of the first load and the theme batch, and no separator more.
+TEST_F(KestrowHostGLTest, ReloadedPluginLeavesTheProgramMenuAsTheFirstLoad)
+{
+    Themes themes;
+    window->addMenuActions(themes.actions());
+    const QStringList firstLoad = menuOutline(window->getMenu("Program/"));
+    ASSERT_EQ((QStringList{"---", "Save Model", "Load Model", "Import [Protein Colors]",
+                           "Export [Rules, Image, Protein Colors]", "---", "---", "Exit"}),
+              firstLoad)
+        << firstLoad.join(" | ").toStdString();
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+        const QStringList reloaded = menuOutline(window->getMenu("Program/"));
+        EXPECT_EQ(firstLoad, reloaded) << reloaded.join(" | ").toStdString();
+    }
+    EXPECT_EQ((QStringList{"Light", "Dark"}), menuOutline(window->getMenu("Themes/")));
+}
+
 // A rebuilt plug-in replaces the running scene; the new scene's frame buffers must be as complete
 // as the first one's, with no colour attachment added twice.
 TEST_F(KestrowHostGLTest, RebuiltPluginSwapsTheSceneWithCompleteFrameBuffers)
@@ -380,6 +425,140 @@ TEST_F(KestrowSampleHostGLTest, TypedLinesPlaceSelectMoveAndMeasure)
 }
 
 } // namespace
+
+namespace {
+
+// Where a control of a dock stands: too low to show its text, or out of reach.
+struct ControlFault
+{
+    QString dock;
+    QString control;
+    QString problem;
+};
+
+void PrintTo(const ControlFault& fault, std::ostream* out)
+{
+    *out << fault.dock.toStdString() << " / " << fault.control.toStdString() << ": " << fault.problem.toStdString();
+}
+
+bool isCheckedControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractItemView*>(widget);
+}
+
+QString controlName(const QWidget* widget)
+{
+    QString name = widget->metaObject()->className();
+    if (!widget->objectName().isEmpty())
+        name += " " + widget->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        name += " \"" + button->text() + "\"";
+    return name;
+}
+
+// The nearest scroll area whose content holds the widget (not the widget's own viewport).
+QScrollArea* enclosingScrollArea(QWidget* widget)
+{
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+            if (area->widget() && area->widget()->isAncestorOf(widget))
+                return area;
+        }
+    }
+    return nullptr;
+}
+
+// A control outside every scroll area must lie inside its dock; inside one, the scroll bars must
+// be able to bring it whole into the area's viewport.
+QString reachProblem(QDockWidget* dock, QWidget* control)
+{
+    QScrollArea* area = enclosingScrollArea(control);
+    if (!area) {
+        const QRect inDock(control->mapTo(dock, QPoint()), control->size());
+        return dock->rect().contains(inDock) ? QString() : "cut off by its dock";
+    }
+    QWidget* content = area->widget();
+    const QRect inContent(control->mapTo(content, QPoint()), control->size());
+    const QSize viewport = area->viewport()->size();
+    const int reachableHeight = viewport.height() + area->verticalScrollBar()->maximum();
+    const int reachableWidth = viewport.width() + area->horizontalScrollBar()->maximum();
+    if (inContent.bottom() >= reachableHeight || inContent.right() >= reachableWidth)
+        return "beyond the reach of its scroll area";
+    return reachProblem(dock, area);
+}
+
+// The line edit inside a spin box or combo box is part of that control, not one of its own.
+bool isPartOfAControl(const QWidget* widget, const QWidget* root)
+{
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
+        if (isCheckedControl(parent))
+            return true;
+    }
+    return false;
+}
+
+QList<ControlFault> controlFaults(QDockWidget* dock)
+{
+    QList<ControlFault> faults;
+    for (QWidget* control : dock->widget()->findChildren<QWidget*>()) {
+        if (!isCheckedControl(control) || !control->isVisible() || isPartOfAControl(control, dock))
+            continue;
+        const int wanted = control->sizeHint().height();
+        QString problem;
+        if (control->height() < wanted)
+            problem = QString("%1 px high, its size hint %2 px").arg(control->height()).arg(wanted);
+        else
+            problem = reachProblem(dock, control);
+        if (!problem.isEmpty())
+            faults.append({dock->windowTitle(), controlName(control), problem});
+    }
+    return faults;
+}
+
+// Every page of every tab widget of the dock in turn, so that no control hides behind a tab.
+QList<ControlFault> controlFaultsOnEveryPage(QDockWidget* dock)
+{
+    QList<ControlFault> faults = controlFaults(dock);
+    for (QTabWidget* tabs : dock->widget()->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QApplication::processEvents();
+            faults += controlFaults(dock);
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    return faults;
+}
+
+} // namespace
+
+// Each dock in turn brought to the front of its stack at three window sizes: every button, field
+// and list shows at least its size hint's height, and where the dock is too small it scrolls.
+TEST_F(KestrowSampleHostGLTest, DockControlsKeepTheirHeightAndStayReachableAtEveryWindowSize)
+{
+    QList<QDockWidget*> docks = window->findChildren<QDockWidget*>();
+    for (QDockWidget* dock : docks) {
+        if (!dock->isVisible())
+            dock->toggleViewAction()->trigger();
+    }
+    for (const QSize size : {QSize(1024, 640), QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        window->resize(size);
+        const int frames = window->getCanvas()->getFrameCount();
+        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+        QList<ControlFault> faults;
+        for (QDockWidget* dock : docks) {
+            dock->raise();
+            QApplication::processEvents();
+            ASSERT_TRUE(dock->widget()->isVisible()) << dock->windowTitle().toStdString();
+            faults += controlFaultsOnEveryPage(dock);
+        }
+        EXPECT_TRUE(faults.isEmpty()) << ::testing::PrintToString(faults);
+    }
+}
 
 // The plug-in rebuilt three times while the program runs. Afterwards a typed command reaches one
 // scene only (the old scenes' managers used to stay registered and answer too), nothing made by

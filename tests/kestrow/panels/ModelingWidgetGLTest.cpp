@@ -184,12 +184,12 @@ TEST_F(ModelingWidgetGLTest, ButtonTextFollowsTheRulesRelations)
     rule->addRelation(new ModelingRuleRelation());
     ASSERT_NE(before, rule->getDescription());
     ASSERT_EQ(1, ruleButtons().size());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(rule->getDescription(), ruleButtons().first()->text());
+    EXPECT_EQ(rule->getDescription(), ruleButtons().first()->text()) << "read right after the change";
 }
 
-// A rule run reports every placed element; the list follows once the run hands back control.
-TEST_F(ModelingWidgetGLTest, RuleRunPlacingManyElementsUpdatesTheListOnce)
+// A rule run reports every placed element; its button shows each count as it comes, the other
+// buttons keep their texts.
+TEST_F(ModelingWidgetGLTest, RuleRunShowsEveryPlacedCountOnItsButtonOnly)
 {
     ModelingRule* placing = newRule("ALPHA", "BETA");
     ModelingRule* other = newRule("GAMMA", "DELTA");
@@ -203,21 +203,18 @@ TEST_F(ModelingWidgetGLTest, RuleRunPlacingManyElementsUpdatesTheListOnce)
     const QString otherText = otherButton->text();
 
     // Connected after the panel, so it sees the text each emission leaves behind.
-    QStringList textsSeen{placingButton->text()};
-    QObject::connect(placing, &ModelingRule::relationsChanged, placingButton, [&] {
-        if (placingButton->text() != textsSeen.last())
-            textsSeen.append(placingButton->text());
-    });
-    constexpr int placedCount = 3000;
+    QStringList textsSeen;
+    QObject::connect(placing, &ModelingRule::relationsChanged, placingButton,
+                     [&] { textsSeen.append(placingButton->text()); });
+    constexpr int placedCount = 300;
     placing->resetCreatedCount();
     for (int i = 0; i < placedCount; ++i)
         placing->addCreatedElement();
-    EXPECT_EQ(1, textsSeen.size()) << "the text changed during the run";
-
-    QCoreApplication::processEvents();
-    EXPECT_EQ(placing->getDescription(), placingButton->text());
-    EXPECT_TRUE(placingButton->text().endsWith(QString(" => %1 items").arg(placedCount)))
-        << placingButton->text().toStdString();
+    ASSERT_EQ(placedCount + 1, textsSeen.size());
+    for (int placed = 0; placed <= placedCount; ++placed) {
+        EXPECT_TRUE(textsSeen[placed].endsWith(QString(" => %1 items").arg(placed)))
+            << textsSeen[placed].toStdString();
+    }
     EXPECT_EQ(otherText, otherButton->text());
 }
 
@@ -249,14 +246,18 @@ TEST_F(ModelingWidgetGLTest, ButtonCountFollowsApplyAndRevert)
     EXPECT_TRUE(button->text().endsWith(" => 0 items")) << button->text().toStdString();
 }
 
-TEST_F(ModelingWidgetGLTest, RuleRemovedBeforeTheListFollowsLeavesNoButton)
+TEST_F(ModelingWidgetGLTest, RuleChangedAfterItsRemovalTouchesNoButton)
 {
     ModelingRule* rule = newRule("ALPHA", "BETA");
+    ModelingRule* kept = newRule("GAMMA", "DELTA");
     manager->addRule(rule);
+    manager->addRule(kept);
     rule->addCreatedElement();
     panel->removeRule(rule);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ruleButtons().isEmpty());
+    rule->addCreatedElement();
+    rule->addRelation(new ModelingRuleRelation());
+    ASSERT_EQ(1, ruleButtons().size());
+    EXPECT_EQ(kept->getDescription(), ruleButtons().first()->text());
 }
 
 TEST_F(ModelingWidgetGLTest, NullAndUnknownRulesChangeNothing)

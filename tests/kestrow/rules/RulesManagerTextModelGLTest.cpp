@@ -167,8 +167,9 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
 }
 
-// A file that gives no instance of a library ingredient used to add an empty model anyway.
-TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddNoModel)
+// A file that gives no instance of a library ingredient still becomes a model, an empty one, and
+// the log says why it is empty.
+TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddAnEmptyModel)
 {
     const struct {
         const char* name;
@@ -182,15 +183,20 @@ TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddNoModel)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        files->write("bad.txt", row.text);
+        const QString name = QString("bad-%1").arg(row.name).replace(' ', '-');
+        files->write(name + ".txt", row.text);
         const int instances = renderer->getInstancesCount();
         const int models = manager->getRegisteredModels().size();
         MessageCapture capture;
-        manager->processCommand(action("loadModel", "bad.txt"));
+        manager->processCommand(action("loadModel", name + ".txt"));
         EXPECT_EQ(renderer->getInstancesCount(), instances);
-        EXPECT_EQ(manager->getRegisteredModels().size(), models);
-        EXPECT_EQ(modelNamed("bad"), nullptr);
-        EXPECT_TRUE(capture.contains("modeling: bad.txt holds no instance of a library ingredient; no model is added"))
+        EXPECT_EQ(manager->getRegisteredModels().size(), models + 1);
+        SkeletalModel* model = modelNamed(name);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ((QSet<SceneRuleElement*>{model}), model->getChildren(SceneRuleElement::proteinInstanceType))
+            << "the model holds nothing but itself";
+        EXPECT_TRUE(capture.contains(
+            QString("modeling: %1.txt holds no instance of a library ingredient; the model added is empty").arg(name)))
             << capture.texts().join("|").toStdString();
     }
 }

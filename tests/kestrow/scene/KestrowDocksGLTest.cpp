@@ -177,18 +177,27 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
     struct Case
     {
         const char* name;
-        const char* file;
+        const char* answered;
+        const char* written;
         const char* expectedFormat;
     };
-    const Case cases[] = {{"png name", "shot.png", "png"}, {"no suffix", "shot", "png"}, {"jpeg name", "shot.jpg", "jpeg"}};
+    ASSERT_TRUE(QDir().mkpath("shots.v2"));
+    const Case cases[] = {{"png name", "shot.png", "shot.png", "png"},
+                          {"no extension", "plain", "plain.png", "png"},
+                          {"no extension, dotted folder", "shots.v2/shot", "shots.v2/shot.png", "png"},
+                          {"jpeg name", "shot.jpg", "shot.jpg", "jpeg"},
+                          {"unknown extension", "shot.image", "shot.image", "png"}};
     renderFrames({0, 16});
     QOpenGLFramebufferObject* shown = core->fbo("final-frame-combined");
     const QVector4D corner = PixelReadback::pixelAt(shown, 0, 3, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        answerDialogs(c.file);
+        answerDialogs(c.answered);
         action("Program/Export/Image")->trigger();
-        const QImage image(c.file, c.expectedFormat);
+        if (QString(c.answered) != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(c.answered)) << "the name as typed is not written";
+        }
+        const QImage image(c.written, c.expectedFormat);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(QSize(width, height), image.size());
         const QColor pixel = image.pixelColor(3, height - 1 - 3);

@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 #include "tavrin/gui/ImGuiContextFixture.h"
 
+#include <QOpenGLShaderProgram>
 #include <QKeyEvent>
 #include <QtMath>
 #include <cmath>
@@ -933,6 +934,14 @@ TEST_F(SelectionsManagerGLTest, NewLayerStartsWithMaskZeroPerIngredientAndItsLay
     EXPECT_EQ(0, manager->getGizmoOperation());
     EXPECT_EQ(1, manager->getGizmoMode());
     EXPECT_EQ(&gizmo, manager->getGizmoKit());
+}
+
+// The layer registers the program it draws with (no scene and no rules engine here to do it).
+TEST_F(SelectionsManagerGLTest, ConstructorRegistersTheSelectionsProgram)
+{
+    QOpenGLShaderProgram* program = core->shader("selections");
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->isLinked());
 }
 
 } // namespace

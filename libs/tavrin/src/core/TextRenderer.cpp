@@ -1,4 +1,5 @@
 // TextRenderer
+//   - the glyph bitmap dump for the debug log
 //   - construction: buffers, FreeType, programs; destruction
 //   - glyph cache: rasterising a character at a pixel size
 //   - screen-space text, labels and boxes
@@ -71,6 +72,29 @@ GLName uploadCoverage(QOpenGLFunctions_4_3_Core* gl, const FT_Bitmap& bitmap, bo
 }
 
 } // namespace
+
+// Draws a glyph bitmap into the debug log, "#" for covered pixels, top row first. Nothing in the
+// program calls it; it has external linkage only so that a test can.
+void printOutCharacter(FT_Bitmap* bitmap)
+{
+    if (!bitmap)
+        return;
+    qDebug("pitch=%d size=%dx%d\n", bitmap->pitch, int(bitmap->rows), int(bitmap->width));
+    if (!bitmap->buffer)
+        return;
+    const int rows = int(bitmap->rows);
+    const int pitch = bitmap->pitch;
+    // A negative pitch stores the rows bottom-up: the top row is the last one in memory.
+    const unsigned char* row = pitch >= 0 ? bitmap->buffer : bitmap->buffer - pitch * (rows - 1);
+    for (int y = 0; y < rows; ++y, row += pitch) {
+        QByteArray line(int(bitmap->width), ' ');
+        for (int x = 0; x < line.size(); ++x) {
+            if (row[x] != 0)
+                line[x] = '#';
+        }
+        qDebug("%s", line.constData());
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction

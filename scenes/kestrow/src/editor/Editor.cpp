@@ -266,7 +266,8 @@ void Editor::loadPresetFromFile(QString fileName)
 }
 
 // Each line is "key: number"; the key is the text before the first ":" (kept as it stands) and the
-// number the text after the last one. Lines without a ":" or a finite number are skipped.
+// number the text after the last one. Lines without a ":" are skipped; a number that does not read
+// as a finite one gives its key the target 0.
 bool Editor::readPresetFile(const QString& name, QHash<QString, double>& numbers)
 {
     if (!acceptPresetName(name))
@@ -290,11 +291,11 @@ bool Editor::readPresetFile(const QString& name, QHash<QString, double>& numbers
             continue;
         }
         bool isNumber = false;
-        const double number = parts.last().trimmed().toDouble(&isNumber);
+        double number = parts.last().trimmed().toDouble(&isNumber);
         if (!isNumber || !std::isfinite(number)) {
-            qWarning().noquote() << QStringLiteral("Preset \"%1\" line %2: \"%3\" is not a finite number; line skipped.")
+            qWarning().noquote() << QStringLiteral("Preset \"%1\" line %2: \"%3\" is not a finite number; target 0.")
                                         .arg(file.fileName()).arg(lineNumber).arg(parts.last().trimmed());
-            continue;
+            number = 0.0;
         }
         numbers.insert(parts.first(), number);
     }

@@ -19,8 +19,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVector4D>
-#include <algorithm>
-#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Construction and binding
@@ -46,10 +44,6 @@ ModelingWidget::ModelingWidget(QWidget* parent)
     bindSkeletonBox(ui->skeletonParamW, 3);
 
     ui->skeletonSettings->setEnabled(false);
-
-    ruleTextRefresh.setSingleShot(true);
-    ruleTextRefresh.setInterval(0);
-    connect(&ruleTextRefresh, &QTimer::timeout, this, &ModelingWidget::refreshStaleRuleTexts);
 }
 
 ModelingWidget::~ModelingWidget()
@@ -82,7 +76,8 @@ void ModelingWidget::addRule(ModelingRule* rule)
         if (checked)
             sendCommand(Command(this, "set", getName(), "rules", name));
     });
-    connect(rule, &ModelingRule::relationsChanged, button, [this, button, rule] { markRuleTextStale(button, rule); });
+    // Synchronous: a caller that has just changed the rule reads the new text from the button.
+    connect(rule, &ModelingRule::relationsChanged, button, [button, rule] { button->setText(rule->getDescription()); });
 
     ui->rulesLayout->addWidget(button);
 
@@ -114,26 +109,6 @@ void ModelingWidget::showSelectedRule(ModelingRule* rule)
         return;
     const QSignalBlocker blocker(button);
     button->setChecked(true);
-}
-
-void ModelingWidget::markRuleTextStale(QRadioButton* button, ModelingRule* rule)
-{
-    const bool alreadyStale = std::any_of(staleRuleTexts.cbegin(), staleRuleTexts.cend(),
-                                          [button](const StaleRuleText& stale) { return stale.button == button; });
-    if (!alreadyStale)
-        staleRuleTexts.append({button, rule});
-    if (!ruleTextRefresh.isActive())
-        ruleTextRefresh.start();
-}
-
-// Buttons removed from the list since, and their rules, are gone or skipped.
-void ModelingWidget::refreshStaleRuleTexts()
-{
-    const QList<StaleRuleText> stale = std::exchange(staleRuleTexts, {});
-    for (const StaleRuleText& entry : stale) {
-        if (entry.button && entry.rule)
-            entry.button->setText(entry.rule->getDescription());
-    }
 }
 
 // Deleting the button also ends its connections, the one to its rule's relationsChanged included.

@@ -10,11 +10,8 @@
 #include "commands/Command.h"
 #include "commands/ICommand.h"
 
-#include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -62,8 +59,6 @@ signals:
 private:
     void bindSkeletonBox(QDoubleSpinBox* box, int component);
     void takeOutButton(const QString& name);
-    void markRuleTextStale(QRadioButton* button, ModelingRule* rule);
-    void refreshStaleRuleTexts();
     void markClosestSkeleton(SceneRuleElement* element, bool skipWhenOwnModel);
 
     Ui::ModelingWidget* ui;
@@ -71,13 +66,4 @@ private:
     GuiHelper* guiHelper = nullptr;
     Skeleton* skeleton = nullptr;
     QMap<QString, QRadioButton*> ruleButtons;
-    // A rule run changes its rule once per placed element: the button texts follow once per
-    // event-loop turn, not once per element.
-    struct StaleRuleText
-    {
-        QPointer<QRadioButton> button;
-        QPointer<ModelingRule> rule;
-    };
-    QList<StaleRuleText> staleRuleTexts;
-    QTimer ruleTextRefresh;
 };

@@ -311,6 +311,8 @@ signals:
     void elementsRemoved(QSet<SceneRuleElement*> elements);
     // Emitted at the end of clearScene.
     void sceneCleared();
+    // A text model file became a model of the scene.
+    void modelLoaded(SkeletalModel* model);
     // Why an action the user asked for did nothing; the scene shows it in the status bar (the log,
     // and so the console, has it too).
     void userMessage(QString message);

@@ -354,17 +354,14 @@ void RulesManager::loadModel(QString path)
         return;
     }
     runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {
-        // Read and checked before anything is registered: a file that yields no instance of a
-        // library ingredient leaves the scene as it was.
         const QList<TextModelLine> lines = TextModelReader::read(file, path);
         const bool namesAnIngredient = std::any_of(lines.cbegin(), lines.cend(), [this](const TextModelLine& line) {
             return namesLibraryIngredient(line.name);
         });
-        if (!namesAnIngredient) {
+        if (!namesAnIngredient)
             qWarning().noquote()
-                << QStringLiteral("modeling: %1 holds no instance of a library ingredient; no model is added").arg(path);
-            return;
-        }
+                << QStringLiteral("modeling: %1 holds no instance of a library ingredient; the model added is empty")
+                       .arg(path);
         auto* model = new SkeletalModel(nullptr, QFileInfo(path).baseName());
         model->setFilePath(path);
         registerElement(model, true, nullptr);
@@ -374,6 +371,7 @@ void RulesManager::loadModel(QString path)
         addTextModelLines(model, lines, path);
         changedSinceSave = changedBefore;
         copyDataToGPU(true);
+        emit modelLoaded(model);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "editor/Editor.h"
 #include "gui/ImGuiWrapper.h"
 #include "library/ElementsLibrary.h"
+#include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
 #include "plugins/misc/ScreenSpaceEffects.h"
 #include "plugins/views/MoleculeRenderer.h"
@@ -19,6 +20,7 @@
 
 #include <QDebug>
 #include <QOpenGLFramebufferObject>
+#include <QSet>
 
 Kestrow::Kestrow()
 {
@@ -144,9 +146,12 @@ void Kestrow::setBackgroundColor(QVector4D color)
 }
 
 // The model's skeleton sphere and the spheres of everything placed on it; parked elements (the
-// ingredients' reference elements) are far outside the scene and stay out of the frame.
+// ingredients' reference elements) are far outside the scene and stay out of the frame. Once the
+// scene shows something, the camera is the user's: later models leave it where it is.
 void Kestrow::frameModels(QList<SkeletalModel*> models)
 {
+    if (!rulesManager || !sceneHoldsOnly(models))
+        return;
     QList<QVector4D> spheres;
     for (SkeletalModel* model : models) {
         for (SceneRuleElement* element :
@@ -158,6 +163,32 @@ void Kestrow::frameModels(QList<SkeletalModel*> models)
     }
     if (camera && camera->frameSpheres(spheres))
         qDebug().noquote() << QStringLiteral("camera: framing %1 bounding spheres").arg(spheres.size());
+}
+
+// True when every placed element and every model of the scene belongs to one of the models: the
+// models themselves, their sub-models and everything registered below any of them.
+bool Kestrow::sceneHoldsOnly(const QList<SkeletalModel*>& models) const
+{
+    const int anyElement = SceneRuleElement::proteinInstanceType | SceneRuleElement::skeletalModelType;
+    QSet<const SceneRuleElement*> newcomers;
+    QList<SceneRuleElement*> pending(models.cbegin(), models.cend());
+    while (!pending.isEmpty()) {
+        SceneRuleElement* element = pending.takeLast();
+        if (newcomers.contains(element))
+            continue;
+        newcomers.insert(element);
+        for (SceneRuleElement* child : element->getChildren(anyElement))
+            pending.append(child);
+    }
+    for (const SkeletalModel* model : rulesManager->getModels()) {
+        if (!newcomers.contains(model))
+            return false;
+    }
+    for (const ProteinInstanceSceneElement* protein : rulesManager->getProteins()) {
+        if (!protein->isParked() && !newcomers.contains(protein))
+            return false;
+    }
+    return true;
 }
 
 QMap<QString, QString> Kestrow::fboViewerMap()

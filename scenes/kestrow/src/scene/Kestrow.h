@@ -140,11 +140,13 @@ protected:
 
 private slots:
     void showFbo(QString fbo, int attachment);
-    // Brings models that came into the scene into view whole.
+    // Brings models that came into an empty scene into view whole.
     void frameModels(QList<SkeletalModel*> models);
     void setBackgroundColor(QVector4D color);
 
 private:
+    bool sceneHoldsOnly(const QList<SkeletalModel*>& models) const;
+
     // Set-up
     void logOpenGLState();
     void createFrameBuffers();

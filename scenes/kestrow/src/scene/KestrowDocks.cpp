@@ -215,13 +215,15 @@ void Kestrow::exportRules()
 
 // Saves the picture of the frame buffer on screen, its attachment 0, whichever attachment the
 // viewer shows: laid over the background colour as the screen shows it, so the file is opaque.
-// Before the first frame that is the combined frame; a name without an image suffix is written
-// as PNG; a failed save is reported.
+// Before the first frame that is the combined frame; a name given without an extension gets
+// ".png", as the dialog's filter offers; a failed save is reported.
 void Kestrow::exportImage()
 {
     QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
     if (file.isEmpty())
         return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".png");
     const QString fboName = displayedFboName.isEmpty() ? QStringLiteral("final-frame-combined") : displayedFboName;
     QOpenGLFramebufferObject* shown = core->fbo(fboName);
     if (!shown) {

@@ -336,6 +336,7 @@ void Kestrow::createLibrary()
     elementsLibrary->loadMeshes(QStringLiteral("meshes/"));
     rulesManager->setElementsLibrary(elementsLibrary);
     connect(elementsLibrary, &ElementsLibrary::modelsAdded, this, &Kestrow::frameModels);
+    connect(rulesManager, &RulesManager::modelLoaded, this, [this](SkeletalModel* model) { frameModels({model}); });
 }
 
 void Kestrow::loadModel(SceneGraph* graph)
@@ -358,10 +359,6 @@ void Kestrow::createSelectionsOverlayAndHelper()
 {
     selectionsManager = own(new SelectionsManager(core, moleculeRenderer->getProteinRenderer(), rulesManager,
                                                   elementsLibrary, camera, textRenderer));
-    // The selection layer draws its lines and triangles like the modeling layer, with a program of
-    // its own name; nothing else registers it (a no-op once it exists).
-    core->addShader(QStringLiteral("selections"), QStringLiteral("modeling/modeling.vs"),
-                    QStringLiteral("modeling/modeling.fs"));
     // One set of transform handles for both: the rules engine tests the handles the selection drags.
     rulesManager->setGizmoKit(selectionsManager->getGizmoKit());
     imgui = own(new ImGuiWrapper(core));

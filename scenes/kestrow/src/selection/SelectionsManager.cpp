@@ -129,6 +129,9 @@ void SelectionsManager::initialise()
         gizmoKit = ownGizmoKit.get();
     }
     backend->setSelectedElements(&selectedElements);
+    // The layer draws its lines and triangles like the rules engine's layer, with a program of its
+    // own name (a no-op once it exists).
+    core->addShader(receiverName, QStringLiteral("modeling/modeling.vs"), QStringLiteral("modeling/modeling.fs"));
     for (int typeId : backend->getIngredientTypeIds())
         typeVisibility.insert(typeId, 0);
 }

@@ -158,6 +158,41 @@ TEST_F(ProteinRendererMultiDrawGLTest, CommandTableForTwoTypesAndThreeLevels)
     EXPECT_EQ(0, computed[1].lodId);
 }
 
+// The transparent sphere counts at binding 14: a type's command reads its count at its own index,
+// a proxy command at its index less the number of types.
+TEST_F(ProteinRendererMultiDrawGLTest, ProxyCommandsReadTransparentCountsAtTheirIndexLessTheTypeCount)
+{
+    addTwoTypesWithThreeLevels();
+    addInstance(QVector3D(0, 0, -10), 0);
+    renderer->copyDataToGPU();
+    renderer->prepareProteinDrawCall(false);
+    GLint countsBuffer = 0;
+    functions.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 14, &countsBuffer);
+    ASSERT_NE(0, countsBuffer);
+    const GLint transparentCounts[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, GLuint(countsBuffer));
+    functions.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof(transparentCounts), transparentCounts);
+    functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+
+    // Sphere counts 10, 20 | 5, 3, 1, 6, 4, 2; transparent counts read at 0, 1 | 0, 1, 2, 3, 4, 5,
+    // each at most the command's sphere count.
+    const GLuint transparent[] = {1, 2, 1, 2, 1, 4, 4, 2};
+    const GLuint sphereCounts[] = {10, 20, 5, 3, 1, 6, 4, 2};
+    const GLuint sphereFirsts[] = {0, 10, 0, 5, 8, 9, 15, 19};
+    renderer->prepareProteinDrawCall(false);
+    const std::vector<DrawCommand> opaque = readCommands(8);
+    renderer->prepareProteinDrawCall(true);
+    const std::vector<DrawCommand> transparentPart = readCommands(8);
+    EXPECT_NO_GL_ERROR("preparing the draw calls");
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(sphereCounts[c] - transparent[c], opaque[size_t(c)].count);
+        EXPECT_EQ(sphereFirsts[c], opaque[size_t(c)].first);
+        EXPECT_EQ(transparent[c], transparentPart[size_t(c)].count);
+        EXPECT_EQ(sphereFirsts[c] + sphereCounts[c] - transparent[c], transparentPart[size_t(c)].first);
+    }
+}
+
 TEST_F(ProteinRendererMultiDrawGLTest, LevelsFollowDistanceAndSkipBadTypesAndCulledInstances)
 {
     addTwoTypesWithThreeLevels();

@@ -1,5 +1,6 @@
 // The experimental point path: one indirect command covering every atom, drawn as points into
-// the named frame buffer by the program the renderer registers for it.
+// the bound frame buffer by the program the renderer registers for it; the name it is given is
+// not used.
 #include "ProteinRendererFixture.h"
 
 #include "support/GLTestContext.h"
@@ -28,8 +29,14 @@ TEST_F(ProteinRendererPointPathGLTest, DrawsEveryAtomAsAPoint)
     functions.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     molecules->release();
 
-    renderer->renderProteinsStupid("molecules");
+    molecules->bind();
+    functions.glViewport(0, 0, width, height);
+    renderer->renderProteinsStupid("no-such-frame-buffer");
     EXPECT_NO_GL_ERROR("point path");
+    GLint bound = 0;
+    functions.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLint(molecules->handle()), bound) << "the caller's frame buffer stays bound";
+    molecules->release();
     for (const QVector3D atom : {QVector3D(-0.2f, 0, -1), QVector3D(0.2f, 0, -1)}) {
         const QPoint at = projectToPixel(atom);
         EXPECT_EQ(QVector4D(1, 1, 1, 1), PixelReadback::pixelAt(molecules, 0, at.x(), at.y())) << at.x();

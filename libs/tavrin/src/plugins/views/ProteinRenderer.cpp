@@ -2031,17 +2031,15 @@ void ProteinRenderer::prepareDrawcallStupid()
     f->glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(command), command, GL_DYNAMIC_DRAW);
 }
 
-void ProteinRenderer::renderProteinsStupid(QString fboName)
+// Draws into whatever frame buffer, draw buffers and viewport the caller has bound: the name is
+// not used.
+void ProteinRenderer::renderProteinsStupid(QString)
 {
-    QOpenGLFramebufferObject* target = core->fbo(fboName);
     QOpenGLShaderProgram* program = core->shader(QStringLiteral("renderProteins-no-gs"));
-    if (!target || !program || !program->isLinked() || proteinAtomPositions.empty())
+    if (!program || !program->isLinked() || proteinAtomPositions.empty())
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
     prepareDrawcallStupid();
-    target->bind();
-    f->glViewport(0, 0, target->width(), target->height());
-    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
     f->glEnable(GL_PROGRAM_POINT_SIZE);
     program->bind();
     program->setUniformValue("modelViewMatrix", modelViewMatrix);
@@ -2057,5 +2055,4 @@ void ProteinRenderer::renderProteinsStupid(QString fboName)
     core->releaseShader();
     f->glDisable(GL_PROGRAM_POINT_SIZE);
     f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-    target->release();
 }

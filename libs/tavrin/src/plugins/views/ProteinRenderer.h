@@ -230,8 +230,8 @@ public:
                       unsigned int instanceIdTexture, unsigned int depthTexture, unsigned int colorTexture);
     void debugCopyToFinal(QString fboName, unsigned int texture);
     void debugInspectDrawCommand();
-    // Experimental path without a geometry stage: every atom as one point, into the named frame
-    // buffer, from one indirect command that covers all atoms.
+    // Experimental path without a geometry stage: every atom as one point, into the bound frame
+    // buffer (the name is not used), from one indirect command that covers all atoms.
     void prepareDrawcallStupid();
     void renderProteinsStupid(QString fboName);
 
