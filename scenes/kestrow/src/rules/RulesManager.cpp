@@ -856,6 +856,9 @@ QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
 void RulesManager::loadRulesFile(QString path)
 {
     const QSet<ModelingRule*> loaded = readRulesFile(path);
+    // A document that was refused (the reader says why) or holds no rule adds no empty model.
+    if (loaded.isEmpty())
+        return;
     auto* model = new SkeletalModel(nullptr, QString());
     for (ModelingRule* rule : loaded)
         model->addRule(rule);
