@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
@@ -34,6 +35,24 @@ protected:
         auto loader = std::make_unique<ModelingLoader>(core.get());
         loader->loadModeling("data/modeling", library->getIngredients());
         return loader;
+    }
+
+    // Dates the structures and then the cache back before the structure is written anew, so that
+    // only that structure is newer than the cache, even where the file system keeps whole seconds.
+    void replaceStructure(const QString& relativePath, const QByteArray& content)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QDirIterator structures(workingDirectory->path("data/modeling/pdb"), QDir::Files);
+        while (structures.hasNext())
+            ASSERT_TRUE(setModificationTime(structures.next(), now.addSecs(-10)));
+        ASSERT_TRUE(setModificationTime(workingDirectory->path(cacheFile), now.addSecs(-5)));
+        write(relativePath, content);
+    }
+
+    static bool setModificationTime(const QString& path, const QDateTime& time)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
     }
 
     const QString namesFile = QStringLiteral("data/modeling/cache-files/ingredients-cache.names");
@@ -123,6 +142,8 @@ TEST_F(ModelingLoaderGLTest, CacheThatNoLongerMatchesTheLibraryIsRebuilt)
                                 libraryEntry("Gamma", "3ghi")});
          },
          {5, 3, 9}},
+        {"structure replaced under the same name",
+         [this] { replaceStructure("data/modeling/pdb/2def.pdb", structure(11, 1.5f)); }, {5, 11, 9}},
         {"cache damaged", [this] { write(cacheFile, "not a cache"); }, {5, 7, 9}},
         {"structure list lost", [this] { QFile::remove(namesFile); }, {5, 7, 9}},
     };
@@ -146,6 +167,35 @@ TEST_F(ModelingLoaderGLTest, CacheThatNoLongerMatchesTheLibraryIsRebuilt)
         EXPECT_EQ(change.atomCounts, cached->proteinAtomCount);
         QFile::remove(cacheFile);
     }
+}
+
+// The cache's list of structures names the same file after a replacement: only the times tell.
+TEST_F(ModelingLoaderGLTest, StructureReplacedWithAsManyAtomsGivesItsNewAtomsAtTheNextStart)
+{
+    writeThreeIngredients();
+    const std::unique_ptr<ModelingLoader> first = start();
+    replaceStructure("data/modeling/pdb/2def.pdb", structure(7, 4.0f));
+
+    MessageCapture log;
+    const std::unique_ptr<ModelingLoader> next = start();
+    EXPECT_TRUE(log.contains("Ingredient cache " + QDir::currentPath()
+                             + "/data/modeling/cache-files/ingredients-cache.bin is rebuilt: structure "
+                             + QDir::currentPath() + "/data/modeling/pdb/2def.pdb of type 1 changed after the "
+                             "cache was written"))
+        << log.texts().join('\n').toStdString();
+    ASSERT_EQ((std::vector<int>{5, 7, 9}), next->proteinAtomCount);
+    const auto atomsOfType = [](const ModelingLoader& loader, int type) {
+        const auto begin = loader.proteinAtomPositions.begin() + loader.proteinAtomStart[size_t(type)];
+        return std::vector<QVector4D>(begin, begin + loader.proteinAtomCount[size_t(type)]);
+    };
+    EXPECT_NE(atomsOfType(*first, 1), atomsOfType(*next, 1));
+    EXPECT_EQ(atomsOfType(*first, 0), atomsOfType(*next, 0));
+
+    // The rebuilt cache is newer than every structure and serves the start after.
+    MessageCapture quiet;
+    const std::unique_ptr<ModelingLoader> cached = start();
+    EXPECT_TRUE(quiet.texts().filter("is rebuilt").isEmpty()) << quiet.texts().join('\n').toStdString();
+    EXPECT_EQ(atomsOfType(*next, 1), atomsOfType(*cached, 1));
 }
 
 TEST_F(ModelingLoaderGLTest, StructuresThatCannotBeReadLeaveNoCache)

@@ -144,6 +144,36 @@ TEST_F(RulesManagerGLTest, ChooseRuleFollowsTheProbabilities)
     EXPECT_NEAR(double(threes) / draws, 0.75, 0.02);
 }
 
+// A set of rule pointers iterates in an order that depends on the addresses and the set's history,
+// which differ from one start to the next. The same engine state must pick the same rules anyway.
+TEST_F(RulesManagerGLTest, ChooseRuleDrawsTheSameWhateverTheOrderOfTheSet)
+{
+    RuleHolder holder;
+    QList<ModelingRule*> made;
+    for (int k = 0; k < 12; ++k) {
+        made.append(makeRule(holder, "A", QString::number(k)));
+        made.last()->setProbability(float(k + 1));
+    }
+    QSet<ModelingRule*> inOrder;
+    for (ModelingRule* rule : made)
+        inOrder.insert(rule);
+    QSet<ModelingRule*> reversed;
+    reversed.reserve(4096);
+    for (int k = made.size() - 1; k >= 0; --k)
+        reversed.insert(made[k]);
+    ASSERT_EQ(inOrder, reversed);
+    ASSERT_NE(inOrder.values(), reversed.values()) << "the two sets must iterate differently for this test";
+
+    QList<ModelingRule*> picksFromInOrder;
+    for (int draw = 0; draw < 200; ++draw)
+        picksFromInOrder.append(manager->chooseRule(inOrder));
+    restart();
+    QList<ModelingRule*> picksFromReversed;
+    for (int draw = 0; draw < 200; ++draw)
+        picksFromReversed.append(manager->chooseRule(reversed));
+    EXPECT_EQ(picksFromInOrder, picksFromReversed);
+}
+
 TEST_F(RulesManagerGLTest, RuleLookUpsBySelectionNameAndId)
 {
     RuleHolder holder;

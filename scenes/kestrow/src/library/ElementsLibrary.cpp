@@ -12,6 +12,7 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/JsonDocumentCheck.h"
 #include "modeling/rules/ModelJsonReader.h"
 #include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
@@ -71,6 +72,39 @@ QJsonObject ingredientToJson(const ModelingIngredient& entry)
     return object;
 }
 
+QString pdbNameOf(const QJsonObject& entry)
+{
+    return entry.value(QStringLiteral("source")).toObject().value(QStringLiteral("pdb")).toString().remove(pdbEnding);
+}
+
+QString entryText(const QJsonArray& entries, int position)
+{
+    const QJsonObject entry = entries.at(position).toObject();
+    return QStringLiteral("entry %1 (\"%2\", structure \"%3\")")
+        .arg(position)
+        .arg(entry.value(QStringLiteral("name")).toString(), pdbNameOf(entry));
+}
+
+// The first entry, counted from 0, that holds a number a float cannot hold.
+QString nonFiniteNumberOf(const QJsonArray& entries)
+{
+    for (int position = 0; position < entries.size(); ++position) {
+        const QString problem = JsonDocumentCheck::nonFiniteNumber(entries.at(position));
+        if (!problem.isEmpty())
+            return entryText(entries, position) + " " + problem;
+    }
+    return QString();
+}
+
+// The scene knows an ingredient by its structure name: a second entry of that name would become a
+// placed copy of the first one's reference element instead of a type of its own.
+void refuseDuplicate(const QString& libraryFile, const QJsonArray& entries, int first, int later)
+{
+    qWarning().noquote() << QStringLiteral("Ingredient library %1: %2 is refused: its structure name is taken by %3; "
+                                           "it is left out, also when the library is saved")
+                                .arg(libraryFile, entryText(entries, later), entryText(entries, first));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -125,11 +159,27 @@ void ElementsLibrary::loadLibrary(QString fileName)
     const QJsonArray entries = document.array();
     if (entries.isEmpty())
         return;
+    const QString problem = nonFiniteNumberOf(entries);
+    if (!problem.isEmpty()) {
+        libraryUnread = true;
+        qWarning().noquote() << "Ingredient library " + libraryFile + " is not loaded and will not be overwritten: "
+                + problem;
+        return;
+    }
 
     ingredients.clear();
+    // Ids count the entries taken, so that ingredient k stays protein type k of the loader.
     int id = 0;
-    for (const QJsonValue& entry : entries) {
-        ingredients.insert(id, ingredientFromJson(entry.toObject(), id));
+    QMap<QString, int> entryByElementName;
+    for (int position = 0; position < entries.size(); ++position) {
+        const QJsonObject entry = entries.at(position).toObject();
+        const QString elementName = pdbNameOf(entry).toUpper();
+        if (entryByElementName.contains(elementName)) {
+            refuseDuplicate(libraryFile, entries, entryByElementName.value(elementName), position);
+            continue;
+        }
+        entryByElementName.insert(elementName, position);
+        ingredients.insert(id, ingredientFromJson(entry, id));
         ++id;
     }
     makeReferenceElements();
@@ -142,8 +192,7 @@ ModelingIngredient* ElementsLibrary::ingredientFromJson(const QJsonObject& entry
     core->name = entry.value(QStringLiteral("name")).toString().toStdString();
     core->id = id;
     core->ingredientId = id;
-    const QString pdb =
-        entry.value(QStringLiteral("source")).toObject().value(QStringLiteral("pdb")).toString().remove(pdbEnding);
+    const QString pdb = pdbNameOf(entry);
     core->pdb = pdb.toStdString();
     core->pdbPath = (QDir::currentPath() + "/" + path + "pdb/" + pdb + pdbEnding).toStdString();
 

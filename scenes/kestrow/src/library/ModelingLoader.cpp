@@ -11,6 +11,7 @@
 #include "plugins/loaders/IngredientCache.h"
 #include "scene/Ingredient.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,12 @@ QStringList readLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The folder the ingredient's structure file lies in, ending with "/".
+QString structureDirectoryOf(const Ingredient& ingredient)
+{
+    return QFileInfo(QString::fromStdString(ingredient.pdbPath)).absolutePath() + "/";
 }
 
 bool writeLines(const QString& path, const QStringList& lines)
@@ -116,7 +123,7 @@ int ModelingLoader::loadProteins(QList<ModelingIngredient*> ingredients)
             emptyTypes.append(type);
             continue;
         }
-        const QString directory = QFileInfo(QString::fromStdString(ingredient.pdbPath)).absolutePath() + "/";
+        const QString directory = structureDirectoryOf(ingredient);
         loadNewProteinType(name, pdbName, idStr, directory, false);
         if (int(proteinAtomCount.size()) == type) {
             const QString file = directory + (namesBinaryFile(pdbName) ? name + ".bin" : pdbName + pdbEnding);
@@ -238,6 +245,24 @@ QString ModelingLoader::cacheMismatch(const QString& cacheFile, const QString& n
     }
     if (madeFrom.size() != expected.size())
         return QStringLiteral("it was made from %1 structures").arg(madeFrom.size());
+    return changedStructure(QFileInfo(cacheFile).lastModified(), ingredients, expected);
+}
+
+// A structure replaced under the same name keeps the cache's list of names right, but not its
+// atoms. A structure file that is missing is no reason to rebuild: then the cache is all there is.
+QString ModelingLoader::changedStructure(const QDateTime& cacheWritten, const QList<ModelingIngredient*>& ingredients,
+                                         const QStringList& names)
+{
+    for (int type = 0; type < ingredients.size(); ++type) {
+        const ModelingIngredient* entry = ingredients[type];
+        if (!entry || !entry->ingredient)
+            continue;
+        const QFileInfo structure(structureDirectoryOf(*entry->ingredient) + names[type]);
+        if (structure.exists() && structure.lastModified() > cacheWritten)
+            return QStringLiteral("structure %1 of type %2 changed after the cache was written")
+                .arg(structure.absoluteFilePath())
+                .arg(type);
+    }
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "plugins/loaders/MolecularLoader.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,8 @@ class ModelingIngredient;
 // Loads the protein types of the library's ingredients, type k for the k-th ingredient: from the
 // ingredient cache when it was made from the same structures, otherwise from the structure files
 // (then the cache is written for the next start). Beside the cache lies a list of the structures
-// it was made from, one per line, because the cache itself names its types only by number.
+// it was made from, one per line, because the cache itself names its types only by number; a
+// structure file modified after the cache was written makes it stale as well.
 class ModelingLoader : public MolecularLoader
 {
 public:
@@ -34,6 +36,9 @@ private:
     // otherwise why it cannot be used.
     static QString cacheMismatch(const QString& cacheFile, const QString& namesFile,
                                  const QList<ModelingIngredient*>& ingredients);
+    // Empty when no structure file is newer than the cache; otherwise the first one that is.
+    static QString changedStructure(const QDateTime& cacheWritten, const QList<ModelingIngredient*>& ingredients,
+                                    const QStringList& names);
     void rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
     // Appends a type without atoms; its level-of-detail entries are added by addEmptyProxyEntries.
     void addEmptyType(const QString& idStr);

@@ -10,6 +10,7 @@
 #include "modeling/SkeletalModel.h"
 
 #include "library/ElementsLibrary.h"
+#include "modeling/CreationOrder.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/skeletons/Skeleton.h"
@@ -284,7 +285,7 @@ QList<ModelingRule*> SkeletalModel::rulesInPass(int pass, const QList<ModelingRu
 
 QList<QList<ModelingRule*>> SkeletalModel::getRuleBatches() const
 {
-    const QList<ModelingRule*> rulesInOrder = rules.values();
+    const QList<ModelingRule*> rulesInOrder = CreationOrder::rules(rules);
     QSet<ModelingRule*> used;
     QList<QList<ModelingRule*>> batches;
     for (int pass = 1; pass <= 3; ++pass) {
@@ -306,7 +307,7 @@ QList<QList<ModelingRule*>> SkeletalModel::getRuleBatches() const
 
 QList<ModelingRule*> SkeletalModel::getOrderedRules() const
 {
-    const QList<ModelingRule*> rulesInOrder = rules.values();
+    const QList<ModelingRule*> rulesInOrder = CreationOrder::rules(rules);
     QSet<ModelingRule*> used;
     QList<ModelingRule*> ordered;
     for (int pass = 1; pass <= 5; ++pass) {

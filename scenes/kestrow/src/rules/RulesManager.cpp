@@ -23,6 +23,7 @@
 #include "gizmo/GizmoKit.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/LayerGeometry.h"
+#include "modeling/CreationOrder.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
@@ -792,11 +793,12 @@ ModelingRule* RulesManager::chooseRule(QSet<ModelingRule*> candidates)
         ModelingRule* only = *candidates.cbegin();
         return only->getProbability() > 0.0f ? only : nullptr;
     }
+    const QList<ModelingRule*> ordered = CreationOrder::rules(candidates);
     float total = 0.0f;
-    for (ModelingRule* rule : candidates)
+    for (ModelingRule* rule : ordered)
         total += rule->getProbability();
     float draw = uniform(randomEngine) * total;
-    for (ModelingRule* rule : candidates) {
+    for (ModelingRule* rule : ordered) {
         if (rule->getProbability() > draw)
             return rule;
         draw -= rule->getProbability();
@@ -876,6 +878,9 @@ QSet<ModelingRule*> RulesManager::readRulesFile(QString path) const
 void RulesManager::loadRulesFile(QString path)
 {
     const QSet<ModelingRule*> loaded = readRulesFile(path);
+    // A document that was refused (the reader says why) or holds no rule adds no empty model.
+    if (loaded.isEmpty())
+        return;
     auto* model = new SkeletalModel(nullptr, QString());
     for (ModelingRule* rule : loaded)
         model->addRule(rule);

@@ -229,6 +229,7 @@ public:
     QString getElementsDisplayName(QList<SceneRuleElement*> elements) const;
 
     QSet<ModelingRule*> readRulesFile(QString path) const;
+    // Registers a model without skeleton holding the rules of the file; nothing when it gives none.
     void loadRulesFile(QString path);
     // Writes every registered rule as one rules document.
     void saveRules(QString path);

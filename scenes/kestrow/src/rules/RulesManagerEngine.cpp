@@ -14,6 +14,7 @@
 #include "collisions/OctTreeCollisionDetection.h"
 #include "core/MathHelper.h"
 #include "curvegenerator/CurveGenerator.h"
+#include "modeling/CreationOrder.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/PlacementSampling.h"
@@ -177,7 +178,7 @@ void RulesManager::applyRules(QList<ModelingRule*> batch, SkeletalModel* model)
     QSet<SceneRuleElement*> seeds = collectSeeds(batch);
     if (seeds.isEmpty())
         seeds.insert(model);
-    QList<SceneRuleElement*> queue = seeds.values();
+    QList<SceneRuleElement*> queue = CreationOrder::elements(seeds);
 
     // The model and the models above it would block every child placed inside them.
     const QSet<SkeletalModel*> ancestors = ancestorModels(model);
@@ -280,12 +281,13 @@ void RulesManager::runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel
             }
             const QSet<SceneRuleElement*> placed = placeByRuleType(rule, element, candidate, model, queue);
             candidate->setPosition(parkingPosition, false);
-            for (SceneRuleElement* child : placed) {
+            for (SceneRuleElement* child : CreationOrder::elements(placed)) {
                 if (child == element)
                     continue;
                 model->addChild(rule, child);
                 if (!rule->getElementsSequence().isEmpty())
-                    queue.append(placeSequenceElement(child, rule, rule->getSequenceIndex(), model).values());
+                    queue.append(
+                        CreationOrder::elements(placeSequenceElement(child, rule, rule->getSequenceIndex(), model)));
                 ++placements;
                 child->setPlacementIndex(rule->getSequenceIndex());
                 rule->addCreatedElement();
@@ -367,7 +369,7 @@ QSet<SceneRuleElement*> RulesManager::placeByRuleType(ModelingRule* rule, SceneR
     switch (rule->getType()) {
     case ModelingRule::siblings:
     case ModelingRule::siblingsParent:
-        queue.append(placed.values());
+        queue.append(CreationOrder::elements(placed));
         break;
     case ModelingRule::parentChildDistance:
     case ModelingRule::fill:

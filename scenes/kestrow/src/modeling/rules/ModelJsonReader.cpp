@@ -3,6 +3,7 @@
 #include "core/PathChecks.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/JsonDocumentCheck.h"
 #include "modeling/rules/RuleJsonReader.h"
 #include "modeling/skeletons/Skeleton.h"
 
@@ -16,8 +17,9 @@
 
 namespace {
 
-// The document's top-level object. A document that is not valid JSON or not an object is
-// refused whole (logged), so that a damaged file never becomes an empty model in the scene.
+// The document's top-level object. A document that is not valid JSON, not an object, or holds a
+// rule count out of range or a number that is not finite as a float is refused whole (logged), so
+// that a damaged file never becomes an empty model in the scene, nor puts instances at infinity.
 bool readObject(QFile& file, QJsonObject& object)
 {
     QJsonParseError error;
@@ -34,6 +36,13 @@ bool readObject(QFile& file, QJsonObject& object)
         return false;
     }
     object = document.object();
+    QString problem = JsonDocumentCheck::ruleProblem(object.value(QLatin1String("Rules")).toArray());
+    if (problem.isEmpty())
+        problem = JsonDocumentCheck::nonFiniteNumber(object);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(file.fileName(), problem);
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
+#include "modeling/rules/JsonDocumentCheck.h"
 
 #include <QDebug>
 #include <QFile>
@@ -128,5 +129,10 @@ QSet<ModelingRule*> loadRulesFile(QString path)
     }
     if (!document.isArray())
         qWarning().noquote() << QStringLiteral("%1: a rules file holds an array of rules; nothing read").arg(path);
+    const QString problem = JsonDocumentCheck::ruleProblem(document.array());
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(path, problem);
+        return {};
+    }
     return jsonToRules(document.array());
 }

@@ -24,6 +24,6 @@ QVector4D jsonToVector4D(QJsonObject object);
 QList<ModelingRuleRelation*> jsonToRelations(QJsonArray array);
 // New rules with new ids, one per element.
 QSet<ModelingRule*> jsonToRules(QJsonArray array);
-// The rules of a rules file; an unreadable file, invalid JSON or a top level that is not an array
-// give an empty set and a warning.
+// The rules of a rules file; an unreadable file, invalid JSON, a top level that is not an array, a
+// count out of range or a number that is not finite as a float give an empty set and a warning.
 QSet<ModelingRule*> loadRulesFile(QString path);

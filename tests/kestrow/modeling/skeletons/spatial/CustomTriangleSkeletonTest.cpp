@@ -255,6 +255,10 @@ TEST_F(CustomTriangleSkeletonTest, MalformedMeshTable)
          R"({"points": [{"x": 0, "y": 0}, {"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
              "faces": [{"v1": 0, "v2": 1, "v3": 2}, {"v1": 1, "v2": 2, "v3": 3}]})",
          3, 1, {{0, 1, 2}}},
+        {"JSON coordinate a float cannot hold", "e.json",
+         R"({"points": [{"x": 0, "y": 0, "z": 0}, {"x": 1e300, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
+             "faces": [{"v1": 0, "v2": 1, "v3": 2}]})",
+         0, 0, {}},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -8,6 +8,7 @@
 #include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
 
 #include "core/MathHelper.h"
+#include "modeling/rules/JsonDocumentCheck.h"
 #include "modeling/skeletons/TriangleSkeleton.h"
 
 #include <QDebug>
@@ -348,6 +349,13 @@ void CustomTriangleSkeleton::loadJson(QIODevice& file)
         return;
     }
     const QJsonObject root = document.object();
+    // A coordinate or weight a float cannot hold would put the faces, and whatever is placed on
+    // them, at infinity.
+    const QString problem = JsonDocumentCheck::nonFiniteNumber(root);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("%1: %2; the mesh is not read").arg(meshPath, problem);
+        return;
+    }
 
     QVector<int> entryToVertex;
     const QJsonArray points = root.value(QLatin1String("points")).toArray();

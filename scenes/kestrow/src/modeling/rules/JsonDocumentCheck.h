@@ -1,0 +1,24 @@
+#pragma once
+
+// Checks a parsed JSON document before it is read. Qt's readers turn a number that a float cannot
+// hold (1e300) into infinity and an integer beyond int (2147483648) into 0, without a word: an
+// infinite distance puts instances at infinite or NaN positions, and a count read as 0 means "no
+// limit" or "stop at once". The readers refuse such documents with the place of the value instead.
+// Each function returns an empty text when it finds nothing, otherwise the first problem.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+namespace JsonDocumentCheck {
+
+// A number anywhere in the value that is not finite as a float: key "<path>": <number> is not a
+// finite number. keyPath is the path of the value itself (empty for a document's top level); the
+// path names members by key, joined with ".", and array elements by "[index]".
+QString nonFiniteNumber(const QJsonValue& value, const QString& keyPath = QString());
+// Rule documents: counts ("MaxCount", "MaxErrors") that are numbers but no whole number from 0 to
+// 2147483647, then non-finite numbers, each named by the rule: rule "<display name>" key "<path>": ...
+QString ruleProblem(const QJsonArray& rules);
+
+} // namespace JsonDocumentCheck
