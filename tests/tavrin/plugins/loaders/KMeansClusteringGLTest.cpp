@@ -278,7 +278,9 @@ TEST_P(KMeansClusteringPointSetGLTest, GivesTheCentroidsOfTheScan)
 }
 
 INSTANTIATE_TEST_SUITE_P(PointSets, KMeansClusteringPointSetGLTest, ::testing::ValuesIn(pointSetCases),
-                         [](const ::testing::TestParamInfo<PointSetCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PointSetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The sample structures shipped with the program, at the three proxy levels a protein type gets.
 TEST_F(KMeansClusteringGLTest, SampleStructuresGiveTheProxiesOfTheScan)

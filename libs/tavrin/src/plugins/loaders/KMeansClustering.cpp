@@ -39,6 +39,8 @@ const double boundCoordinateMargin = 1e-5;
 // thin set gets larger cells until there are at most this many per centroid.
 const double maxCellsPerCentroid = 2.0;
 const int cellSizeAttempts = 16;
+const double minimumRelativeCellSize = 1e-6;
+const double minimumCellSize = 1e-30;
 // The driver may end an invocation's loops after 65535 iterations in all (llvmpipe does, for the
 // lanes that run together), so the plain scan of searches that ran out of steps takes this many
 // centroids per dispatch, and the update pass this many members of a centroid; it puts runs of
@@ -255,32 +257,41 @@ KMeansClustering::Grid KMeansClustering::gridOver(const std::vector<QVector4D>& 
     }
     const double extents[3] = {high[0] - low[0], high[1] - low[1], high[2] - low[2]};
     const double largestExtent = std::max({extents[0], extents[1], extents[2]});
-    const double centroidCount = double(k);
-    double cellSize = 1.0;
-    if (largestExtent > 0.0) {
-        // Every side at least 1/k of the longest, so a flat set does not start from cells of no
-        // volume.
-        double boxVolume = 1.0;
-        for (const double extent : extents)
-            boxVolume *= std::max(extent, largestExtent / centroidCount);
-        cellSize = std::cbrt(boxVolume / centroidCount);
-        const auto cellTotal = [&] {
-            return cellsAlong(extents[0], cellSize) * cellsAlong(extents[1], cellSize) *
-                   cellsAlong(extents[2], cellSize);
-        };
-        for (int attempt = 0; attempt < cellSizeAttempts && cellTotal() > maxCellsPerCentroid * centroidCount;
-             ++attempt)
-            cellSize *= std::cbrt(cellTotal() / centroidCount);
-    }
-    double largestCoordinate = 0.0;
+    const double largestCoordinate =
+        std::max({std::abs(low[0]), std::abs(low[1]), std::abs(low[2]), std::abs(high[0]), std::abs(high[1]),
+                  std::abs(high[2])});
+    // Cells far smaller than the coordinates' rounding would not sort anything.
+    const double cellSize =
+        std::max({chooseCellSize(extents, k), largestCoordinate * minimumRelativeCellSize, minimumCellSize});
     for (int axis = 0; axis < 3; ++axis) {
         grid.origin[axis] = float(low[axis]);
-        grid.cellCounts[axis] = int(std::min(cellsAlong(extents[axis], cellSize), centroidCount + 1.0));
-        largestCoordinate = std::max({largestCoordinate, std::abs(low[axis]), std::abs(high[axis])});
+        grid.cellCounts[axis] = int(std::min(cellsAlong(extents[axis], cellSize), double(k) + 1.0));
     }
     grid.cellSize = float(cellSize);
     grid.searchMargin = float(boundCoordinateMargin * (largestCoordinate + largestExtent + cellSize));
     return grid;
+}
+
+// About one cubic cell per centroid over the bounding box. The cell volume starts from the box's
+// volume with every side at least 1/k of the longest, so that a flat or rod-like set starts from
+// cells of some volume; cells grow while there are too many, and a set they cannot fit gets
+// cells as large as the box.
+double KMeansClustering::chooseCellSize(const double extents[3], int k)
+{
+    const double largestExtent = std::max({extents[0], extents[1], extents[2]});
+    if (!(largestExtent > 0.0))
+        return 1.0;
+    const double centroidCount = double(k);
+    double boxVolume = 1.0;
+    for (int axis = 0; axis < 3; ++axis)
+        boxVolume *= std::max(extents[axis], largestExtent / centroidCount);
+    double cellSize = std::cbrt(boxVolume / centroidCount);
+    const auto cellTotal = [&] {
+        return cellsAlong(extents[0], cellSize) * cellsAlong(extents[1], cellSize) * cellsAlong(extents[2], cellSize);
+    };
+    for (int attempt = 0; attempt < cellSizeAttempts && cellTotal() > maxCellsPerCentroid * centroidCount; ++attempt)
+        cellSize *= std::cbrt(cellTotal() / centroidCount);
+    return cellTotal() > maxCellsPerCentroid * centroidCount ? largestExtent : cellSize;
 }
 
 void KMeansClustering::fileCentroidsInCells(const Grid& grid, int k)

@@ -60,6 +60,7 @@ private:
     bool programsLinked() const;
     std::vector<QVector4D> pickSeeds(const std::vector<QVector4D>& points, int k) const;
     static Grid gridOver(const std::vector<QVector4D>& points, int k);
+    static double chooseCellSize(const double extents[3], int k);
     void upload(const std::vector<QVector4D>& points, const std::vector<QVector4D>& seeds, int cellCount);
     void fileCentroidsInCells(const Grid& grid, int k);
     void assignPoints(const Grid& grid, int pointCount, int k);
