@@ -7,11 +7,11 @@
 //     of a scan over every centroid; the few searches that would take too many steps end in a
 //     plain scan;
 //   - the update pass sums each centroid's members in point order: they are gathered into one
-//     run of a list by a prefix sum and a scatter, and put in order there, or, for clusters too
-//     large for that, by a stable merge sort of all points on the centroid they chose;
+//     run of a list by a prefix sum and a scatter and put in order there or, for clusters too
+//     large for that, taken from a stable merge sort of all points on the centroid they chose;
+// so the centroids are those of the plain scan, bit for bit, without its cost of n times k.
 // Passes that only odd inputs need are dispatched indirectly, with sizes the passes before them
 // write: zero work groups when they have nothing to do.
-// so the centroids are those of the plain scan, bit for bit, without its cost of n times k.
 // Needs the core object's context current on the calling thread, at construction, for every call
 // and at destruction.
 
