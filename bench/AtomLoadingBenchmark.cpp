@@ -1,12 +1,9 @@
-// Loading atoms and computing level-of-detail proxies.
-//   - a generated PDB file of a million atoms (mixed residues, many chains, ligands and waters)
-//     read by our reader and, when its headers are installed, by gemmi's: atoms per second, and
-//     the peak memory one load adds. Run the two readers interleaved and repeated
-//     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
-//   - the three proxy levels a protein type gets (15, 10 and 5 per cent) for 5k, 20k and 50k atoms
+// Loading atoms: a generated PDB file of a million atoms (mixed residues, many chains, ligands
+// and waters) read by our reader and, when its headers are installed, by gemmi's: atoms per
+// second, and the peak memory one load adds. Run the two readers interleaved and repeated
+// (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
+// The level-of-detail proxies are measured by KMeansClusteringBenchmark.
 
-#include "plugins/loaders/AtomUtils.h"
-#include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 
 #include <QFile>
@@ -235,24 +232,6 @@ void BM_GemmiReadPdb(benchmark::State& state)
 }
 BENCHMARK(BM_GemmiReadPdb)->Unit(benchmark::kMillisecond);
 #endif
-
-void BM_LodProxies(benchmark::State& state)
-{
-    KMeansClustering kmeans;
-    std::mt19937 engine;
-    std::normal_distribution<float> spread(0.0f, 25.0f);
-    std::vector<QVector4D> spheres;
-    for (int index = 0; index < state.range(0); ++index)
-        spheres.emplace_back(spread(engine), spread(engine), spread(engine), 1.5f);
-    size_t proxyCount = 0;
-    for (auto _ : state) {
-        const auto levels = AtomUtils::computeLodProxies(spheres, {0.15f, 0.1f, 0.05f}, &kmeans);
-        proxyCount = levels.front().size() + levels[1].size() + levels.back().size();
-    }
-    state.counters["proxies"] = double(proxyCount);
-    state.counters["atoms/s"] = benchmark::Counter(double(spheres.size()), benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_LodProxies)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         CoreGLTest::SetUp();
-        kmeans = std::make_unique<KMeansClustering>();
+        kmeans = std::make_unique<KMeansClustering>(core.get());
     }
 
     static std::vector<QVector4D> cloud(int count)

@@ -158,7 +158,7 @@ bool assemblyFits(size_t atomCount, size_t operatorCount, const QString& idStr)
 
 MolecularLoader::MolecularLoader(Tavrin* core)
     : MLoaderPlugin(core)
-    , kMeansClustering(new KMeansClustering())
+    , kMeansClustering(new KMeansClustering(core))
 {
 }
 

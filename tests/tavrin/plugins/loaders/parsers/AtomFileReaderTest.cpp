@@ -235,7 +235,7 @@ TEST_F(AtomFileReaderTest, UnreadableTextFileIsLoggedAndGivesNoAtoms)
     EXPECT_EQ(QtWarningMsg, capture.messages().first().type);
 }
 
-// The cap is lowered for the test: the rule is the same at ten million atoms.
+// The cap is lowered for the test: the rule is the same at the reader's own cap.
 TEST_F(AtomFileReaderTest, AtomsPastTheCapAreCountedAndLeftOutWithAWarning)
 {
     const int cap = 5;
@@ -260,6 +260,29 @@ TEST_F(AtomFileReaderTest, AtomsPastTheCapAreCountedAndLeftOutWithAWarning)
     EXPECT_EQ(QString("Structure file %1 holds 7 atoms, more than 5: the first 5 are read and 2 are left out").arg(over),
               capture.texts().first());
     EXPECT_EQ(QtWarningMsg, capture.messages().first().type);
+}
+
+// A structure file holds at most 942416 atoms: of a file with more, exactly the first 942416
+// accepted atoms are read. Hydrogens and waters among them are not counted.
+TEST_F(AtomFileReaderTest, TextFileOverTheCapGivesItsFirst942416Atoms)
+{
+    ASSERT_EQ(942416, maxPdbAtoms);
+    QByteArray content = atom("H1", " H") + hetatm("O", " O", "HOH");
+    content += atom("CA").repeated(maxPdbAtoms - 1);
+    content += atom("H2", " H") + atom("CZ") + atom("NZ", " N") + atom("OZ", " O");
+    const QString path = write("large.pdb", content);
+    content.clear();
+
+    MessageCapture capture;
+    const OwnedAtoms atoms = own(readPdbAtoms(path));
+    ASSERT_EQ(size_t(942416), atoms.size());
+    EXPECT_EQ(QString("CA"), atoms.front()->name);
+    EXPECT_EQ(QString("CZ"), atoms.back()->name);
+    ASSERT_EQ(1, capture.texts().size());
+    EXPECT_EQ(QString("Structure file %1 holds 942418 atoms, more than 942416: the first 942416 are read and 2 are "
+                      "left out")
+                  .arg(path),
+              capture.texts().first());
 }
 
 // Structures of many chains and ligands: every distinct field value keeps its own text, and

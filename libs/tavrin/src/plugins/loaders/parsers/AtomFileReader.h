@@ -19,9 +19,8 @@ extern const QStringList elementSymbols;
 extern const std::vector<float> elementRadii;
 extern const QStringList residueNames;
 
-// Bounds the memory of one structure read from a PDB text file: the largest real structures
-// are read whole.
-constexpr int maxPdbAtoms = 10000000;
+// Bounds the memory of one structure read from a PDB text file.
+constexpr int maxPdbAtoms = 942416;
 
 std::vector<Atom*> loadAtoms(QString name, QString pdbName, QString dir);
 std::vector<Atom*> readPdbAtoms(QString path);
