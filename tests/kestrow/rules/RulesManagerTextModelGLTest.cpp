@@ -5,8 +5,10 @@
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
+#include "support/AllocationCeiling.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/UnwrittenFifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,31 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_FALSE(QFileInfo::exists("missing-folder"));
     EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty()) << "bare keys write nothing into the working directory";
     EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
+}
+
+// /dev/zero reports a size of 0 and never ends, and opening a FIFO waits for a writer: both used
+// to hold the program (the first until memory gave out). Should a read start after all, the
+// ceiling turns the endless read into a failed allocation and the FIFO is released after a while.
+TEST_F(RulesManagerTextModelGLTest, PathsThatNeverEndAreRefusedAtOnce)
+{
+    const UnwrittenFifo fifo(QStringLiteral("pipe.txt"));
+    if (!fifo.isMade())
+        GTEST_SKIP() << "no FIFO can be made here";
+    const int instances = renderer->getInstancesCount();
+    const int models = manager->getRegisteredModels().size();
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        MessageCapture capture;
+        {
+            const AllocationCeiling ceiling(256LL << 20);
+            manager->processCommand(action("loadModel", path));
+        }
+        EXPECT_EQ(renderer->getInstancesCount(), instances);
+        EXPECT_EQ(manager->getRegisteredModels().size(), models);
+        EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("modeling: cannot read the model %1: it is not a regular "
+                                                              "file (a device or a pipe)")
+                                                   .arg(path)});
+    }
 }
 
 // A file that gives no instance of a library ingredient used to add an empty model anyway.

@@ -5,6 +5,7 @@
 //   - bounding box and centring
 #include "plugins/loaders/MeshLoader.h"
 
+#include "core/InputFile.h"
 #include "data/MeshData.h"
 
 #include <QDebug>
@@ -104,8 +105,9 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     indices.clear();
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Mesh file" << path << "cannot be opened:" << file.errorString();
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning() << "Mesh file" << path << "cannot be opened:" << problem;
         emit invalidFile();
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include "plugins/loaders/VolumeLoader.h"
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "core/Tavrin.h"
 #include "data/VolumeData.h"
 
@@ -245,7 +246,9 @@ int VolumeLoader::load_original()
 {
     qDebug() << "going to open the file" << fileName;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning().noquote() << fileName + ": " + problem;
         qWarning() << "invalid file";
         emit invalidFile();
         return -1;
