@@ -6,6 +6,7 @@
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
 #include "support/AllocationCeiling.h"
+#include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 #include "support/UnwrittenFifo.h"
@@ -191,6 +192,34 @@ TEST_F(RulesManagerTextModelGLTest, PathsThatNeverEndAreRefusedAtOnce)
         EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("modeling: cannot read the model %1: it is not a regular "
                                                               "file (a device or a pipe)")
                                                    .arg(path)});
+    }
+}
+
+// A failed model save names the system's reason: the user can free space or choose another place.
+// When the disk filled up during the save, the reason used to be "Unknown error".
+TEST_F(RulesManagerTextModelGLTest, FailedSaveSaysWhy)
+{
+    const struct
+    {
+        SaveFailure failure;
+        const char* reason;
+    } cases[] = {
+        {SaveFailure::FullDevice, "No space left on device"},
+        {SaveFailure::DiskFillsUp, "File too large"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(saveFailureName(row.failure));
+        const FailingSaveTarget target(row.failure, files->path(QStringLiteral("out/%1.txt").arg(saveFailureName(row.failure))));
+        if (!target.unavailable().isEmpty())
+            GTEST_SKIP() << target.unavailable().toStdString();
+        MessageCapture capture;
+        target.runSave([this](const QString& path) {
+            manager->processCommand(action("saveModel", path));
+            return true;
+        });
+        EXPECT_TRUE(target.leftIntact());
+        EXPECT_EQ(capture.texts(),
+                  QStringList{QStringLiteral("Cannot save the model to %1: %2").arg(target.path(), row.reason)});
     }
 }
 
