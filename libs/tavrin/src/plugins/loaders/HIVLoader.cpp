@@ -226,7 +226,8 @@ void HIVLoader::loadMembrane(QString path)
     QByteArray bytes;
     QString problem;
     if (!InputFile::read(fullPath, maxMembraneBytes, bytes, problem)) {
-        qDebug() << "Can't load membrane file" << fullPath << ":" << problem;
+        qDebug() << "Can't load membrane file";
+        qDebug().noquote() << fullPath + ": " + problem;
         return;
     }
     if (bytes.size() % membraneRecordBytes != 0)
