@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextStream>
 #include <QThread>
 
 #include <cstdio>
@@ -39,39 +39,61 @@ QString logLevelName(int level)
     }
 }
 
-// A log file that cannot be opened is reported once on standard error: a Qt message would come
+namespace {
+
+QByteArray logLine(const QString& text, int level, bool stamped)
+{
+    if (!stamped)
+        return (text + "\n").toLocal8Bit();
+    return (QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss.zzz") + " [" + logLevelName(level) + "] " + text
+            + "\n")
+        .toLocal8Bit();
+}
+
+bool appendToLogFile(const QByteArray& line)
+{
+    // Appending means seeking to the end, which a device (a log pointed at /dev/null) refuses with
+    // a Qt warning that would come straight back here.
+    const QFileInfo target(logFile->fileName());
+    const QIODevice::OpenMode mode = target.exists() && !target.isFile() ? QIODevice::WriteOnly
+                                                                         : QIODevice::WriteOnly | QIODevice::Append;
+    if (!logFile->open(mode)) {
+        if (!openFailureReported) {
+            std::fprintf(stderr, "cannot append to %s\n", qPrintable(logFile->fileName()));
+            openFailureReported = true;
+        }
+        return false;
+    }
+    const bool written = logFile->write(line) == line.size() && logFile->flush();
+    logFile->close();
+    return written;
+}
+
+} // namespace
+
+// A line the log file does not take (a full disk, a log that cannot be opened) goes to standard
+// error instead: a failure at start-up must be reported somewhere, and a Qt message would come
 // straight back to this function.
 void logMessage(const QString& text, int level, bool stamped)
 {
     if (!logFile)
         return;
     QMutexLocker lock(&logMutex);
-    if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (!openFailureReported) {
-            std::fprintf(stderr, "cannot append to %s\n", qPrintable(logFile->fileName()));
-            openFailureReported = true;
-        }
-        return;
+    const QByteArray line = logLine(text, level, stamped);
+    if (!appendToLogFile(line)) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
     }
-    QTextStream stream(logFile);
-    if (stamped) {
-        stream << QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss.zzz") << " [" << logLevelName(level)
-               << "] " << text << "\n";
-    } else {
-        stream << text << "\n";
-    }
-    stream.flush();
-    logFile->close();
 }
 
-// Every start-up message is logged as "Info", whatever its type. Only the GUI thread may touch
-// the splash screen; messages from other threads are logged only.
-void splashMessageHandler(QtMsgType, const QMessageLogContext&, const QString& message)
+// Each message is logged with the level of its type, so refusals at start-up read as warnings.
+// Only the GUI thread may touch the splash screen; messages from other threads are logged only.
+void splashMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     const QCoreApplication* application = QCoreApplication::instance();
     if (splash && application && QThread::currentThread() == application->thread())
         splash->setMessage(message, Qt::black);
-    logMessage(message, 4, true);
+    logMessage(message, int(type), true);
 }
 
 void consoleMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)

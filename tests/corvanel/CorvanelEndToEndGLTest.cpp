@@ -195,9 +195,9 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool types into the program; scripts/setup.sh installs it";
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    // Until the scene is set up every message is stamped "Info"; afterwards with its own level.
-    EXPECT_TRUE(log().contains(" [Info] init 0")) << log().toStdString();
-    EXPECT_TRUE(log().contains(QRegularExpression(" \\[Info\\] OpenGL version: 4 [3-9]"))) << log().toStdString();
+    // Messages of the scene's set-up are stamped with their own level, as those after it.
+    EXPECT_TRUE(log().contains(" [Debug] init 0")) << log().toStdString();
+    EXPECT_TRUE(log().contains(QRegularExpression(" \\[Debug\\] OpenGL version: 4 [3-9]"))) << log().toStdString();
     ASSERT_TRUE(consoleAnswers()) << log().toStdString();
 
     typeLine("action library addModel=shell.model");
@@ -219,7 +219,8 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
     ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
     ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
     ASSERT_NO_FATAL_FAILURE(waitForReadiness(2));
-    EXPECT_EQ(1, log().count(" [Debug] init 0")) << log().toStdString();
+    // One from the first scene's set-up, one from the reloaded scene's.
+    EXPECT_EQ(2, log().count(" [Debug] init 0")) << log().toStdString();
     EXPECT_TRUE(log().contains("] UNLOADING MODELLING SCENE"));
     ASSERT_NO_FATAL_FAILURE(readGeometry());
     ASSERT_TRUE(consoleAnswers()) << "the new scene's receivers do not answer";

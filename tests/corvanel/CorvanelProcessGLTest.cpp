@@ -125,12 +125,12 @@ TEST_F(CorvanelProcessGLTest, StartsLogsComposesSceneAndClosesOnEscape)
     EXPECT_EQ("========================= tavrin ============================", lines[2]);
     EXPECT_EQ(rule, lines[3]);
 
-    // Start-up messages are all "Info"; after the set-up the dispatcher logs the real level.
+    // Start-up messages, like those after the set-up, are logged with the level of their type.
     expectInOrder(stampedMessages(),
-                  {"[Info] Extensions===========================", "[Info] /Extensions===========================",
-                   "[Info] Loading Scenes...", "[Info] DynamicLibrary Reload", "[Info] testscene: created \"v1\"",
-                   "[Info] testscene: start 0", "[Info] testscene: end 0", "[Info] testscene: init \"v1\" core true context true",
-                   "[Info] testscene: command line true", "[Debug] testscene: parameters 4 true 65535 1",
+                  {"[Debug] Extensions===========================", "[Debug] /Extensions===========================",
+                   "[Debug] Loading Scenes...", "[Debug] DynamicLibrary Reload", "[Debug] testscene: created \"v1\"",
+                   "[Debug] testscene: start 0", "[Debug] testscene: end 0", "[Debug] testscene: init \"v1\" core true context true",
+                   "[Debug] testscene: command line true", "[Debug] testscene: parameters 4 true 65535 1",
                    "[Debug] testscene: first render \"v1\"", "[Debug] Ready: first frame with \"kestrow\" drawn",
                    "[Debug] Screenshot of \"testscene v1\" saved to",
                    "[Debug] testscene: key pressed 16777216", "[Debug] testscene: dock destroyed \"v1\"",
@@ -172,8 +172,8 @@ TEST_F(CorvanelProcessGLTest, MissingPluginRunsWithTheConsole)
     expectCleanExit();
 
     expectInOrder(stampedMessages(),
-                  {"[Info] Loading Scenes...", "[Info] DynamicLibrary Error: the plug-in file",
-                   "[Info] DynamicLibrary Error: Failed to create instance.", "[Info] No scene for \"kestrow\"",
+                  {"[Debug] Loading Scenes...", "[Warning] DynamicLibrary Error: the plug-in file",
+                   "[Debug] DynamicLibrary Error: Failed to create instance.", "[Warning] No scene for \"kestrow\"",
                    "[Debug] Ready: first frame without \"kestrow\" drawn", "[Debug] Screenshot of \"Lumivane\" saved to"});
     EXPECT_FALSE(QImage(screenshotFile()).isNull());
 }

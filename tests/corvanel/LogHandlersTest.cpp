@@ -1,14 +1,55 @@
 #include "LogHandlers.h"
 #include "SplashScreen.h"
+#include "support/FailingSaveTarget.h"
 
 #include <QFile>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
+// Sends standard error into a file while it lives and gives back what arrived there.
+class StandardErrorCapture
+{
+public:
+    explicit StandardErrorCapture(const QString& path)
+        : file(path)
+    {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        if (file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            dup2(file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    QString text()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromLocal8Bit(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+    }
+
+    QFile file;
+    int saved = -1;
+};
+
 // Points the host's log file at a temporary "log.txt" that already holds a line of an earlier run.
 class LogHandlersTest : public ::testing::Test
 {
@@ -69,16 +110,45 @@ TEST_F(LogHandlersTest, LevelNamesFollowMessageType)
     EXPECT_EQ("Info", logLevelName(QtInfoMsg));
 }
 
-// During start-up every message is logged as Info, whatever its type, and shown on the splash.
-TEST_F(LogHandlersTest, SplashHandlerLogsInfoAndShowsMessage)
+// During start-up every message is shown on the splash and logged with the level of its type: a
+// refusal at start-up used to read as Info.
+TEST_F(LogHandlersTest, SplashHandlerLogsTheMessageLevelAndShowsMessage)
 {
     splash = new SplashScreen(QPixmap(64, 32));
-    splashMessageHandler(QtWarningMsg, QMessageLogContext(), "disk is slow");
-    EXPECT_EQ("disk is slow", splash->getMessage());
-    const auto line = stamped.match(lines().last());
-    ASSERT_TRUE(line.hasMatch());
-    EXPECT_EQ("Info", line.captured(1));
-    EXPECT_EQ("disk is slow", line.captured(2));
+    const struct
+    {
+        QtMsgType type;
+        const char* level;
+    } cases[] = {{QtWarningMsg, "Warning"}, {QtCriticalMsg, "Critical"}, {QtDebugMsg, "Debug"}, {QtInfoMsg, "Info"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.level);
+        splashMessageHandler(row.type, QMessageLogContext(), "disk is slow");
+        EXPECT_EQ("disk is slow", splash->getMessage());
+        const auto line = stamped.match(lines().last());
+        ASSERT_TRUE(line.hasMatch());
+        EXPECT_EQ(row.level, line.captured(1));
+        EXPECT_EQ("disk is slow", line.captured(2));
+    }
+}
+
+// On a full disk the log takes no more lines; a failed cache write at start-up was then reported
+// nowhere. The device of /dev/full stands for the full disk.
+TEST_F(LogHandlersTest, LinesTheLogDoesNotTakeGoToStandardError)
+{
+    const FailingSaveTarget full(SaveFailure::FullDevice, directory.filePath("full/log.txt"));
+    if (!full.unavailable().isEmpty())
+        GTEST_SKIP() << full.unavailable().toStdString();
+    QFile fullLog(full.path());
+    logFile = &fullLog;
+    StandardErrorCapture standardError(directory.filePath("stderr.txt"));
+    splashMessageHandler(QtWarningMsg, QMessageLogContext(), "Cannot save the ingredient cache to c.bin: No space left on device");
+    const QStringList written = standardError.text().split('\n', Qt::SkipEmptyParts);
+    logFile = file;
+    ASSERT_EQ(1, written.size()) << written.join('\n').toStdString();
+    const auto line = stamped.match(written.first());
+    ASSERT_TRUE(line.hasMatch()) << written.first().toStdString();
+    EXPECT_EQ("Warning", line.captured(1));
+    EXPECT_EQ("Cannot save the ingredient cache to c.bin: No space left on device", line.captured(2));
 }
 
 TEST_F(LogHandlersTest, SplashHandlerOnWorkerThreadOnlyLogs)
@@ -99,12 +169,18 @@ TEST_F(LogHandlersTest, MessagesWithoutSplashAreStillLogged)
     EXPECT_EQ("no splash", stamped.match(lines().last()).captured(2));
 }
 
-TEST_F(LogHandlersTest, UnwritableLogFileIsSkippedQuietly)
+// A log that cannot be opened is named once on standard error, and its lines go there instead.
+TEST_F(LogHandlersTest, UnwritableLogFileIsSkippedForStandardError)
 {
     QFile unwritable(directory.filePath("missing-folder/log.txt"));
     logFile = &unwritable;
+    StandardErrorCapture standardError(directory.filePath("stderr.txt"));
     logMessage("lost", 4, true);
     splashMessageHandler(QtWarningMsg, QMessageLogContext(), "also lost");
+    const QString written = standardError.text();
     logFile = file;
     EXPECT_EQ(1, lines().size());
+    EXPECT_LE(written.count("cannot append to " + unwritable.fileName()), 1);
+    EXPECT_TRUE(written.contains("[Info] lost\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("[Warning] also lost\n")) << written.toStdString();
 }

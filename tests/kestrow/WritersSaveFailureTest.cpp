@@ -113,7 +113,8 @@ std::vector<WriterCase> writerCases()
 {
     std::vector<WriterCase> rows;
     for (const Writer& writer : writers)
-        for (SaveFailure failure : {SaveFailure::FullDevice, SaveFailure::ParentIsFile, SaveFailure::FileSizeLimit})
+        for (SaveFailure failure : {SaveFailure::FullDevice, SaveFailure::ParentIsFile, SaveFailure::FileSizeLimit,
+                                    SaveFailure::DiskFillsUp})
             rows.push_back({failure, writer});
     return rows;
 }

@@ -14,17 +14,17 @@
 
 namespace {
 
-// Holds the file size limit at zero for its lifetime; writes then fail with EFBIG instead of
+// Holds the file size limit at the given bytes for its lifetime; writes then fail with EFBIG instead of
 // raising SIGXFSZ, which would end the test process.
 class NoBytesMayBeWritten
 {
 public:
-    NoBytesMayBeWritten()
+    explicit NoBytesMayBeWritten(rlim_t bytesAllowed)
     {
         previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previousLimit);
         rlimit none = previousLimit;
-        none.rlim_cur = 0;
+        none.rlim_cur = bytesAllowed;
         setrlimit(RLIMIT_FSIZE, &none);
     }
     ~NoBytesMayBeWritten()
@@ -42,6 +42,13 @@ private:
 
 } // namespace
 
+namespace {
+
+// Fewer bytes than any save writes, more than none.
+constexpr rlim_t roomLeftOnTheDisk = 4;
+
+} // namespace
+
 const QByteArray FailingSaveTarget::oldContents = QByteArrayLiteral("old contents that must survive\n");
 
 const char* saveFailureName(SaveFailure failure)
@@ -53,6 +60,8 @@ const char* saveFailureName(SaveFailure failure)
         return "ParentIsFile";
     case SaveFailure::FileSizeLimit:
         return "FileSizeLimit";
+    case SaveFailure::DiskFillsUp:
+        return "DiskFillsUp";
     }
     return "Unknown";
 }
@@ -88,6 +97,7 @@ FailingSaveTarget::FailingSaveTarget(SaveFailure failure, const QString& path)
             reason = QStringLiteral("cannot write ") + blockingFile;
         break;
     case SaveFailure::FileSizeLimit:
+    case SaveFailure::DiskFillsUp:
         if (!TestFiles::write(path, oldContents))
             reason = QStringLiteral("cannot write ") + path;
         break;
@@ -96,10 +106,18 @@ FailingSaveTarget::FailingSaveTarget(SaveFailure failure, const QString& path)
 
 bool FailingSaveTarget::runSave(const std::function<bool(const QString& path)>& save) const
 {
-    if (failure != SaveFailure::FileSizeLimit)
+    switch (failure) {
+    case SaveFailure::FileSizeLimit: {
+        const NoBytesMayBeWritten limit(0);
         return save(targetPath);
-    const NoBytesMayBeWritten limit;
-    return save(targetPath);
+    }
+    case SaveFailure::DiskFillsUp: {
+        const NoBytesMayBeWritten limit(roomLeftOnTheDisk);
+        return save(targetPath);
+    }
+    default:
+        return save(targetPath);
+    }
 }
 
 bool FailingSaveTarget::leftIntact() const
@@ -110,6 +128,7 @@ bool FailingSaveTarget::leftIntact() const
     case SaveFailure::ParentIsFile:
         return QFileInfo(blockingFile).isFile() && TestFiles::read(blockingFile) == oldContents;
     case SaveFailure::FileSizeLimit:
+    case SaveFailure::DiskFillsUp:
         return TestFiles::read(targetPath) == oldContents
                && QDir(QFileInfo(targetPath).path()).entryList(QDir::Files | QDir::Hidden).size() == 1;
     }

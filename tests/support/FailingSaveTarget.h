@@ -11,9 +11,11 @@
 //                  write ends in "no space left on device";
 //   ParentIsFile   the target's folder is a regular file, so nothing can be created there;
 //   FileSizeLimit  the target holds an old file and the process may not write a single byte
-//                  (RLIMIT_FSIZE), as on a full disk.
+//                  (RLIMIT_FSIZE), as on a full disk;
+//   DiskFillsUp    the same with room for a few bytes: a write stores part of its bytes and the
+//                  next one fails, as when the disk fills up during the save.
 // After the save the old file, device or folder-blocking file must be exactly as before.
-enum class SaveFailure { FullDevice, ParentIsFile, FileSizeLimit };
+enum class SaveFailure { FullDevice, ParentIsFile, FileSizeLimit, DiskFillsUp };
 
 void PrintTo(SaveFailure failure, std::ostream* out);
 const char* saveFailureName(SaveFailure failure);

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -399,6 +400,36 @@ TEST_F(ElementsLibraryGLTest, AddModelLoadsAModelOrEveryModelOfAScene)
 
     library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted"));
     EXPECT_EQ(3, rules->getModels().size());
+}
+
+// A name the library does not hold used to be reported as "Cannot read the model file : No file
+// name specified", naming neither the model nor where it was looked for.
+TEST_F(ElementsLibraryGLTest, UnknownModelNameIsNamedWithTheModelFolder)
+{
+    writeModel("cell.json", {{"cell.json", "absent.json"}});
+    library->loadModels("models/");
+    const int instances = renderer->getInstancesCount();
+    const struct
+    {
+        const char* name;
+        std::function<void()> ask;
+        QString expected;
+    } cases[] = {
+        {"console", [this] { library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted")); },
+         "No model named \"unlisted\" in the model folder data/modeling/models/"},
+        {"scene model", [this] { library->processCommand(Command(nullptr, "action", "library", "addModel", "scene-gone")); },
+         "No model named \"scene-gone\" in the model folder data/modeling/models/"},
+        {"rule of a model", [this] { library->addSkeletonModelToScene("cell"); },
+         "No model named \"absent\" in the model folder data/modeling/models/"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        MessageCapture log;
+        row.ask();
+        EXPECT_EQ(log.texts().filter("No model named"), QStringList{row.expected}) << log.texts().join('\n').toStdString();
+        EXPECT_TRUE(log.texts().filter("Cannot read").isEmpty()) << log.texts().join('\n').toStdString();
+    }
+    EXPECT_EQ(instances, renderer->getInstancesCount());
 }
 
 // Rule names that are no library keys are opened as files: one that leads into or out of folders is

@@ -5,8 +5,11 @@
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
+#include "support/AllocationCeiling.h"
+#include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/UnwrittenFifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +168,59 @@ TEST_F(RulesManagerTextModelGLTest, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_FALSE(QFileInfo::exists("missing-folder"));
     EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty()) << "bare keys write nothing into the working directory";
     EXPECT_EQ(capture.texts().size(), 7) << capture.texts().join("|").toStdString();
+}
+
+// /dev/zero reports a size of 0 and never ends, and opening a FIFO waits for a writer: both used
+// to hold the program (the first until memory gave out). Should a read start after all, the
+// ceiling turns the endless read into a failed allocation and the FIFO is released after a while.
+TEST_F(RulesManagerTextModelGLTest, PathsThatNeverEndAreRefusedAtOnce)
+{
+    const UnwrittenFifo fifo(QStringLiteral("pipe.txt"));
+    if (!fifo.isMade())
+        GTEST_SKIP() << "no FIFO can be made here";
+    const int instances = renderer->getInstancesCount();
+    const int models = manager->getRegisteredModels().size();
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        MessageCapture capture;
+        {
+            const AllocationCeiling ceiling(256LL << 20);
+            manager->processCommand(action("loadModel", path));
+        }
+        EXPECT_EQ(renderer->getInstancesCount(), instances);
+        EXPECT_EQ(manager->getRegisteredModels().size(), models);
+        EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("modeling: cannot read the model %1: it is not a regular "
+                                                              "file (a device or a pipe)")
+                                                   .arg(path)});
+    }
+}
+
+// A failed model save names the system's reason: the user can free space or choose another place.
+// When the disk filled up during the save, the reason used to be "Unknown error".
+TEST_F(RulesManagerTextModelGLTest, FailedSaveSaysWhy)
+{
+    const struct
+    {
+        SaveFailure failure;
+        const char* reason;
+    } cases[] = {
+        {SaveFailure::FullDevice, "No space left on device"},
+        {SaveFailure::DiskFillsUp, "File too large"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(saveFailureName(row.failure));
+        const FailingSaveTarget target(row.failure, files->path(QStringLiteral("out/%1.txt").arg(saveFailureName(row.failure))));
+        if (!target.unavailable().isEmpty())
+            GTEST_SKIP() << target.unavailable().toStdString();
+        MessageCapture capture;
+        target.runSave([this](const QString& path) {
+            manager->processCommand(action("saveModel", path));
+            return true;
+        });
+        EXPECT_TRUE(target.leftIntact());
+        EXPECT_EQ(capture.texts(),
+                  QStringList{QStringLiteral("Cannot save the model to %1: %2").arg(target.path(), row.reason)});
+    }
 }
 
 // A file that gives no instance of a library ingredient still becomes a model, an empty one, and

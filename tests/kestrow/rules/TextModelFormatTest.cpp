@@ -113,8 +113,8 @@ TEST(TextModelFormatTest, FileAboveTheSizeBoundIsRefusedUnread)
     ASSERT_TRUE(file.seek(0));
     MessageCapture capture;
     EXPECT_TRUE(TextModelReader::read(file, QStringLiteral("huge.txt")).isEmpty());
-    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("huge.txt: 1073741825 bytes, more than the 1073741824 a text "
-                                                          "model may hold; not read")});
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("huge.txt: 1073741825 bytes, more than the 1073741824 it may "
+                                                          "hold; not read")});
     EXPECT_EQ(file.pos(), 0);
 }
 

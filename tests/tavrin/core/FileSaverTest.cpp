@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/stat.h>
@@ -35,6 +36,15 @@ const SaveKind saveKinds[] = {
              for (int block = 0; block < 4; ++block)
                  if (device.write(newContents) != newContents.size())
                      return false;
+             return true;
+         });
+     }},
+    // A text stream hands its bytes on in one write when it is flushed, and drops whatever part of
+    // that write the file did not take without a word: the saver must notice on its own.
+    {"TextStream",
+     [](const QString& path) {
+         return FileSaver::save(path, QStringLiteral("the text"), [](QIODevice& device) {
+             QTextStream(&device) << QString(100000, QLatin1Char('t'));
              return true;
          });
      }},
@@ -82,7 +92,8 @@ TEST_P(FileSaverFailureTest, OldTargetStaysAndTheFailureIsReported)
 std::vector<FailureCase> failureCases()
 {
     std::vector<FailureCase> rows;
-    for (SaveFailure failure : {SaveFailure::FullDevice, SaveFailure::ParentIsFile, SaveFailure::FileSizeLimit})
+    for (SaveFailure failure : {SaveFailure::FullDevice, SaveFailure::ParentIsFile, SaveFailure::FileSizeLimit,
+                                SaveFailure::DiskFillsUp})
         for (const SaveKind& kind : saveKinds)
             rows.push_back({failure, kind});
     return rows;
@@ -92,6 +103,37 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, FileSaverFailureTest, ::testing::ValuesIn(f
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                              return std::string(saveFailureName(info.param.failure)) + info.param.kind.name;
                          });
+
+// The message ends with the system's own reason, which tells the user what to do. A write that
+// stored part of its bytes before the disk filled up used to be reported as "Unknown error".
+TEST(FileSaverTest, FailureGivesTheSystemsReason)
+{
+    const struct
+    {
+        SaveFailure failure;
+        const char* reason;
+    } cases[] = {
+        {SaveFailure::FullDevice, "No space left on device"},
+        {SaveFailure::ParentIsFile, "Not a directory"},
+        {SaveFailure::FileSizeLimit, "File too large"},
+        {SaveFailure::DiskFillsUp, "File too large"},
+    };
+    for (const auto& row : cases) {
+        for (const SaveKind& kind : saveKinds) {
+            SCOPED_TRACE(std::string(saveFailureName(row.failure)) + "/" + kind.name);
+            QTemporaryDir folder;
+            ASSERT_TRUE(folder.isValid());
+            const FailingSaveTarget target(row.failure, folder.filePath(QStringLiteral("out/target")));
+            if (!target.unavailable().isEmpty())
+                GTEST_SKIP() << target.unavailable().toStdString();
+            MessageCapture messages;
+            EXPECT_FALSE(target.runSave(kind.save));
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral(": ") + row.reason))
+                << messages.texts().first().toStdString();
+        }
+    }
+}
 
 TEST(FileSaverTest, ReplacesALongerOldFileWholeAndLeavesNoFileBeside)
 {

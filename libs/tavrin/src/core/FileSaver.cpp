@@ -1,5 +1,7 @@
 #include "core/FileSaver.h"
 
+#include "core/CheckedWriteDevice.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +24,8 @@ bool FileSaver::save(const QString& path, const QString& what, const ContentWrit
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(path, what, file.errorString());
-    // Qt's commit() ignores a failure of its own final flush (a full disk then leaves an empty
-    // target behind a reported success), so the buffered bytes are flushed and checked here.
-    if (!writeContents(file) || !file.flush()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("the contents could not be written");
+    QString reason;
+    if (!writeAll(file, writeContents, reason)) {
         file.cancelWriting();
         return fail(path, what, reason);
     }
@@ -52,12 +51,27 @@ bool FileSaver::saveInPlace(const QString& path, const QString& what, const Cont
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(path, what, file.errorString());
-    // Buffered bytes reach the device only on flush, where a full device reports its error.
-    const bool written = writeContents(file) && file.flush() && file.error() == QFileDevice::NoError;
-    if (!written) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("the contents could not be written");
-        return fail(path, what, reason);
+    QString reason;
+    return writeAll(file, writeContents, reason) || fail(path, what, reason);
+}
+
+// Qt's commit() ignores a failure of its own final flush (a full disk then leaves an empty target
+// behind a reported success), so the buffered bytes are flushed and checked here.
+bool FileSaver::writeAll(QFileDevice& file, const ContentWriter& writeContents, QString& reason)
+{
+    CheckedWriteDevice checked(file);
+    const bool produced = writeContents(checked);
+    if (checked.failed()) {
+        reason = checked.failure();
+        return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        reason = CheckedWriteDevice::reasonOf(file);
+        return false;
+    }
+    if (!produced) {
+        reason = QStringLiteral("the contents could not be written");
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDevice;
 class QIODevice;
 class QImage;
 
@@ -26,5 +27,6 @@ public:
 
 private:
     static bool saveInPlace(const QString& path, const QString& what, const ContentWriter& writeContents);
+    static bool writeAll(QFileDevice& file, const ContentWriter& writeContents, QString& reason);
     static bool fail(const QString& path, const QString& what, const QString& reason);
 };

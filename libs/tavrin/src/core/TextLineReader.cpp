@@ -1,5 +1,7 @@
 #include "core/TextLineReader.h"
 
+#include "core/InputFile.h"
+
 TextLineReader::TextLineReader(const QString& path)
     : file(path)
 {
@@ -7,7 +9,7 @@ TextLineReader::TextLineReader(const QString& path)
 
 bool TextLineReader::open()
 {
-    return file.open(QIODevice::ReadOnly);
+    return InputFile::open(file, problem);
 }
 
 bool TextLineReader::atEnd() const
@@ -40,7 +42,7 @@ QString TextLineReader::path() const
 
 QString TextLineReader::errorString() const
 {
-    return file.errorString();
+    return problem.isEmpty() ? file.errorString() : problem;
 }
 
 QString TextLineReader::describe(const QString& problem) const

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Reads a UTF-8 text file line by line, with LF or CR LF line ends, and counts the lines so
-// that messages about bad input can name the line. Past the end it gives empty lines.
+// that messages about bad input can name the line. Past the end it gives empty lines. Only
+// regular files are opened: a device or a pipe could hand out one line without end.
 class TextLineReader
 {
 public:
@@ -21,5 +22,6 @@ public:
 
 private:
     QFile file;
+    QString problem;
     int linesRead = 0;
 };

@@ -53,6 +53,12 @@ QString absolutePathOf(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// A model name as the rules and the console give it, rather than the path of a document.
+bool isBareName(const QString& text)
+{
+    return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')) && !text.endsWith(modelEnding);
+}
+
 QJsonObject ingredientToJson(const ModelingIngredient& entry)
 {
     QJsonObject transform;
@@ -373,6 +379,7 @@ int ElementsLibrary::getIngredientId(QString name)
 
 void ElementsLibrary::loadModels(QString dir)
 {
+    modelsFolder = path + dir;
     scanDirectory(dir, QStringLiteral("*.json"), modelEnding, models);
 }
 
@@ -405,6 +412,8 @@ SkeletalModel* ElementsLibrary::addSkeletonModelToScene(QString filePath, bool a
 {
     if (models.contains(filePath))
         filePath = models.value(filePath);
+    else if (isBareName(filePath) && !QFileInfo::exists(filePath) && !isLibraryModel(filePath))
+        return nullptr;
     const QString document = absolutePathOf(filePath);
     if (modelsBeingLoaded.contains(document)) {
         qWarning().noquote() << "Model document " + filePath
@@ -471,8 +480,19 @@ void ElementsLibrary::clearRules()
     rules.clear();
 }
 
+bool ElementsLibrary::isLibraryModel(const QString& name) const
+{
+    if (models.contains(name))
+        return true;
+    const QString folder = modelsFolder.isEmpty() ? QStringLiteral("(no model folder was read)") : modelsFolder;
+    qWarning().noquote() << QStringLiteral("No model named \"%1\" in the model folder %2").arg(name, folder);
+    return false;
+}
+
 void ElementsLibrary::addModel(QString name)
 {
+    if (!isLibraryModel(name))
+        return;
     const QString filePath = models.value(name);
     QList<SkeletalModel*> added;
     if (name.contains(QLatin1String("scene")))

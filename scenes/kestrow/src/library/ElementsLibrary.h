@@ -110,6 +110,8 @@ private:
                        QMap<QString, QString>& found);
     // A library key, or a plain file name without "/", "\\" or ".." (refused with a log line).
     bool isModelNameAllowed(const QString& name) const;
+    // False, with a log line naming the model and the folder, when name is no model of the library.
+    bool isLibraryModel(const QString& name) const;
 
     QMap<int, ModelingIngredient*> ingredients;
     QMap<QString, QString> models;
@@ -127,4 +129,6 @@ private:
     // Model documents whose loading has begun and not ended: rules that name each other's
     // documents would otherwise load them in a circle.
     QSet<QString> modelsBeingLoaded;
+    // The folder the model names were found in, for messages about a name it does not hold.
+    QString modelsFolder;
 };

@@ -6,6 +6,7 @@
 //   - buffer check
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "core/PathChecks.h"
 #include "library/ModelingIngredient.h"
 #include "plugins/loaders/IngredientCache.h"
@@ -39,10 +40,11 @@ QString pdbNameOf(const Ingredient& ingredient)
 
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > maxCacheBytes)
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(path, maxCacheBytes, bytes, problem))
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -216,15 +218,14 @@ QStringList ModelingLoader::structureNames(const QList<ModelingIngredient*>& ing
 QString ModelingLoader::cacheMismatch(const QString& cacheFile, const QString& namesFile,
                                       const QList<ModelingIngredient*>& ingredients)
 {
-    QFile file(cacheFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    if (file.size() > maxCacheBytes)
-        return QStringLiteral("%1 bytes, more than %2").arg(file.size()).arg(maxCacheBytes);
-    IngredientCache cache;
+    QByteArray bytes;
     QString problem;
-    if (!cache.read(file.readAll(), problem))
+    if (!InputFile::read(cacheFile, maxCacheBytes, bytes, problem))
         return problem;
+    IngredientCache cache;
+    if (!cache.read(bytes, problem))
+        return problem;
+    bytes = QByteArray();
     if (int(cache.loadedProteinIngredients.size()) != ingredients.size())
         return QStringLiteral("it holds %1 types, the library %2 ingredients")
             .arg(cache.loadedProteinIngredients.size())

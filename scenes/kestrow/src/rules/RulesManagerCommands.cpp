@@ -9,6 +9,7 @@
 
 #include "collisions/OctTreeCollisionDetection.h"
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "library/ElementsLibrary.h"
 #include "library/ModelingIngredient.h"
 #include "modeling/ModelingRule.h"
@@ -349,8 +350,9 @@ void RulesManager::loadModel(QString path)
     if (!isNamed(path, "loadModel"))
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("modeling: cannot read the model %1: %2").arg(path, file.errorString());
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning().noquote() << QStringLiteral("modeling: cannot read the model %1: %2").arg(path, problem);
         return;
     }
     runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {

@@ -1,5 +1,7 @@
 #include "rules/TextModelReader.h"
 
+#include "core/InputFile.h"
+
 #include <QDebug>
 #include <QIODevice>
 #include <QStringList>
@@ -17,14 +19,14 @@ bool isSkipped(const QString& text)
 QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fileName)
 {
     QList<TextModelLine> lines;
-    if (device.size() > maxFileBytes) {
-        qWarning().noquote() << QStringLiteral("%1: %2 bytes, more than the %3 a text model may hold; not read")
-                                    .arg(fileName)
-                                    .arg(device.size())
-                                    .arg(maxFileBytes);
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::readAll(device, maxFileBytes, bytes, problem)) {
+        qWarning().noquote() << QStringLiteral("%1: %2; not read").arg(fileName, problem);
         return lines;
     }
-    const QList<QByteArray> rawLines = device.readAll().split('\n');
+    const QList<QByteArray> rawLines = bytes.split('\n');
+    bytes = QByteArray();
     for (int i = 0; i < rawLines.size(); ++i) {
         QString text = QString::fromUtf8(rawLines[i]);
         // Files saved on Windows end their lines with "\r\n".

@@ -11,7 +11,7 @@ class QIODevice;
 // empty lines are skipped; fields are separated by single blanks, so doubled blanks make empty
 // fields, which read as 0. A line with fewer than nine fields, or with a number that is not
 // finite, is skipped with a log line naming the file and the line. Whether a name is known is the
-// caller's business. A file above maxFileBytes gives no lines.
+// caller's business. A file of more than maxFileBytes gives no lines.
 class TextModelReader
 {
 public:

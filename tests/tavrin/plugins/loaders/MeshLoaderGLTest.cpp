@@ -62,6 +62,20 @@ protected:
 // The unit square's four corners; centring moves them by (0.5, 0.5, 0).
 const QByteArray square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
+// The square followed by faces of (corners + 1) corners, each giving (corners - 1) triangles
+// from two bytes of text a corner.
+QByteArray fanFaces(int faces, int corners)
+{
+    QByteArray face = "f";
+    for (int corner = 0; corner < corners; ++corner)
+        face += corner % 2 == 0 ? " 1" : " 2";
+    face += " 3\n";
+    QByteArray text = square;
+    for (int index = 0; index < faces; ++index)
+        text += face;
+    return text;
+}
+
 TEST_F(MeshLoaderGLTest, QuadIsFannedIntoTwoTrianglesOfOwnRecords)
 {
     auto mesh = load(square + "f 1 2 3 4\n");
@@ -163,16 +177,7 @@ TEST_F(MeshLoaderGLTest, FilesWithoutTrianglesGiveNoMeshAndSaySo)
 // face of 4 M corners used to take 1.5 GB. The ceiling turns such an allocation into a failure of this test.
 TEST_F(MeshLoaderGLTest, FacesBeyondTheFileSizeBoundsAreRefused)
 {
-    const auto fan = [](int faces, int corners) {
-        QByteArray face = "f";
-        for (int corner = 0; corner < corners; ++corner)
-            face += corner % 2 == 0 ? " 1" : " 2";
-        face += " 3\n";
-        QByteArray text = square;
-        for (int index = 0; index < faces; ++index)
-            text += face;
-        return text;
-    };
+    const auto fan = fanFaces;
     const struct {
         const char* name;
         QByteArray content;
@@ -204,6 +209,29 @@ TEST_F(MeshLoaderGLTest, FacesBeyondTheFileSizeBoundsAreRefused)
     const std::unique_ptr<MeshData> largest = load(polygon + face + "\n");
     ASSERT_TRUE(largest);
     EXPECT_EQ(3 * 4998, largest->getElementCount());
+}
+
+// Faces that each stay within the corner bound still add up: a 36 MB file of them took 1.46 GB
+// before its last triangle was refused. The triangles are counted before any is built, so a
+// 17 MB file asking for 8.4 million of them is refused within a small ceiling.
+TEST_F(MeshLoaderGLTest, TrianglesAreCountedBeforeAnyIsBuilt)
+{
+    const QByteArray text = fanFaces(140, 60000);
+    MessageCapture capture;
+    {
+        const AllocationCeiling ceiling(100LL << 20);
+        EXPECT_NO_THROW(EXPECT_FALSE(load(text)));
+    }
+    const QString budget = QString::number(1024 + text.size() / 4);
+    ASSERT_EQ(2, capture.texts().size()) << ::testing::PrintToString(capture.texts());
+    EXPECT_TRUE(capture.texts()[1].endsWith(
+        "line 75: more than " + budget + " triangles, more than a file of its size can describe; nothing loaded"))
+        << capture.texts()[1].toStdString();
+
+    // Within the budget the same faces are built, exactly as counted.
+    const std::unique_ptr<MeshData> mesh = load(fanFaces(2, 500));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(3 * 2 * 499, mesh->getElementCount());
 }
 
 TEST_F(MeshLoaderGLTest, Utf16TextIsRefusedByName)

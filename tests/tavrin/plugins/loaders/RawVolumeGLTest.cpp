@@ -306,13 +306,19 @@ protected:
     }
 };
 
-TEST_F(SliceDirectoryGLTest, UnreadableSlicesAreCountedAndReadOnesKept)
+// A file that is no image takes no slice; an image whose header reads but whose pixels do not
+// keeps its (empty) slices and is counted.
+TEST_F(SliceDirectoryGLTest, UnreadableFilesAreLeftOutAndUndecodableSlicesCounted)
 {
     writeImage("slices/a.png", 200);
     files.write("slices/b.png", "not an image");
+    files.write("slices/c.png", files.read("slices/a.png").left(100));
     loader->setParameters(files.path("slices/"), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, true, false, 0);
     MessageCapture log;
     EXPECT_EQ(0, loader->loadData(false));
+    EXPECT_TRUE(log.contains(
+        QString("1 of the 3 files in %1 are no readable images and are left out of the stack").arg(files.path("slices"))))
+        << log.texts().join('\n').toStdString();
     EXPECT_TRUE(log.contains(QString("5 of 10 slice images in %1 could not be read").arg(files.path("slices"))));
     EXPECT_EQ(512, loader->sizeX);
     EXPECT_EQ(10, loader->sizeZ);

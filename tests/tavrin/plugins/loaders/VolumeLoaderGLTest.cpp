@@ -2,6 +2,7 @@
 // and refused storage, the asynchronous load's order of signals and threads, and the smoothed
 // slice cache of image-slice directories.
 #include "data/VolumeData.h"
+#include "support/AllocationCeiling.h"
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -298,6 +299,61 @@ TEST_F(SliceCacheGLTest, IncompleteCacheIsMadeAgainFromTheSlices)
         EXPECT_EQ(QSize(512, 512), QImage(files.path("stack/filtered/" + cached.last())).size());
         EXPECT_FALSE(QDir(files.path("stack/filtered.partial")).exists());
     }
+}
+
+// Each file of a folder used to cost five 512 x 512 slices whether it was an image or not: one
+// 1 x 1 image among 408 empty files took 2.1 GB and was accepted. The stack is sized from the
+// readable images, so the refusal needs no room for slices.
+TEST_F(SliceCacheGLTest, MostlyUnreadableFolderIsRefusedWithoutRoomForItsSlices)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(QDir().mkpath(files.path("stack")));
+    ASSERT_TRUE(pixel.save(files.path("stack/0000.png")));
+    for (int index = 1; index <= 408; ++index)
+        files.write(QString("stack/%1.png").arg(index, 4, 10, QChar('0')), QByteArray());
+    const QString folder = QDir(files.path("stack")).absolutePath();
+    loader->setParameters(files.path("stack/"), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, true, false, 0);
+    QSignalSpy invalid(loader.get(), &VolumeLoader::invalidFile);
+    MessageCapture messages;
+    int result = 0;
+    {
+        const AllocationCeiling ceiling(100LL << 20);
+        result = loader->loadData(false);
+    }
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(1, invalid.count());
+    EXPECT_TRUE(loader->rawData.empty());
+    EXPECT_TRUE(messages.contains(
+        QString("Only 1 of the 409 files in %1 are readable images; the folder is not read as slices").arg(folder)))
+        << messages.texts().join('\n').toStdString();
+    EXPECT_FALSE(QDir(files.path("stack/filtered.partial")).exists());
+}
+
+// A few stray files beside the images are left out of the stack and named in one warning; the
+// smoothed cache then matches the readable images and is taken on the next load.
+TEST_F(SliceCacheGLTest, StrayFilesAreLeftOutOfTheStack)
+{
+    writeSlices();
+    files.write("stack/notes.txt", "not a slice");
+    const QString folder = QDir(files.path("stack")).absolutePath();
+    MessageCapture messages;
+    std::unique_ptr<VolumeData> first;
+    {
+        const AllocationCeiling ceiling(100LL << 20);
+        first.reset(loader->load(files.path("stack/"), QString()));
+    }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QVector3D(512, 512, 10), first->getDimensions());
+    EXPECT_TRUE(messages.contains(
+        QString("1 of the 3 files in %1 are no readable images and are left out of the stack").arg(folder)))
+        << messages.texts().join('\n').toStdString();
+
+    QSignalSpy dataLoaded(loader.get(), &VolumeLoader::dataLoaded);
+    std::unique_ptr<VolumeData> second(loader->load(files.path("stack/"), QString()));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(QVector3D(512, 512, 10), second->getDimensions());
+    EXPECT_EQ(0, dataLoaded.count()) << "the smoothed cache is read back, not made again";
 }
 
 TEST_F(SliceCacheGLTest, FailedFirstLoadLeavesNoCacheBehind)

@@ -5,6 +5,7 @@
 //   - protein ingredients, instances and colours
 //   - membrane, RNA and the particle file
 
+#include "core/InputFile.h"
 #include "core/MathHelper.h"
 #include "plugins/loaders/AtomUtils.h"
 #include "plugins/loaders/DataSetFiles.h"
@@ -25,6 +26,8 @@ constexpr int instanceFields = 12;
 constexpr int particleFields = 8;
 constexpr int membraneRecordValues = 5;
 constexpr int membraneRecordBytes = membraneRecordValues * 4;
+// About 54 million lipid atoms, far beyond any membrane the renderer can show.
+constexpr qint64 maxMembraneBytes = qint64(1) << 30;
 // Identifier texts of cached types are list lines; a larger one cannot come from a real list.
 constexpr int maxListLines = 1 << 20;
 // Lipids whose box centre lies this far from the particle's centre or farther are of the outer kind.
@@ -219,15 +222,17 @@ bool HIVLoader::checkBuffers()
 
 void HIVLoader::loadMembrane(QString path)
 {
-    QFile file(DataSetFiles::workingDirectory() + "/" + path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString fullPath = DataSetFiles::workingDirectory() + "/" + path;
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(fullPath, maxMembraneBytes, bytes, problem)) {
         qDebug() << "Can't load membrane file";
+        qDebug().noquote() << fullPath + ": " + problem;
         return;
     }
-    const QByteArray bytes = file.readAll();
     if (bytes.size() % membraneRecordBytes != 0)
         qWarning().noquote() << QString("%1: %2 bytes, not whole records of %3 bytes; the last %4 bytes are skipped")
-                                    .arg(file.fileName())
+                                    .arg(fullPath)
                                     .arg(bytes.size())
                                     .arg(membraneRecordBytes)
                                     .arg(bytes.size() % membraneRecordBytes);

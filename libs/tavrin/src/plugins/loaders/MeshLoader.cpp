@@ -1,10 +1,11 @@
 // Mesh loader:
 //   - number and token reading (byte level: OBJ files run to millions of lines)
-//   - load: read, centre, upload
+//   - load: count the triangles, then read, centre, upload
 //   - faces: corners, normals, fan triangulation
 //   - bounding box and centring
 #include "plugins/loaders/MeshLoader.h"
 
+#include "core/InputFile.h"
 #include "data/MeshData.h"
 
 #include <QDebug>
@@ -104,8 +105,9 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     indices.clear();
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Mesh file" << path << "cannot be opened:" << file.errorString();
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning() << "Mesh file" << path << "cannot be opened:" << problem;
         emit invalidFile();
         return nullptr;
     }
@@ -119,12 +121,13 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     refusal.clear();
     triangleBudget = std::min(maxTriangles, triangleAllowance + size_t(file.size()) / bytesPerTriangle);
     int lineNumber = 0;
-    while (!file.atEnd() && refusal.isEmpty()) {
-        QByteArray line = file.readLine();
-        if (lineNumber == 0 && line.startsWith(utf8ByteOrderMark))
-            line.remove(0, utf8ByteOrderMark.size());
-        ++lineNumber;
-        readLine(line);
+    const size_t triangles = countTriangles(file, lineNumber);
+    if (refusal.isEmpty() && file.seek(0)) {
+        vertexRecords.reserve(triangles * 3 * MeshData::floatsPerVertex);
+        indices.reserve(triangles * 3);
+        lineNumber = 0;
+        while (!file.atEnd())
+            readLine(nextLine(file, lineNumber));
     }
     file.close();
 
@@ -147,6 +150,60 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     MeshData* mesh = createMesh(center, size);
     qDebug() << "Mesh loaded:" << recordFloats << mesh->getElementCount();
     return mesh;
+}
+
+QByteArray MeshLoader::nextLine(QFile& file, int& lineNumber)
+{
+    QByteArray line = file.readLine();
+    if (lineNumber == 0 && line.startsWith(utf8ByteOrderMark))
+        line.remove(0, utf8ByteOrderMark.size());
+    ++lineNumber;
+    return line;
+}
+
+// The first pass: the triangles the faces will give, counted as the lines are read and before
+// any is built. A file that asks for more than its budget is refused having built nothing: its
+// triangles cost 36 times the bytes of text that name them.
+size_t MeshLoader::countTriangles(QFile& file, int& lineNumber)
+{
+    size_t positionsRead = 0;
+    size_t triangles = 0;
+    while (!file.atEnd() && refusal.isEmpty()) {
+        // The tokens point into the line.
+        const QByteArray line = nextLine(file, lineNumber);
+        splitLine(line);
+        if (tokens.empty())
+            continue;
+        if (tokens.front() == "v") {
+            ++positionsRead;
+        } else if (tokens.front() == "f") {
+            triangles += faceTriangleCount(positionsRead);
+            if (triangles > triangleBudget)
+                refusal = triangleBudget == maxTriangles
+                              ? QStringLiteral("more than %1 triangles, more than one buffer can take").arg(maxTriangles)
+                              : QStringLiteral("more than %1 triangles, more than a file of its size can describe")
+                                    .arg(triangleBudget);
+        }
+    }
+    return triangles;
+}
+
+// The triangles constructFace makes of the face in tokens, with positionsRead "v" lines before it.
+size_t MeshLoader::faceTriangleCount(size_t positionsRead)
+{
+    if (tokens.size() - 1 > maxFaceCorners) {
+        refusal = QStringLiteral("a face of %1 corners, more than %2").arg(tokens.size() - 1).arg(maxFaceCorners);
+        return 0;
+    }
+    size_t keptCorners = 0;
+    for (size_t t = 1; t < tokens.size(); ++t) {
+        long long positionIndex = -1;
+        long long normalIndex = -1;
+        readCorner(tokens[t], positionIndex, normalIndex);
+        if (positionIndex >= 0 && size_t(positionIndex) < positionsRead)
+            ++keptCorners;
+    }
+    return keptCorners < 3 ? 0 : keptCorners - 2;
 }
 
 void MeshLoader::clearFileLists()
@@ -205,10 +262,6 @@ void MeshLoader::constructFace(const Tokens& tokens)
 {
     cornerPositions.clear();
     cornerNormals.clear();
-    if (tokens.size() - 1 > maxFaceCorners) {
-        refusal = QStringLiteral("a face of %1 corners, more than %2").arg(tokens.size() - 1).arg(maxFaceCorners);
-        return;
-    }
     bool everyCornerHasNormal = true;
     for (size_t t = 1; t < tokens.size(); ++t) {
         long long positionIndex = -1;
@@ -228,20 +281,13 @@ void MeshLoader::constructFace(const Tokens& tokens)
     const QVector3D faceNormal =
         QVector3D::crossProduct(cornerPositions[1] - cornerPositions[0], cornerPositions[2] - cornerPositions[0])
             .normalized();
-    for (size_t j = 0; j + 2 < cornerPositions.size() && refusal.isEmpty(); ++j)
+    for (size_t j = 0; j + 2 < cornerPositions.size(); ++j)
         appendTriangle(0, int(j + 1), int(j + 2), everyCornerHasNormal, faceNormal);
 }
 
 void MeshLoader::appendTriangle(int first, int second, int third, bool withCornerNormals,
                                 const QVector3D& faceNormal)
 {
-    if (indices.size() / 3 >= triangleBudget) {
-        refusal = triangleBudget == maxTriangles
-                      ? QStringLiteral("more than %1 triangles, more than one buffer can take").arg(maxTriangles)
-                      : QStringLiteral("more than %1 triangles, more than a file of its size can describe")
-                            .arg(triangleBudget);
-        return;
-    }
     for (int corner : {first, second, third})
         appendRecord(cornerPositions[size_t(corner)], withCornerNormals ? cornerNormals[size_t(corner)] : faceNormal);
     const auto firstRecord = static_cast<unsigned int>(vertexRecords.size() / MeshData::floatsPerVertex - 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class MeshData;
+class QFile;
 
 // Reads a triangle mesh from the "v", "vn", "vt" and "f" lines of a Wavefront OBJ file into a
 // MeshData: one 10-float record per triangle corner, sequential indices, the mesh centred on the
@@ -29,6 +30,9 @@ signals:
 private:
     using Tokens = std::vector<std::string_view>;
 
+    static QByteArray nextLine(QFile& file, int& lineNumber);
+    size_t countTriangles(QFile& file, int& lineNumber);
+    size_t faceTriangleCount(size_t positionsRead);
     void readLine(const QByteArray& line);
     void splitLine(const QByteArray& line);
     static QVector3D stringListToVector3D(const Tokens& tokens);

@@ -11,6 +11,7 @@
 #include "plugins/loaders/AtomUtils.h"
 #include "core/MathHelper.h"
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "core/PathChecks.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "plugins/loaders/KMeansClustering.h"
@@ -456,21 +457,16 @@ void MolecularLoader::writeToCacheFile(QString dir, QString fileName)
 
 bool MolecularLoader::readCacheFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot read ingredient cache: " + file.errorString() + ": " + path;
-        return false;
-    }
-    if (file.size() > maxCacheBytes) {
-        qWarning().noquote() << QString("Ingredient cache %1 is refused: %2 bytes, more than %3")
-                                    .arg(path)
-                                    .arg(file.size())
-                                    .arg(maxCacheBytes);
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(path, maxCacheBytes, bytes, problem)) {
+        qWarning().noquote() << "Cannot read ingredient cache: " + problem + ": " + path;
         return false;
     }
     IngredientCache cache;
-    QString problem;
-    if (!cache.read(file.readAll(), problem)) {
+    const bool readable = cache.read(bytes, problem);
+    bytes = QByteArray();
+    if (!readable) {
         qWarning().noquote() << "Ingredient cache " + path + " is refused: " + problem;
         return false;
     }
@@ -486,12 +482,12 @@ bool MolecularLoader::readCacheFile(QString path)
 
 bool MolecularLoader::testCacheFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(path, maxCacheBytes, bytes, problem))
         return false;
     IngredientCache stored;
-    QString problem;
-    if (!stored.read(file.readAll(), problem)) {
+    if (!stored.read(bytes, problem)) {
         qWarning().noquote() << "Ingredient cache " + path + " cannot be read back: " + problem;
         return false;
     }

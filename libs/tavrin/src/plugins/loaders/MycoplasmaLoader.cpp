@@ -4,6 +4,7 @@
 //   - loading the recipe
 //   - reading nodes, numbering the tree, structure names
 
+#include "core/InputFile.h"
 #include "core/PathChecks.h"
 #include "plugins/loaders/DataSetFiles.h"
 #include "scene/Type.h"
@@ -51,18 +52,16 @@ void MycoplasmaLoader::loadMycoplasma(QString path)
     qDebug() << "MycoplasmaLoader:: Reading Mycoplasma recipe file";
     const QString fullPath = DataSetFiles::workingDirectory() + path;
     DataSetFiles::reportMissingFile(fullPath);
-    QFile file(fullPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    if (file.size() > maxRecipeBytes) {
-        qWarning().noquote() << QString("MycoplasmaLoader:: %1 holds %2 bytes, more than %3: it is not read")
-                                    .arg(fullPath)
-                                    .arg(file.size())
-                                    .arg(maxRecipeBytes);
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(fullPath, maxRecipeBytes, bytes, problem)) {
+        if (QFileInfo::exists(fullPath))
+            qWarning().noquote() << QString("MycoplasmaLoader:: %1: %2; it is not read").arg(fullPath, problem);
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    bytes = QByteArray();
     if (error.error != QJsonParseError::NoError)
         qWarning().noquote() << QString("MycoplasmaLoader:: %1 is not JSON (%2 at byte %3): read as an empty recipe")
                                     .arg(fullPath, error.errorString())

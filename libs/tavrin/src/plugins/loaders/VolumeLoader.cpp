@@ -11,6 +11,7 @@
 #include "plugins/loaders/VolumeLoader.h"
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "core/Tavrin.h"
 #include "data/VolumeData.h"
 
@@ -60,11 +61,16 @@ QStringList listFiles(const QString& directory)
     return paths;
 }
 
-// Only the headers are read: a folder of files that are no images is refused before room for
-// its slices is taken.
-bool anyImageReadable(const QStringList& paths)
+// The positions in paths of the files whose header names an image format Qt reads. Only the
+// headers are read, so the stack is sized from the slices it will hold before room is taken
+// for them: a file that is no image must not cost a slice.
+QList<int> readableImages(const QStringList& paths)
 {
-    return std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) { return QImageReader(path).canRead(); });
+    QList<int> readable;
+    for (int index = 0; index < paths.size(); ++index)
+        if (QImageReader(paths[index]).canRead())
+            readable.append(index);
+    return readable;
 }
 
 // An image in a format whose pixels redAt can read; a null image, counted, when it cannot be read.
@@ -245,7 +251,9 @@ int VolumeLoader::load_original()
 {
     qDebug() << "going to open the file" << fileName;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning().noquote() << fileName + ": " + problem;
         qWarning() << "invalid file";
         emit invalidFile();
         return -1;
@@ -301,11 +309,12 @@ int VolumeLoader::load_original()
 // ---------------------------------------------------------------------------------------------
 
 // A slice cache is used only when it holds one 512 x 512 image per slice of the stack it was made
-// from (each source image counts sliceRepeat times); anything else is a stale or partial cache.
+// from (each readable source image counts sliceRepeat times); anything else is a stale or partial
+// cache.
 bool VolumeLoader::sliceCacheMatches(const QString& sliceDirectory, const QString& cachePath) const
 {
     const QStringList cached = listFiles(cachePath);
-    const int expected = int(listFiles(sliceDirectory).size()) * sliceRepeat;
+    const int expected = int(readableImages(listFiles(sliceDirectory)).size()) * sliceRepeat;
     if (cached.size() != expected) {
         qWarning().noquote() << QString("Slice cache %1 holds %2 images where the stack needs %3; it is made again")
                                     .arg(cachePath)
@@ -360,7 +369,8 @@ int VolumeLoader::loadData(bool masked)
     const QString directory = QFileInfo(fileName).absolutePath();
     qDebug() << "Loading" << fileName << directory;
 
-    const QStringList images = listFiles(directory);
+    const QStringList files = listFiles(directory);
+    const QList<int> images = readableImages(files);
     const QStringList masks = masked ? listFiles(QFileInfo(maskFileName).absolutePath()) : QStringList();
     const int sliceCount = images.size() * repeat;
     auto refuse = [&](const QString& reason) {
@@ -373,12 +383,23 @@ int VolumeLoader::loadData(bool masked)
         emit invalidFile();
         return -1;
     };
-    if (images.isEmpty())
+    if (files.isEmpty())
         return refuse(QString("No slice images in %1").arg(directory));
     if (masked && masks.isEmpty())
         return refuse(QString("No mask images in %1").arg(QFileInfo(maskFileName).absolutePath()));
-    if (!anyImageReadable(images))
-        return refuse(QString("None of the %1 slice images in %2 could be read").arg(images.size()).arg(directory));
+    if (images.isEmpty())
+        return refuse(QString("None of the %1 slice images in %2 could be read").arg(files.size()).arg(directory));
+    // A folder that is mostly something else is not a stack of slices.
+    if (images.size() * 2 < files.size())
+        return refuse(QString("Only %1 of the %2 files in %3 are readable images; the folder is not read as slices")
+                          .arg(images.size())
+                          .arg(files.size())
+                          .arg(directory));
+    if (images.size() < files.size())
+        qWarning().noquote() << QString("%1 of the %2 files in %3 are no readable images and are left out of the stack")
+                                    .arg(files.size() - images.size())
+                                    .arg(files.size())
+                                    .arg(directory);
     if (sliceCount > maxTextureSize)
         return refuse(QString("%1 slices in %2: at most %3 fit a texture").arg(sliceCount).arg(directory).arg(maxTextureSize));
 
@@ -393,9 +414,11 @@ int VolumeLoader::loadData(bool masked)
     int unreadableMasks = 0;
     const size_t sliceSamples = size_t(sliceWindow) * size_t(sliceWindow);
     for (int image = 0; image < images.size(); ++image) {
-        const QImage slice = readImage(images[image], unreadableImages);
+        // Masks pair with the files by their place in the listing, left-out files included.
+        const int fileIndex = images[image];
+        const QImage slice = readImage(files[fileIndex], unreadableImages);
         const QImage mask =
-            masked ? readImage(masks[std::min(image, int(masks.size()) - 1)], unreadableMasks) : QImage();
+            masked ? readImage(masks[std::min(fileIndex, int(masks.size()) - 1)], unreadableMasks) : QImage();
         uint32_t* first = rawData.data() + size_t(image) * size_t(repeat) * sliceSamples;
         uint32_t* sample = first;
         for (int y = windowY; y < windowY + sliceWindow; ++y) {

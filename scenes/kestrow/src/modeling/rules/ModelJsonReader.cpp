@@ -1,5 +1,6 @@
 #include "modeling/rules/ModelJsonReader.h"
 
+#include "core/InputFile.h"
 #include "core/PathChecks.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/SkeletalModel.h"
@@ -22,8 +23,14 @@ namespace {
 // that a damaged file never becomes an empty model in the scene, nor puts instances at infinity.
 bool readObject(QFile& file, QJsonObject& object)
 {
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::readAll(file, InputFile::maxDocumentBytes, bytes, problem)) {
+        qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(file.fileName(), problem);
+        return false;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning().noquote() << QStringLiteral("%1: not valid JSON at offset %2: %3; the document is not read")
                                     .arg(file.fileName())
@@ -50,8 +57,9 @@ bool readObject(QFile& file, QJsonObject& object)
 bool readDocument(const QString& path, const QString& kind, QJsonObject& object)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Cannot read the %1 file %2: %3").arg(kind, path, file.errorString());
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning().noquote() << QStringLiteral("Cannot read the %1 file %2: %3").arg(kind, path, problem);
         return false;
     }
     return readObject(file, object);

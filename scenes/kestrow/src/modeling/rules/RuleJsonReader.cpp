@@ -1,5 +1,6 @@
 #include "modeling/rules/RuleJsonReader.h"
 
+#include "core/InputFile.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/rules/JsonDocumentCheck.h"
@@ -115,13 +116,14 @@ QSet<ModelingRule*> jsonToRules(QJsonArray array)
 
 QSet<ModelingRule*> loadRulesFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Cannot read the rules file %1: %2").arg(path, file.errorString());
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(path, InputFile::maxDocumentBytes, bytes, problem)) {
+        qWarning().noquote() << QStringLiteral("Cannot read the rules file %1: %2").arg(path, problem);
         return {};
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning().noquote() << QStringLiteral("%1: not valid JSON at offset %2: %3")
                                     .arg(path).arg(error.offset).arg(error.errorString());

@@ -6,6 +6,7 @@
 //   - entry point and readers
 //   - helpers over atom lists
 
+#include "core/InputFile.h"
 #include "core/PathChecks.h"
 #include "data/AtomBlock.h"
 #include "plugins/loaders/parsers/PdbFieldStrings.h"
@@ -38,6 +39,8 @@ namespace {
 const int hydrogenIndex = 1;
 const int unknownElementIndex = 6;
 const int binaryRecordBytes = 16;
+// About 67 million atoms, far beyond any structure the renderer can show.
+constexpr qint64 maxBinaryFileBytes = qint64(1) << 30;
 
 // ---------------------------------------------------------------------------------------------
 // Line and column helpers of the PDB reader
@@ -143,9 +146,10 @@ private:
 
 bool openStructureFile(QFile& file, const QString& path)
 {
-    if (file.open(QIODevice::ReadOnly))
+    QString problem;
+    if (InputFile::open(file, problem))
         return true;
-    qWarning().noquote() << "Cannot read structure file: " + file.errorString() + ": " + path;
+    qWarning().noquote() << "Cannot read structure file: " + problem + ": " + path;
     return false;
 }
 
@@ -450,12 +454,12 @@ std::vector<Atom*> readPdbAtoms(QString path, int atomCap)
 
 std::vector<Atom*> readBinAtoms(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot read atom file: " + file.errorString() + ": " + path;
+    QByteArray data;
+    QString problem;
+    if (!InputFile::read(path, maxBinaryFileBytes, data, problem)) {
+        qWarning().noquote() << "Cannot read atom file: " + problem + ": " + path;
         return {};
     }
-    const QByteArray data = file.readAll();
     const int count = data.size() / binaryRecordBytes;
     if (data.size() % binaryRecordBytes != 0)
         qWarning().noquote() << QString("Atom file %1 ends with %2 bytes of an incomplete record, which are ignored")

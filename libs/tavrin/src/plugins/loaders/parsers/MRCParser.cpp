@@ -8,6 +8,7 @@
 #include "plugins/loaders/parsers/MRCParser.h"
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -254,8 +255,9 @@ void MRCParser::chooseDensityRange()
 int MRCParser::load_original()
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QString("Cannot open the MRC file %1").arg(fileName));
+    QString problem;
+    if (!InputFile::open(file, problem))
+        return refuse(QString("Cannot open the MRC file %1: %2").arg(fileName, problem));
     emit progressTextChanged("Reading header...");
     isLittleEndian = true;
     const QByteArray header = file.read(headerSize);
@@ -379,8 +381,9 @@ QByteArray MRCParser::exportD(QString path)
 QString MRCParser::exportHeader(QString path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot open the MRC file" << path;
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning().noquote() << "Cannot open the MRC file" << path << ":" << problem;
         return QString();
     }
     QDataStream stream(&file);
