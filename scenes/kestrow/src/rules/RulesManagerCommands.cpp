@@ -9,8 +9,7 @@
 
 #include "collisions/OctTreeCollisionDetection.h"
 #include "core/FileSaver.h"
-#include "library/ElementsLibrary.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SamplingHelpers.h"
@@ -22,6 +21,7 @@
 #include "modeling/surface/MolecularSurface.h"
 #include "modeling/surface/SurfaceMesh.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "rules/IngredientLibrary.h"
 #include "rules/PointFileWriter.h"
 #include "rules/TextModelReader.h"
 #include "rules/TextModelWriter.h"
