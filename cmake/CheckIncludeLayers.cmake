@@ -1,50 +1,42 @@
-# Checks that the folders of the core library stack one way: a file may include headers of its own
+# Checks that the folders of a source tree stack one way: a file may include headers of its own
 # folder and of the folders below it, never of a folder above it. Every file must sit in one of the
-# listed folders, so a new folder has to be given its place here before it can hold code.
-# The only files outside the folders are the entry headers: the names under which plug-ins include
-# the core object, the camera, the scene graph and the rest. They sit on top of every folder (they
-# include the real headers) and no file in a folder includes them.
+# listed folders, so a new folder has to be given its place in the list before it can hold code.
+# A layer may be a nested folder ("modeling/gui"): a file belongs to the longest layer its path
+# starts with, so a nested layer can stand apart from the folder around it.
+# The only files outside the folders are the entry headers, where a tree has them: the names under
+# which plug-ins include the core object, the camera, the scene graph and the rest. They sit on top
+# of every folder (they include the real headers) and no file in a folder includes them.
 #
-# Run as a script: cmake -DSOURCE_DIR=<libs/tavrin/src> -P CheckIncludeLayers.cmake
+# Run as a script, with the layers from the bottom up and the entry headers (if any), each list
+# separated by commas:
+#   cmake -DSOURCE_DIR=<libs/tavrin/src> -DLAYERS=core,data,... [-DENTRY_HEADERS=tavrin.h,...]
+#         -P CheckIncludeLayers.cmake
 
-# Bottom to top.
-set(LAYERS
-  core
-  data
-  commands
-  scene
-  plugins
-  curvegenerator
-  gizmo
-  gui
-  demos
-  hierarchy)
+if(NOT LAYERS)
+  message(FATAL_ERROR "LAYERS names no folder: give the layers from the bottom up, separated by commas")
+endif()
+string(REPLACE "," ";" LAYERS "${LAYERS}")
 
-# Headers directly in SOURCE_DIR, each forwarding to the real ones in the folders.
-set(ENTRY_HEADERS
-  AtomUtils.h
-  HierarchyManager.h
-  ImGuiWrapper.h
-  SceneGraph.h
-  SceneManager.h
-  SmoothCamera.h
-  TextRenderer.h
-  dynamiclibrary.h
-  tavrin.h
-  util.h)
+string(REPLACE "," ";" ENTRY_HEADERS "${ENTRY_HEADERS}")
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR \"${SOURCE_DIR}\" is not a folder")
 endif()
 
-# Sets <out_var> to the layer folder of a path relative to SOURCE_DIR, or to "" when the path is
-# not inside a folder.
+# Sets <out_var> to the longest listed layer that a path relative to SOURCE_DIR lies in, or to ""
+# when it lies in none.
 function(layer_folder_of relative_path out_var)
-  if(relative_path MATCHES "^([^/]+)/")
-    set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  else()
-    set(${out_var} "" PARENT_SCOPE)
-  endif()
+  set(found "")
+  string(LENGTH "${found}" found_length)
+  foreach(layer IN LISTS LAYERS)
+    string(LENGTH "${layer}/" prefix_length)
+    string(SUBSTRING "${relative_path}" 0 ${prefix_length} prefix)
+    if(prefix STREQUAL "${layer}/" AND prefix_length GREATER found_length)
+      set(found "${layer}")
+      set(found_length ${prefix_length})
+    endif()
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
 endfunction()
 
 # Sets <out_var> to the path, relative to SOURCE_DIR, of the library file an include names, or to

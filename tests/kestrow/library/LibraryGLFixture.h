@@ -5,7 +5,7 @@
 // library files, PDB structures and model documents.
 
 #include "library/ElementsLibrary.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "modeling/SkeletalModel.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"

@@ -1,6 +1,6 @@
 // The elements library panel: list texts, the commands its buttons send to "library", the mesh
 // controls that only the mesh skeleton uses, and the console commands it answers itself.
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "panels/ElementsLibraryWidget.h"
 #include "scene/Ingredient.h"
 #include "support/MessageCapture.h"

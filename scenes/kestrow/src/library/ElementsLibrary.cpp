@@ -8,7 +8,7 @@
 //   - commands (the panel is made in panels/ElementsLibraryPanels.cpp)
 
 #include "core/FileSaver.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
@@ -16,16 +16,8 @@
 #include "modeling/rules/ModelJsonReader.h"
 #include "modeling/rules/RuleJsonReader.h"
 #include "modeling/rules/RuleJsonWriter.h"
-#include "modeling/skeletons/HelixSkeleton.h"
-#include "modeling/skeletons/LineSkeleton.h"
-#include "modeling/skeletons/PointSkeleton.h"
-#include "modeling/skeletons/PolyLineSkeleton.h"
-#include "modeling/skeletons/RectangleSkeleton.h"
-#include "modeling/skeletons/TriangleSkeleton.h"
-#include "modeling/skeletons/spatial/BoxSkeleton.h"
+#include "modeling/skeletons/SkeletonFactory.h"
 #include "modeling/skeletons/spatial/CustomTriangleSkeleton.h"
-#include "modeling/skeletons/spatial/IcosaSkeleton.h"
-#include "modeling/skeletons/spatial/PolygonSkeleton.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "scene/Ingredient.h"
@@ -36,7 +28,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -585,25 +576,7 @@ int ElementsLibrary::getSkeletonIndex(QString className)
 
 Skeleton* ElementsLibrary::createSkeleton(QString typeName)
 {
-    typeName.remove(QStringLiteral("Spine"));
-    typeName.remove(QStringLiteral("Skeleton"));
-    static const std::pair<const char*, std::function<Skeleton*()>> kinds[] = {
-        {"Line", [] { return new LineSkeleton(); }},
-        {"Triangle", [] { return new TriangleSkeleton(); }},
-        {"Polygon", [] { return new PolygonSkeleton(); }},
-        {"Rectangle", [] { return new RectangleSkeleton(); }},
-        {"Icosa", [] { return new IcosaSkeleton(); }},
-        {"Point", [] { return new PointSkeleton(); }},
-        {"Box", [] { return new BoxSkeleton(); }},
-        {"Helix", [] { return new HelixSkeleton(); }},
-        {"CustomTriangle", [] { return new CustomTriangleSkeleton(); }},
-        {"PolyLine", [] { return new PolyLineSkeleton(); }},
-    };
-    for (const auto& kind : kinds) {
-        if (typeName == QLatin1String(kind.first))
-            return kind.second();
-    }
-    return nullptr;
+    return SkeletonFactory::create(std::move(typeName));
 }
 
 QStringList ElementsLibrary::getSkeletonNames()

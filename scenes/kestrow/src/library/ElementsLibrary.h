@@ -11,6 +11,7 @@
 
 #include "commands/ICommand.h"
 #include "core/MPlugin.h"
+#include "rules/IngredientLibrary.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -31,7 +32,7 @@ class SkeletalModel;
 class Skeleton;
 struct Ingredient;
 
-class ElementsLibrary : public MPlugin, public ICommand
+class ElementsLibrary : public MPlugin, public ICommand, public IngredientLibrary
 {
     Q_OBJECT
 public:
@@ -45,14 +46,14 @@ public:
     void loadLibrary(QString fileName);
     // An empty filePath saves to the file the library was read from. Nothing is written while the
     // library file exists but could not be read: it would be replaced by an empty library.
-    void saveLibrary(QString filePath);
+    void saveLibrary(QString filePath) override;
     void addIngredientIntoLibrary(QString filePath);
     void removeIngredient(QString name);
 
     // Ingredients and their reference elements
     SceneRuleElement* addIngredientToScene(Ingredient* ingredient);
     QList<ModelingIngredient*> getIngredients();
-    ModelingIngredient* getIngredient(int id);
+    ModelingIngredient* getIngredient(int id) override;
     ModelingIngredient* getIngredientByName(QString name);
     int getIngredientId(QString name);
 
@@ -70,13 +71,11 @@ public:
     void addPdbsToScene(QSet<QString> pdbs);
     // Empties the rule registry when the scene is cleared. The rule objects stay allocated: rules
     // are never freed while the plug-in runs, and an open rules window may still edit one.
-    void clearRules();
+    void clearRules() override;
     int getModelIndex(QString name);
     int getSkeletonIndex(QString className);
 
-    // Skeleton factory. A new skeleton (owned by the caller) of the named type, or null. The
-    // words "Spine" and "Skeleton" are ignored wherever they stand, so "Line", "LineSkeleton" and
-    // "LineSpine" agree; the rest must match a short type name exactly.
+    // Skeleton factory: SkeletonFactory::create, which says how type names are matched.
     static Skeleton* createSkeleton(QString typeName);
     // The skeleton class names the library panel offers.
     static QStringList getSkeletonNames();

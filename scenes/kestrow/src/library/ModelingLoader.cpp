@@ -8,7 +8,7 @@
 #include "core/FileSaver.h"
 #include "core/InputFile.h"
 #include "core/PathChecks.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "plugins/loaders/IngredientCache.h"
 #include "scene/Ingredient.h"
 

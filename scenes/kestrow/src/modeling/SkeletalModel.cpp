@@ -9,11 +9,11 @@
 
 #include "modeling/SkeletalModel.h"
 
-#include "library/ElementsLibrary.h"
 #include "modeling/CreationOrder.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/skeletons/Skeleton.h"
+#include "modeling/skeletons/SkeletonFactory.h"
 
 int SkeletalModel::idCounter = 1;
 
@@ -107,7 +107,7 @@ QVector4D SkeletalModel::getBoundingSphere() const
 
 SceneRuleElement* SkeletalModel::clone()
 {
-    Skeleton* copy = skeleton ? ElementsLibrary::createSkeleton(skeleton->getName()) : nullptr;
+    Skeleton* copy = skeleton ? SkeletonFactory::create(skeleton->getName()) : nullptr;
     if (copy)
         copy->copyShapeFrom(*skeleton);
     auto* model = new SkeletalModel(copy, getName());

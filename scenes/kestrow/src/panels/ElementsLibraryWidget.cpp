@@ -3,7 +3,7 @@
 #include "ui_ElementsLibraryWidget.h"
 
 #include "commands/GuiHelper.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "scene/Ingredient.h"
 
 #include <QDebug>

@@ -21,7 +21,6 @@
 #include "core/TextRenderer.h"
 #include "curvegenerator/CurveGenerator.h"
 #include "gizmo/GizmoKit.h"
-#include "library/ElementsLibrary.h"
 #include "modeling/LayerGeometry.h"
 #include "modeling/CreationOrder.h"
 #include "modeling/ModelingRule.h"
@@ -38,6 +37,7 @@
 #include "modeling/surface/SurfaceMesh.h"
 #include "modeling/surface/SurfaceVertex.h"
 #include "plugins/views/ProteinRenderer.h"
+#include "rules/IngredientLibrary.h"
 
 #include <QDebug>
 #include <QMouseEvent>

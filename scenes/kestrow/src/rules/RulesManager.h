@@ -14,6 +14,8 @@
 //   RulesManagerCommands.cpp  command set, text model, point exports, model export
 //   panels/RulesManagerPanels.cpp  the forms, the element tree and the rules windows: made,
 //                             wired to the signals and released
+//   library/RulesManagerLibrary.cpp  the element library handed in, as the IngredientLibrary
+//                             the engine asks for ingredients, saves and rule clearing
 // Sections of this header:
 //   - construction, widgets and layer hooks
 //   - registration and GPU uploads
@@ -45,6 +47,7 @@
 class CurveGenerator;
 class ElementsLibrary;
 class GizmoKit;
+class IngredientLibrary;
 class KestrowWidget;
 class ModelingRule;
 class ModelingWidget;
@@ -109,8 +112,8 @@ public:
     void elementMoved(SceneRuleElement* element);
     void elementRenamed(SceneRuleElement* element);
 
-    void setElementsLibrary(ElementsLibrary* elementsLibrary) { library = elementsLibrary; }
-    ElementsLibrary* getElementsLibrary() const { return library; }
+    // Defined on the library's side (library/RulesManagerLibrary.cpp).
+    void setElementsLibrary(ElementsLibrary* elementsLibrary);
     void setTypeNames(QMap<int, QString> names) { typeNames = names; }
     QMap<int, QString> getTypeNames() const { return typeNames; }
     OctTreeCollisionDetection* getCollisionDetection() const { return collisionDetection; }
@@ -378,7 +381,7 @@ protected:
     CurveGenerator* curveGenerator;
     ModelingWidget* modelingWidget = nullptr;
     KestrowWidget* sceneWidget = nullptr;
-    ElementsLibrary* library = nullptr;
+    IngredientLibrary* library = nullptr;
     QMap<int, QString> typeNames;
     QMap<QString, SceneRuleElement*> referenceElements;
     QSet<SkeletalModel*> models;

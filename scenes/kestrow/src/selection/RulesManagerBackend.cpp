@@ -1,7 +1,7 @@
 #include "selection/RulesManagerBackend.h"
 
 #include "library/ElementsLibrary.h"
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
 #include "rules/RulesManager.h"

@@ -23,8 +23,6 @@
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
 #include "modeling/measurements/Measurement.h"
-#include "panels/SelectionsWidget.h"
-#include "panels/VisibilityWidget.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "selection/RulesManagerBackend.h"
@@ -939,8 +937,7 @@ void SelectionsManager::loadColors(const QString& path)
             loaded.insert(it.key(), color);
         }
     }
-    if (visibilityWidget)
-        visibilityWidget->setCustomColors(loaded);
+    emit customColorsLoaded(loaded);
 }
 
 void SelectionsManager::setCustomColor(int typeId, QVector4D color)
@@ -998,41 +995,11 @@ void SelectionsManager::applyTypeVisibility(const QMap<int, bool>& inverts)
 }
 
 // ---------------------------------------------------------------------------------------------
-// panels
-
-void SelectionsManager::createWidget()
-{
-    if (selectionsWidget)
-        return;
-    selectionsWidget = new SelectionsWidget();
-    selectionsWidget->setSelectionsManager(this);
-    selectionsWidget->setModel(backend->getHierarchyModel());
-}
-
-void SelectionsManager::createVisibilityWidget()
-{
-    if (visibilityWidget)
-        return;
-    visibilityWidget = new VisibilityWidget();
-    visibilityWidget->setSelectionsManager(this);
-    QList<SceneRuleElement*> types;
-    QMap<int, QVector4D> colors;
-    for (int typeId : backend->getIngredientTypeIds()) {
-        SceneRuleElement* reference = backend->getReferenceByType(typeId);
-        if (!reference || !isProtein(reference)) {
-            qWarning() << "Visibility panel: protein type" << typeId << "has no reference instance and gets no row";
-            continue;
-        }
-        types << reference;
-        colors.insert(reference->getId(), proteinRenderer->getProteinTypeColor(reference->getId()));
-    }
-    visibilityWidget->setProteinTypes(types);
-    visibilityWidget->setCustomColors(colors);
-}
+// panels (the panels themselves are made on the panel side, panels/SelectionsManagerPanels.cpp)
 
 void SelectionsManager::feedSelectionsPanel()
 {
-    if (!selectionsWidget || !selectionsWidget->isVisible() || selectedElements.isEmpty())
+    if (!selectionsWidget || selectedElements.isEmpty())
         return;
     QVector3D positionSum;
     QVector4D rotationSum;
@@ -1040,8 +1007,8 @@ void SelectionsManager::feedSelectionsPanel()
         positionSum += element->getPosition();
         rotationSum += element->getRotation().toVector4D();
     }
-    selectionsWidget->setPosition(positionSum / float(selectedElements.size()));
-    selectionsWidget->setRotation(QQuaternion(rotationSum).normalized().toEulerAngles());
+    emit selectionPoseChanged(positionSum / float(selectedElements.size()),
+                              QQuaternion(rotationSum).normalized().toEulerAngles());
 }
 
 // ---------------------------------------------------------------------------------------------

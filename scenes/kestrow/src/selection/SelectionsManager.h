@@ -143,7 +143,8 @@ public:
     void setTypesVisibility(const QMap<int, int>& masks, const QMap<int, bool>& inverts);
     int getTypeVisibility(int typeId) const { return typeVisibility.value(typeId, 0); }
 
-    // panels
+    // panels, made on the panel side (panels/SelectionsManagerPanels.cpp) and fed through the
+    // signals below
     void createWidget();
     void createVisibilityWidget();
     SelectionsWidget* getSelectionsWidget() const { return selectionsWidget; }
@@ -156,6 +157,11 @@ public slots:
 
 signals:
     QVariant sendCommand(const Command& command) override;
+    // The mean position and orientation (Euler angles in degrees) of the selection, each frame
+    // while something is selected and the selections panel exists.
+    void selectionPoseChanged(QVector3D position, QVector3D eulerAngles);
+    // The colours a colour file gave, by protein type id.
+    void customColorsLoaded(QMap<int, QVector4D> colors);
 
 private:
     void initialise();

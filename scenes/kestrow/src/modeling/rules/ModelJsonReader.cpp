@@ -2,11 +2,11 @@
 
 #include "core/InputFile.h"
 #include "core/PathChecks.h"
-#include "library/ElementsLibrary.h"
 #include "modeling/SkeletalModel.h"
 #include "modeling/rules/JsonDocumentCheck.h"
 #include "modeling/rules/RuleJsonReader.h"
 #include "modeling/skeletons/Skeleton.h"
+#include "modeling/skeletons/SkeletonFactory.h"
 
 #include <QDebug>
 #include <QDir>
@@ -76,7 +76,7 @@ QJsonObject skeletonObjectOf(const QJsonObject& document)
 Skeleton* readSkeleton(const QJsonObject& object, const QString& path)
 {
     const QString typeName = object.value(QLatin1String("Name")).toString();
-    Skeleton* skeleton = ElementsLibrary::createSkeleton(typeName);
+    Skeleton* skeleton = SkeletonFactory::create(typeName);
     if (!skeleton) {
         if (!typeName.isEmpty())
             qWarning().noquote() << QStringLiteral("%1: unknown skeleton type \"%2\"; the model is read without a skeleton")

@@ -1,4 +1,4 @@
-#include "library/ModelingIngredient.h"
+#include "modeling/ModelingIngredient.h"
 
 #include <QMetaEnum>
 

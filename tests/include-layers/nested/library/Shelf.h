@@ -1,0 +1,3 @@
+#pragma once
+// The library reaching down to the engine: allowed.
+#include "rules/Engine.h"
