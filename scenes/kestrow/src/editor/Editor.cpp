@@ -2,6 +2,7 @@
 #include "editor/Editor.h"
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "editor/Value.h"
 
 #include <QComboBox>
@@ -273,9 +274,10 @@ bool Editor::readPresetFile(const QString& name, QHash<QString, double>& numbers
     if (!acceptPresetName(name))
         return false;
     QFile file(presetsDirectory + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString problem;
+    if (!InputFile::open(file, problem)) {
         qWarning().noquote() << QStringLiteral("Cannot load preset \"%1\": %2; nothing changed.")
-                                    .arg(file.fileName(), file.errorString());
+                                    .arg(file.fileName(), problem);
         return false;
     }
     QTextStream in(&file);

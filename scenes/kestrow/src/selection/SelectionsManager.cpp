@@ -13,6 +13,7 @@
 #include "selection/SelectionsManager.h"
 
 #include "core/FileSaver.h"
+#include "core/InputFile.h"
 #include "core/MathHelper.h"
 #include "core/Tavrin.h"
 #include "gizmo/GizmoKit.h"
@@ -910,8 +911,9 @@ void SelectionsManager::saveColors(const QString& path)
 void SelectionsManager::loadColors(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Protein colours: cannot read" << path << ":" << file.errorString();
+    QString problem;
+    if (!InputFile::open(file, problem)) {
+        qWarning() << "Protein colours: cannot read" << path << ":" << problem;
         return;
     }
     const QMap<int, QString> names = backend->getTypeNames();

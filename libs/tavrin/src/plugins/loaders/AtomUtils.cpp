@@ -5,6 +5,7 @@
 //   - centring, offsets and radius
 //   - level-of-detail proxies
 
+#include "core/InputFile.h"
 #include "plugins/loaders/KMeansClustering.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 
@@ -85,8 +86,9 @@ std::vector<QMatrix4x4> AtomUtils::readBiomtData(QString path)
         return operators;
     }
     QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << "Cannot read assembly file: " + file.errorString() + ": " + info.absoluteFilePath();
+    QString problem;
+    if (!InputFile::open(file, problem, QIODevice::Text)) {
+        qWarning().noquote() << "Cannot read assembly file: " + problem + ": " + info.absoluteFilePath();
         return operators;
     }
     QMatrix4x4 current;
