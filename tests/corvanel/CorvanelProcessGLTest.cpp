@@ -187,7 +187,7 @@ TEST_F(CorvanelProcessGLTest, MinimalPluginDrawsAndEscapeEndsWithStatusZero)
     expectCleanExit();
 
     expectInOrder(stampedMessages(),
-                  {"[Info] minimalscene: created", "[Info] minimalscene: init true", "[Debug] minimalscene: first render",
+                  {"[Debug] minimalscene: created", "[Debug] minimalscene: init true", "[Debug] minimalscene: first render",
                    "[Debug] Ready: first frame with \"kestrow\" drawn", "[Debug] Screenshot of \"minimalscene v0\"",
                    "[Debug] minimalscene: key pressed 16777216", "[Debug] minimalscene: cleanup",
                    "[Debug] minimalscene: destroyed"});
