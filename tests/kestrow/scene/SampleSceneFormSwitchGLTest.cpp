@@ -314,9 +314,13 @@ TEST_P(SampleSceneTranslucencyGLTest, PictureWithoutTranslucencyEqualsOneThatNev
     // The occlusion terms take fresh random samples every frame: without them frames repeat exactly.
     setOnForm("enableSSAO", false);
     setOnForm("enableTransparency", GetParam().transparencyFrame);
+    // The culling pass appends visible instances in whatever order the renderer's threads reach
+    // them, so where two spheres meet at equal depth a pixel may go either way from one frame to
+    // the next: a handful of pixels, where a left-over translucent layer changes a fifth of the view.
+    const int settledPixels = width * height / 1000;
     pictureAfterFrames();
     const QVector<QVector4D> neverTranslucent = pictureAfterFrames();
-    ASSERT_EQ(0, pixelsApart(neverTranslucent, pictureAfterFrames())) << "the scene stands still";
+    ASSERT_LE(pixelsApart(neverTranslucent, pictureAfterFrames()), settledPixels) << "the scene stands still";
 
     setOnForm("enableTransparency", true);
     selectTypeOfFirstPlacedProtein();
@@ -328,7 +332,7 @@ TEST_P(SampleSceneTranslucencyGLTest, PictureWithoutTranslucencyEqualsOneThatNev
     sendToSelections("set", "transparency", 0);
     sendToSelections("action", "deselect", "*");
     setOnForm("enableTransparency", GetParam().transparencyFrame);
-    EXPECT_EQ(0, pixelsApart(neverTranslucent, pictureAfterFrames()));
+    EXPECT_LE(pixelsApart(neverTranslucent, pictureAfterFrames()), settledPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneTranslucencyGLTest,
