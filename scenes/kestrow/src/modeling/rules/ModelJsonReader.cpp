@@ -43,7 +43,7 @@ bool readObject(QFile& file, QJsonObject& object)
         return false;
     }
     object = document.object();
-    QString problem = JsonDocumentCheck::ruleProblem(object.value(QLatin1String("Rules")).toArray());
+    problem = JsonDocumentCheck::ruleProblem(object.value(QLatin1String("Rules")).toArray());
     if (problem.isEmpty())
         problem = JsonDocumentCheck::nonFiniteNumber(object);
     if (!problem.isEmpty()) {

@@ -131,7 +131,7 @@ QSet<ModelingRule*> loadRulesFile(QString path)
     }
     if (!document.isArray())
         qWarning().noquote() << QStringLiteral("%1: a rules file holds an array of rules; nothing read").arg(path);
-    const QString problem = JsonDocumentCheck::ruleProblem(document.array());
+    problem = JsonDocumentCheck::ruleProblem(document.array());
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(path, problem);
         return {};
