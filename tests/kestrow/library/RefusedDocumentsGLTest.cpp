@@ -128,7 +128,7 @@ TEST_P(RefusedDocumentsGLTest, IsRefusedWithItsFileAndKeyAndAddsNothing)
     EXPECT_EQ(row.ingredients, library->getIngredients().size());
     EXPECT_EQ(row.ingredients, renderer->getInstancesCount()) << "only the parked reference instances";
     EXPECT_TRUE(rules->getModels().isEmpty());
-    EXPECT_FALSE(rules->hasUnsavedPlacements());
+    EXPECT_FALSE(rules->hasUnsavedChanges());
 }
 
 INSTANTIATE_TEST_SUITE_P(BadDocuments, RefusedDocumentsGLTest, ::testing::ValuesIn(badDocuments),
@@ -149,7 +149,7 @@ TEST_F(WellFormedDocumentGLTest, ShellPlacesInstancesAndMarksTheSceneUnsaved)
 
     EXPECT_EQ(1, rules->getModels().size());
     EXPECT_GT(renderer->getInstancesCount(), 2);
-    EXPECT_TRUE(rules->hasUnsavedPlacements());
+    EXPECT_TRUE(rules->hasUnsavedChanges());
 }
 
 } // namespace
