@@ -187,7 +187,7 @@ private:
 // stand-in, each with the pass-through program.
 void composeLikeTheCanvas(Tavrin* core, QOpenGLFramebufferObject* window)
 {
-    PassTimer::Scope timed(core->passTimer(), QStringLiteral("canvas compose"));
+    PassTimer::Scope timed(core->renderCosts().passTimer(), QStringLiteral("canvas compose"));
     QOpenGLFramebufferObject* composed = core->fbo("_");
     composed->bind();
     core->glClearColor(1, 1, 1, 1);
@@ -262,7 +262,7 @@ void BM_WholeFrame(benchmark::State& state)
         state.SkipWithError("reference pass does not link");
         return;
     }
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     timer.setEnabled(true);
 
     std::vector<double> referenceWall;

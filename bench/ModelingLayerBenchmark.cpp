@@ -91,14 +91,14 @@ BENCHMARK(BM_LineHookWithBoundingSpheres)->Unit(benchmark::kMillisecond)->UseRea
 void BM_LayerRebuildUploadAndDraw(benchmark::State& state)
 {
     Scene scene;
-    const qint64 bytesBefore = scene.core->bufferUploadByteCount();
+    const qint64 bytesBefore = scene.core->transfers().bufferUploadByteCount();
     int rebuilds = 0;
     for (auto _ : state) {
         scene.layer->requestAndRender();
         scene.core->gl43()->glFinish();
         ++rebuilds;
     }
-    state.counters["bytes"] = double(scene.core->bufferUploadByteCount() - bytesBefore) / double(std::max(rebuilds, 1));
+    state.counters["bytes"] = double(scene.core->transfers().bufferUploadByteCount() - bytesBefore) / double(std::max(rebuilds, 1));
     state.counters["elements"] = instanceCount + 1;
 }
 BENCHMARK(BM_LayerRebuildUploadAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -109,8 +109,8 @@ void BM_DragFrame(benchmark::State& state)
     const int dragged = int(state.range(0));
     scene.layer->requestAndRender();
     scene.core->gl43()->glFinish();
-    const qint64 bytesBefore = scene.core->bufferUploadByteCount();
-    const int uploadsBefore = scene.core->bufferUploadCount();
+    const qint64 bytesBefore = scene.core->transfers().bufferUploadByteCount();
+    const int uploadsBefore = scene.core->transfers().bufferUploadCount();
     double renderSeconds = 0.0;
     int frame = 0;
     for (auto _ : state) {
@@ -127,8 +127,8 @@ void BM_DragFrame(benchmark::State& state)
         ++frame;
     }
     const double frames = double(std::max(frame, 1));
-    state.counters["upload_bytes"] = double(scene.core->bufferUploadByteCount() - bytesBefore) / frames;
-    state.counters["uploads"] = double(scene.core->bufferUploadCount() - uploadsBefore) / frames;
+    state.counters["upload_bytes"] = double(scene.core->transfers().bufferUploadByteCount() - bytesBefore) / frames;
+    state.counters["uploads"] = double(scene.core->transfers().bufferUploadCount() - uploadsBefore) / frames;
     state.counters["render_ms"] = renderSeconds * 1000.0 / frames;
     state.counters["dragged"] = dragged;
 }

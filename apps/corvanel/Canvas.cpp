@@ -177,7 +177,7 @@ void Canvas::paintGL()
     // "_" is registered by the host before any scene loads; without it only the clear shows.
     QOpenGLFramebufferObject* composed = core->fbo("_");
     {
-        PassTimer::Scope timed(core->passTimer(), QStringLiteral("canvas compose"));
+        PassTimer::Scope timed(core->renderCosts().passTimer(), QStringLiteral("canvas compose"));
         if (composed)
             composeScenes(composed);
         drawToWindow(composed);

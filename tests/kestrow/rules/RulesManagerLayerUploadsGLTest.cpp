@@ -48,17 +48,17 @@ TEST_P(RulesManagerLayerUploadsGLTest, FramesUploadTheLayerOnlyAfterAChange)
         protein->setPosition(QVector3D(0.02f, 0, 0), true);
         manager->elementMoved(protein);
     }
-    const int uploadsBefore = core->bufferUploadCount();
+    const int uploadsBefore = core->transfers().bufferUploadCount();
     for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
         manager->render();
     EXPECT_NO_GL_ERROR("frames");
-    const int uploads = core->bufferUploadCount() - uploadsBefore;
+    const int uploads = core->transfers().bufferUploadCount() - uploadsBefore;
     if (frame.uploads) {
         // One rebuild for the change, none in the frames after it.
         EXPECT_GT(uploads, 0);
-        const int afterRebuild = core->bufferUploadCount();
+        const int afterRebuild = core->transfers().bufferUploadCount();
         manager->render();
-        EXPECT_EQ(afterRebuild, core->bufferUploadCount());
+        EXPECT_EQ(afterRebuild, core->transfers().bufferUploadCount());
     } else {
         EXPECT_EQ(0, uploads);
     }
@@ -115,12 +115,12 @@ TEST_P(RulesManagerMovedElementGLTest, DragRewritesOnlyWhatShowsTheElement)
     SceneRuleElement* element = moved.moveModel ? static_cast<SceneRuleElement*>(model) : protein;
     element->setPosition(element->getPosition() + QVector3D(0.005f, 0, 0), true);
     manager->elementMoved(element);
-    const int uploadsBefore = core->bufferUploadCount();
-    const qint64 bytesBefore = core->bufferUploadByteCount();
+    const int uploadsBefore = core->transfers().bufferUploadCount();
+    const qint64 bytesBefore = core->transfers().bufferUploadByteCount();
     manager->render();
     EXPECT_NO_GL_ERROR("frame after the move");
-    const int uploads = core->bufferUploadCount() - uploadsBefore;
-    const qint64 bytes = core->bufferUploadByteCount() - bytesBefore;
+    const int uploads = core->transfers().bufferUploadCount() - uploadsBefore;
+    const qint64 bytes = core->transfers().bufferUploadByteCount() - bytesBefore;
     const QVector<QVector4D> spheres = manager->getBoundingSphereInstances();
     EXPECT_TRUE(spheres.contains(element->getBoundingSphere()));
     if (moved.onlyItsSphere) {

@@ -45,15 +45,15 @@ TEST_P(KestrowFrameReadBackGLTest, FramesNeverWaitForAReadBack)
         QMouseEvent press(QEvent::MouseButtonPress, position, held.button, held.button, Qt::NoModifier);
         scene->mousePressEvent(&press);
     }
-    const int waitingReads = core->synchronousReadBackCount();
-    const int queuedReads = core->pixelRequestCount();
+    const int waitingReads = core->transfers().synchronousReadBackCount();
+    const int queuedReads = core->transfers().pixelRequestCount();
     renderFrames({16, 33, 50});
     EXPECT_NO_GL_ERROR("frames");
-    EXPECT_EQ(waitingReads, core->synchronousReadBackCount());
+    EXPECT_EQ(waitingReads, core->transfers().synchronousReadBackCount());
     if (held.queuesReads)
-        EXPECT_GT(core->pixelRequestCount(), queuedReads);
+        EXPECT_GT(core->transfers().pixelRequestCount(), queuedReads);
     else
-        EXPECT_EQ(queuedReads, core->pixelRequestCount());
+        EXPECT_EQ(queuedReads, core->transfers().pixelRequestCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, KestrowFrameReadBackGLTest, testing::ValuesIn(heldButtons),

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(PassTimerGLTest, PassesOfAFrameArriveWhenALaterFrameBegins)
 {
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     timer.setEnabled(true);
     timer.beginFrame();
     {
@@ -58,7 +58,7 @@ TEST_F(PassTimerGLTest, PassesOfAFrameArriveWhenALaterFrameBegins)
 
 TEST_F(PassTimerGLTest, SwitchedOffTimerStartsNoQuery)
 {
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     EXPECT_FALSE(timer.isEnabled());
     timer.beginFrame();
     EXPECT_FALSE(timer.begin(QStringLiteral("clear")));
@@ -75,13 +75,13 @@ TEST_F(PassTimerGLTest, DeferredReadHandsOverThePixelsOnceTheGpuWroteThem)
     EXPECT_FALSE(read.collect(pixels)) << "nothing requested";
 
     clearTarget(QVector4D(0.25f, 0.5f, 0.75f, 1.0f));
-    const int waitingReads = core->synchronousReadBackCount();
+    const int waitingReads = core->transfers().synchronousReadBackCount();
     read.request(&target, 0, QRect(2, 1, 3, 2));
     EXPECT_TRUE(read.pending());
-    EXPECT_EQ(1, core->pixelRequestCount());
+    EXPECT_EQ(1, core->transfers().pixelRequestCount());
     core->gl43()->glFinish();
     ASSERT_TRUE(read.collect(pixels));
-    EXPECT_EQ(waitingReads, core->synchronousReadBackCount());
+    EXPECT_EQ(waitingReads, core->transfers().synchronousReadBackCount());
     ASSERT_EQ(6u, pixels.size());
     for (const QVector4D& pixel : pixels)
         EXPECT_EQ(QVector4D(0.25f, 0.5f, 0.75f, 1.0f), pixel);

@@ -32,7 +32,7 @@ void DeferredPixelRead::request(QOpenGLFramebufferObject* source, int attachment
         f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         capacityBytes = bytes;
     }
-    core->requestPixels(source, attachment, area, packBuffer);
+    core->transfers().requestPixels(source, attachment, area, packBuffer);
     fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     requestedPixels = area.width() * area.height();
 }

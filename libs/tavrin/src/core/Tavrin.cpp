@@ -2,7 +2,6 @@
 
 #include "core/DynamicShader.h"
 #include "core/MData.h"
-#include "core/PassTimer.h"
 #include "core/TavrinObject.h"
 #include "core/Util.h"
 
@@ -32,7 +31,8 @@ Tavrin::Tavrin(QOpenGLContext* context)
     , context(context)
 {
     functions43.initializeOpenGLFunctions();
-    timer = std::make_unique<PassTimer>(&functions43);
+    gpuTransfers = std::make_unique<GpuTransfers>(functions43);
+    costs = std::make_unique<RenderCosts>(&functions43);
     rebuildSurface = new QOffscreenSurface();
     rebuildSurface->setFormat(context ? context->format() : QSurfaceFormat::defaultFormat());
     rebuildSurface->create();
@@ -54,7 +54,7 @@ Tavrin::Tavrin(QOpenGLContext* context)
 
 Tavrin::~Tavrin()
 {
-    timer.reset();
+    costs.reset();
     qDeleteAll(shaders);
     shaders.clear();
     qDeleteAll(fbos);
@@ -270,11 +270,6 @@ QStringList Tavrin::getFBOsList() const
     return fbos.keys();
 }
 
-void Tavrin::setRenderMemoryBudget(qint64 bytes)
-{
-    renderMemoryBudget = bytes;
-}
-
 // Every frame buffer holds an RGBA8 colour texture and a 32-bit depth-stencil buffer besides its
 // recorded attachments; unknown formats count as the widest (four 32-bit channels).
 qint64 Tavrin::frameBufferBytesPerPixel() const
@@ -312,6 +307,7 @@ qint64 Tavrin::frameBufferBytesPerPixel() const
 
 QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
 {
+    const qint64 renderMemoryBudget = costs->renderMemoryBudget();
     const double wantedWidth = std::max(1, requestedWidth);
     const double wantedHeight = std::max(1, requestedHeight);
     GLint largestRenderbuffer = 0;
@@ -530,29 +526,15 @@ void Tavrin::textureDebug(unsigned int textureId, QOpenGLFramebufferObject* targ
     drawTextureInto(*this, functions43, QStringLiteral("texture-debug"), textureId, target, 0, true);
 }
 
-// Storage of the same size is kept and overwritten: reallocating would make the driver orphan
-// the old storage and set up a new one on every upload.
 void Tavrin::allocateWithErrorCheck(unsigned int target, const void* data, qsizetype bytes, unsigned int usage,
                                     bool logSuccess)
 {
-    if (storageMatches(target, bytes))
-        functions43.glBufferSubData(target, 0, GLsizeiptr(bytes), data);
-    else
-        functions43.glBufferData(target, GLsizeiptr(bytes), data, usage);
-    ++bufferUploads;
-    bufferUploadBytes += bytes;
+    gpuTransfers->writeBoundBuffer(target, data, bytes, usage);
     const GLenum error = functions43.glGetError();
     if (error != GL_NO_ERROR)
         qWarning() << "copyArrayToBuffer() ERROR: " << error;
     else if (logSuccess)
         qDebug() << "Array copied to GPU";
-}
-
-bool Tavrin::storageMatches(unsigned int target, qsizetype bytes)
-{
-    GLint64 size = -1;
-    functions43.glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &size);
-    return size == GLint64(bytes);
 }
 
 void Tavrin::copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigned int buffer)
@@ -568,140 +550,15 @@ void Tavrin::copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigne
                            GL_STATIC_READ, true);
 }
 
-// Zeros are written by the GPU: nothing is copied from client memory.
-void Tavrin::clearBufferToZero(unsigned int buffer, unsigned int target, qsizetype bytes, unsigned int usage)
-{
-    if (bytes <= 0)
-        return;
-    functions43.glBindBuffer(target, buffer);
-    if (!storageMatches(target, bytes))
-        functions43.glBufferData(target, GLsizeiptr(bytes), nullptr, usage);
-    functions43.glClearBufferData(target, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
-}
-
-void Tavrin::uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes)
-{
-    buffer.bind();
-    if (buffer.size() == bytes)
-        buffer.write(0, data, bytes);
-    else
-        buffer.allocate(data, bytes);
-    buffer.release();
-    ++bufferUploads;
-    bufferUploadBytes += bytes;
-}
-
-void Tavrin::uploadVertexSubData(QOpenGLBuffer& buffer, int offset, const void* data, int bytes)
-{
-    buffer.bind();
-    buffer.write(offset, data, bytes);
-    buffer.release();
-    ++bufferUploads;
-    bufferUploadBytes += bytes;
-}
-
 QVector<QVector4D> Tavrin::getTexturePixels(QString fboName, int attachmentIndex)
 {
     QOpenGLFramebufferObject* source = fbo(fboName);
     if (!source)
         return QVector<QVector4D>();
     QVector<QVector4D> pixels(width * height);
-    readPixels(source, attachmentIndex, QRect(0, 0, width, height), GL_RGBA, reinterpret_cast<float*>(pixels.data()));
+    gpuTransfers->readPixels(source, attachmentIndex, QRect(0, 0, width, height), GL_RGBA,
+                             reinterpret_cast<float*>(pixels.data()));
     return pixels;
-}
-
-// The texture gets storage only when its size differs from the source's: the copy then writes
-// into the storage it already has.
-void Tavrin::copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int texture)
-{
-    const int sourceWidth = source->width();
-    const int sourceHeight = source->height();
-    source->bind();
-    functions43.glReadBuffer(GL_NONE);
-    functions43.glBindTexture(GL_TEXTURE_2D, texture);
-    GLint textureWidth = 0;
-    GLint textureHeight = 0;
-    functions43.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
-    functions43.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
-    if (textureWidth != sourceWidth || textureHeight != sourceHeight)
-        functions43.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, sourceWidth, sourceHeight, 0,
-                                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    functions43.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, sourceWidth, sourceHeight);
-    functions43.glBindTexture(GL_TEXTURE_2D, 0);
-    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    source->release();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Read-back
-// ---------------------------------------------------------------------------------------------
-
-// Client memory is the destination: a pack buffer bound by someone else is set aside for the
-// read, and the pack state is put back afterwards.
-void Tavrin::readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, GLenum format,
-                        float* destination)
-{
-    GLint packBuffer = 0;
-    GLint packAlignment = 4;
-    functions43.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    functions43.glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    source->bind();
-    functions43.glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), format, GL_FLOAT, destination);
-    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    source->release();
-    functions43.glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-    ++synchronousReadBacks;
-}
-
-void Tavrin::requestPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area,
-                           unsigned int packBuffer)
-{
-    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
-    source->bind();
-    functions43.glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-    functions43.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    functions43.glReadPixels(area.x(), area.y(), area.width(), area.height(), GL_RGBA, GL_FLOAT, nullptr);
-    functions43.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    source->release();
-    functions43.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    ++pixelRequests;
-}
-
-void Tavrin::readBuffer(unsigned int target, unsigned int buffer, qsizetype bytes, void* destination)
-{
-    functions43.glBindBuffer(target, buffer);
-    functions43.glGetBufferSubData(target, 0, GLsizeiptr(bytes), destination);
-    functions43.glBindBuffer(target, 0);
-    ++synchronousReadBacks;
-}
-
-int Tavrin::synchronousReadBackCount() const
-{
-    return synchronousReadBacks;
-}
-
-int Tavrin::pixelRequestCount() const
-{
-    return pixelRequests;
-}
-
-int Tavrin::bufferUploadCount() const
-{
-    return bufferUploads;
-}
-
-qint64 Tavrin::bufferUploadByteCount() const
-{
-    return bufferUploadBytes;
-}
-
-PassTimer& Tavrin::passTimer()
-{
-    return *timer;
 }
 
 void Tavrin::initDebugSphereBuffer(QOpenGLBuffer& buffer, int stacks, int sectors)
@@ -858,4 +715,18 @@ void Tavrin::drawDebugTriangle(QOpenGLFramebufferObject* target, std::vector<QVe
     setDebugShapeMatrices(modelView, projection, colour, 0.8f);
     functions43.glDrawArrays(GL_TRIANGLES, 0, 3);
     endDebugShape(target, triangleScratch);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Held helpers
+// ---------------------------------------------------------------------------------------------
+
+GpuTransfers& Tavrin::transfers()
+{
+    return *gpuTransfers;
+}
+
+RenderCosts& Tavrin::renderCosts()
+{
+    return *costs;
 }

@@ -4,6 +4,11 @@
 //   - construction, context and function tables
 //   - registry of named shader programs, frame buffers, textures, libraries and data sets
 //   - drawing helpers: full-screen quad, blits, debug shapes, buffer uploads, read-back
+//   - held helpers: transfers between CPU and GPU memory (transfers), render-memory budget and
+//     pass timing (renderCosts)
+
+#include "core/GpuTransfers.h"
+#include "core/RenderCosts.h"
 
 #include <QHash>
 #include <QSize>
@@ -24,7 +29,6 @@
 #include <vector>
 
 class DynamicShader;
-class PassTimer;
 class DynamicLibrary;
 class MData;
 class QOffscreenSurface;
@@ -62,11 +66,9 @@ public:
     int internalWidth() const;
     int internalHeight() const;
     // The internal size follows the window's, held within the largest render buffer the driver
-    // takes and within renderMemoryBudget for all registered frame buffers together; the window
-    // then shows the frame scaled up.
+    // takes and within the render-memory budget of renderCosts for all registered frame buffers
+    // together; the window then shows the frame scaled up.
     void resizeGL(int width, int height);
-    void setRenderMemoryBudget(qint64 bytes);
-    static constexpr qint64 defaultRenderMemoryBudget = qint64(4) << 30;
 
     void setShaderPath(QString path);
     QString getShaderPath() const;
@@ -114,28 +116,7 @@ public:
     template <typename T>
     void copyArrayToBuffer(const std::vector<T>& array, unsigned int buffer, unsigned int target, unsigned int usage);
     void copyMat4ArrayToBuffer(const std::vector<QMatrix4x4>& array, unsigned int buffer);
-    void clearBufferToZero(unsigned int buffer, unsigned int target, qsizetype bytes, unsigned int usage);
-    void uploadVertexData(QOpenGLBuffer& buffer, const void* data, int bytes);
-    // Overwrites bytes [offset, offset + bytes) of a buffer that already has its storage.
-    void uploadVertexSubData(QOpenGLBuffer& buffer, int offset, const void* data, int bytes);
     QVector<QVector4D> getTexturePixels(QString fboName, int attachmentIndex);
-    void copyDepthToTexture(QOpenGLFramebufferObject* source, unsigned int texture);
-
-    // Read-back: every transfer from GPU to CPU memory goes through these, so a frame's cost to
-    // the bus can be counted. A synchronous read makes the CPU wait for the GPU; a request only
-    // queues the copy into a pixel-pack buffer (see DeferredPixelRead).
-    // Floats of `format` (GL_RGBA or GL_RED), rows from the bottom, into client memory.
-    void readPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, GLenum format,
-                    float* destination);
-    void requestPixels(QOpenGLFramebufferObject* source, int attachment, const QRect& area, unsigned int packBuffer);
-    void readBuffer(unsigned int target, unsigned int buffer, qsizetype bytes, void* destination);
-    int synchronousReadBackCount() const;
-    int pixelRequestCount() const;
-    int bufferUploadCount() const;
-    qint64 bufferUploadByteCount() const;
-
-    // GPU time per pass; off unless a caller switches it on.
-    PassTimer& passTimer();
     void initDebugSphereBuffer(QOpenGLBuffer& buffer, int stacks, int sectors);
     void drawDebugSphere(QOpenGLBuffer sphere, QOpenGLFramebufferObject* target, QVector3D centre, float radius,
                          QVector3D colour, QMatrix4x4 modelView, QMatrix4x4 projection);
@@ -150,6 +131,11 @@ public:
     void drawDebugTriangle(QOpenGLFramebufferObject* target, std::vector<QVector3D> vertices, QVector3D colour,
                            QMatrix4x4 modelView, QMatrix4x4 projection);
 
+    // Held helpers
+    // Uploads, read-backs and the counters of both; the uploads above count through it too.
+    GpuTransfers& transfers();
+    RenderCosts& renderCosts();
+
 private:
     void registerShader(const QString& name, DynamicShader* program);
     QOpenGLFramebufferObject* createFramebuffer(int width, int height);
@@ -157,7 +143,6 @@ private:
     qint64 frameBufferBytesPerPixel() const;
     void allocateWithErrorCheck(unsigned int target, const void* data, qsizetype bytes, unsigned int usage,
                                 bool logSuccess);
-    bool storageMatches(unsigned int target, qsizetype bytes);
     bool beginDebugShape(QOpenGLFramebufferObject* target, const QString& program, QOpenGLBuffer& buffer);
     void endDebugShape(QOpenGLFramebufferObject* target, QOpenGLBuffer& buffer);
     void setDebugShapeMatrices(const QMatrix4x4& modelView, const QMatrix4x4& projection, const QVector3D& colour,
@@ -166,7 +151,6 @@ private:
     TavrinObject* object = nullptr;
     int width = 512;
     int height = 512;
-    qint64 renderMemoryBudget = defaultRenderMemoryBudget;
 
     QOpenGLBuffer fullscreenQuad;
     QOpenGLBuffer sphereHiFi;
@@ -186,11 +170,8 @@ private:
     QOpenGLContext* context = nullptr;
     QOpenGLExtraFunctions* extraFunctions = nullptr;
     QOpenGLFunctions_4_3_Core functions43;
-    std::unique_ptr<PassTimer> timer;
-    int synchronousReadBacks = 0;
-    int pixelRequests = 0;
-    int bufferUploads = 0;
-    qint64 bufferUploadBytes = 0;
+    std::unique_ptr<GpuTransfers> gpuTransfers;
+    std::unique_ptr<RenderCosts> costs;
     QString shaderPath;
     QList<MData*> datasets;
     QPaintDevice* paintDevice = nullptr;

@@ -38,7 +38,7 @@ void WireSphereInstances::setSpheres(const QVector<QVector4D>& spheres)
         instances.create();
         instances.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     }
-    core->uploadVertexData(instances, spheres.constData(), sphereCount * sphereBytes);
+    core->transfers().uploadVertexData(instances, spheres.constData(), sphereCount * sphereBytes);
 }
 
 void WireSphereInstances::updateSpheres(int first, const QVector4D* spheres, int count)
@@ -49,7 +49,7 @@ void WireSphereInstances::updateSpheres(int first, const QVector4D* spheres, int
         return;
     }
     if (count > 0)
-        core->uploadVertexSubData(instances, first * sphereBytes, spheres, count * sphereBytes);
+        core->transfers().uploadVertexSubData(instances, first * sphereBytes, spheres, count * sphereBytes);
 }
 
 void WireSphereInstances::uploadMesh()
@@ -59,7 +59,7 @@ void WireSphereInstances::uploadMesh()
     meshVertexCount = vertices.size() / layerVertexFloats;
     mesh.create();
     mesh.setUsagePattern(QOpenGLBuffer::StaticDraw);
-    core->uploadVertexData(mesh, vertices.constData(), meshVertexCount * vertexBytes);
+    core->transfers().uploadVertexData(mesh, vertices.constData(), meshVertexCount * vertexBytes);
 }
 
 void WireSphereInstances::draw(QOpenGLShaderProgram* program, GLenum mode)

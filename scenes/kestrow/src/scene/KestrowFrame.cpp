@@ -55,7 +55,7 @@ void drawToAttachment0(Tavrin* core)
 
 void Kestrow::render(int timeMs)
 {
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     timer.beginFrame();
     imgui->newFrame();
     frameTime = timeMs;
@@ -201,7 +201,7 @@ void Kestrow::copyLayerDepths()
                                QStringLiteral("molecules-alpha")};
     for (int i = 0; i < 4; ++i) {
         if (QOpenGLFramebufferObject* layer = core->fbo(layers[i]))
-            core->copyDepthToTexture(layer, depthTextures[i]);
+            core->transfers().copyDepthToTexture(layer, depthTextures[i]);
     }
 }
 
@@ -282,7 +282,7 @@ void Kestrow::drawOutput()
     QOpenGLFramebufferObject* output = core->fbo(QStringLiteral("kestrow"));
     if (!output)
         return;
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     timer.begin(QStringLiteral("output"));
     output->bind();
     core->glClearColor(backgroundColor.x(), backgroundColor.y(), backgroundColor.z(), backgroundColor.w());

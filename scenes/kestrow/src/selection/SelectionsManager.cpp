@@ -590,7 +590,7 @@ int SelectionsManager::getHoveredSkeletonId()
     pickBuffer.fill(QVector4D());
     if (area.isEmpty())
         return -1;
-    core->readPixels(frameBuffer, 1, area, GL_RGBA, reinterpret_cast<float*>(pickBuffer.data()));
+    core->transfers().readPixels(frameBuffer, 1, area, GL_RGBA, reinterpret_cast<float*>(pickBuffer.data()));
     return mostFrequentPickId(pickBuffer.data(), int(pickBuffer.size()));
 }
 

@@ -582,7 +582,7 @@ void ScreenSpaceEffects::endComposition(QOpenGLFramebufferObject* target, unsign
     functions->glActiveTexture(GL_TEXTURE0);
     core->drawFullscreenRectNew();
     core->releaseShader();
-    core->copyDepthToTexture(target, depthResultTexture);
+    core->transfers().copyDepthToTexture(target, depthResultTexture);
     // The result stays bound on unit 0 for the passes that follow.
     core->bindTexture(GL_TEXTURE_2D, depthResultTexture, 0);
     target->bind();

@@ -87,7 +87,7 @@ void MViewLayer::fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices
     }
     // A trailing partial vertex is not drawn: the count rounds down.
     const int vertexCount = data.size() / floatsPerVertex;
-    core->uploadVertexData(vertices, data.constData(), vertexCount * bytesPerVertex);
+    core->transfers().uploadVertexData(vertices, data.constData(), vertexCount * bytesPerVertex);
     // The indices are 0 to n - 1: a list of the same length is already in place.
     const int indexBytes = vertexCount * int(sizeof(unsigned int));
     indices.bind();
@@ -98,7 +98,7 @@ void MViewLayer::fillBuffers(const QVector<float>& data, QOpenGLBuffer& vertices
     std::vector<unsigned int> sequence(static_cast<size_t>(vertexCount));
     for (int index = 0; index < vertexCount; ++index)
         sequence[size_t(index)] = unsigned(index);
-    core->uploadVertexData(indices, sequence.data(), indexBytes);
+    core->transfers().uploadVertexData(indices, sequence.data(), indexBytes);
 }
 
 void MViewLayer::dropBuffers(QOpenGLBuffer& vertices, QOpenGLBuffer& indices)

@@ -397,7 +397,7 @@ void MoleculeRenderer::renderNewDrawcallFrame()
 void MoleculeRenderer::renderTransparencyFrame()
 {
     if (computeOcclusionCulling) {
-        PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
+        PassTimer::Scope timed(core->renderCosts().passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
     clearFrameUnlessProteinsClearIt();
@@ -411,7 +411,7 @@ void MoleculeRenderer::renderTransparencyFrame()
 void MoleculeRenderer::renderDefaultFrame()
 {
     if (computeOcclusionCulling) {
-        PassTimer::Scope timed(core->passTimer(), QStringLiteral("occlusion test"));
+        PassTimer::Scope timed(core->renderCosts().passTimer(), QStringLiteral("occlusion test"));
         proteinRenderer->renderProteinsOcclCull_Invisible(fboKey);
     }
     clearFrameUnlessProteinsClearIt();
@@ -428,7 +428,7 @@ void MoleculeRenderer::drawMolecules(bool withTransparentTwin)
 {
     const bool styled = secondaryPartsStyled();
     const auto primary = styled ? ProteinRenderer::HighlightFilter::Highlighted : ProteinRenderer::HighlightFilter::All;
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     if (!proteinRenderer->dataEmpty()) {
         {
             PassTimer::Scope timed(timer, QStringLiteral("protein culling"));
@@ -482,7 +482,7 @@ void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
     QOpenGLFramebufferObject* molecules = requireFbo(key, "post-processing");
     if (!molecules)
         return;
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     performSSAOPasses(molecules, "molecules_withSSAO");
     {
         PassTimer::Scope timed(timer, QStringLiteral("contours"));
@@ -588,7 +588,7 @@ void MoleculeRenderer::clearMoleculeLayout(const QString& name, const char* pass
     QOpenGLFramebufferObject* framebuffer = requireFbo(name, pass);
     if (!framebuffer)
         return;
-    PassTimer::Scope timed(core->passTimer(), QStringLiteral("molecule clear"));
+    PassTimer::Scope timed(core->renderCosts().passTimer(), QStringLiteral("molecule clear"));
     QOpenGLFunctions_4_3_Core* f = gl43();
     framebuffer->bind();
     const int maxAttachments = int(sizeof(drawBuffers) / sizeof(drawBuffers[0]));
@@ -651,7 +651,7 @@ void MoleculeRenderer::performSSAOPasses(QOpenGLFramebufferObject* source, QStri
     }
     const unsigned int viewPositions = attachmentOf(source, 2);
     const unsigned int normals = attachmentOf(source, 1);
-    PassTimer& timer = core->passTimer();
+    PassTimer& timer = core->renderCosts().passTimer();
     if (enableSSAO) {
         {
             PassTimer::Scope timed(timer, QStringLiteral("ambient occlusion 1"));
@@ -716,7 +716,7 @@ void MoleculeRenderer::shadeSecondaryParts(QOpenGLFramebufferObject* secondary)
 
 void MoleculeRenderer::copyDepthOf(QOpenGLFramebufferObject* source)
 {
-    core->copyDepthToTexture(source, depthCopyTexture);
+    core->transfers().copyDepthToTexture(source, depthCopyTexture);
 }
 
 void MoleculeRenderer::performSSAOPassesNew(QString target)

@@ -1271,7 +1271,7 @@ void ProteinRenderer::takeBatchCount(bool wait) const
     QOpenGLFunctions_4_3_Core* f = core->gl43();
     GLuint count = 0;
     if (wait) {
-        core->readBuffer(GL_COPY_READ_BUFFER, batchCountCopyBuffer, sizeof(GLuint), &count);
+        core->transfers().readBuffer(GL_COPY_READ_BUFFER, batchCountCopyBuffer, sizeof(GLuint), &count);
     } else {
         const GLenum state = f->glClientWaitSync(GLsync(batchCountFence), GL_SYNC_FLUSH_COMMANDS_BIT, 0);
         if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
@@ -1396,7 +1396,7 @@ void ProteinRenderer::copyDepthOf(QOpenGLFramebufferObject* target)
 {
     if (!depthCopyTexture)
         createDepthCopyTexture();
-    core->copyDepthToTexture(target, depthCopyTexture);
+    core->transfers().copyDepthToTexture(target, depthCopyTexture);
 }
 
 void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
@@ -1455,7 +1455,7 @@ void ProteinRenderer::renderSceneBoundingObjects()
 // All flags 0, written by the GPU rather than copied from the list of zeros.
 void ProteinRenderer::clearOcclusionBuffer()
 {
-    core->clearBufferToZero(occlusionBuffer, GL_SHADER_STORAGE_BUFFER,
+    core->transfers().clearBufferToZero(occlusionBuffer, GL_SHADER_STORAGE_BUFFER,
                             qsizetype(proteinInstanceOcclusionFlags.size() * sizeof(int)), GL_STATIC_READ);
 }
 
@@ -1510,7 +1510,7 @@ std::vector<int> ProteinRenderer::fetchHoveredInstanceIds(QPoint a, QPoint b)
     const int rows = bottom - top;
     const int lowestRow = target->height() - bottom;
     std::vector<float> values(size_t(columns) * size_t(rows), -1.0f);
-    core->readPixels(target, pickingAttachment, QRect(left, lowestRow, columns, rows), GL_RED, values.data());
+    core->transfers().readPixels(target, pickingAttachment, QRect(left, lowestRow, columns, rows), GL_RED, values.data());
 
     for (int y = top; y < bottom; ++y) {
         const size_t row = size_t(target->height() - 1 - y - lowestRow);
