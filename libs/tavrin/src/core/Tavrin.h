@@ -62,11 +62,19 @@ public:
     int internalWidth() const;
     int internalHeight() const;
     // The internal size follows the window's, held within the largest render buffer the driver
-    // takes and within renderMemoryBudget for all registered frame buffers together; the window
-    // then shows the frame scaled up.
+    // takes and within renderMemoryBudget for everything kept at that size: all registered frame
+    // buffers together and what the scenes keep beside them (renderSizeStorageBytesPerPixel). The
+    // window then shows the frame scaled up.
     void resizeGL(int width, int height);
     void setRenderMemoryBudget(qint64 bytes);
-    static constexpr qint64 defaultRenderMemoryBudget = qint64(4) << 30;
+    // The sample scene keeps about 1,000 bytes a pixel at the internal size: an 8000 x 8000
+    // window renders at about 1000 x 1000 and is scaled up, while a window of 1600 x 900 still
+    // renders at its own size.
+    static constexpr qint64 defaultRenderMemoryBudget = qint64(1) << 30;
+    // What the scenes keep at the internal size outside the registry: the molecule renderer's
+    // own frame buffer (depth, colour, normals, view positions, instance ids, 24 bytes), the depth
+    // copies of the layers and of the protein renderer (24 bytes), and room for read-backs.
+    static constexpr qint64 renderSizeStorageBytesPerPixel = 64;
 
     void setShaderPath(QString path);
     QString getShaderPath() const;
