@@ -1,7 +1,11 @@
-// Loading atoms: a generated PDB file of a million atoms (mixed residues, many chains, ligands
-// and waters) read by our reader and, when its headers are installed, by gemmi's: atoms per
-// second, and the peak memory one load adds. Run the two readers interleaved and repeated
-// (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
+// Loading atoms.
+//   - a generated PDB file of a million atoms (mixed residues, many chains, ligands and waters)
+//     read by our reader and, when its headers are installed, by gemmi's: atoms per second, and
+//     the peak memory one load adds. Run the two readers interleaved and repeated
+//     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
+//   - repeated reads, ours and gemmi's interleaved in one process, a fresh process per round:
+//     the first read of a file and the later ones, for generated files of several sizes and for a
+//     real structure (data/modeling/pdb/4we2.pdb) tiled to those sizes. Medians over the rounds.
 // The level-of-detail proxies are measured by KMeansClusteringBenchmark.
 
 #include "plugins/loaders/parsers/AtomFileReader.h"
@@ -10,6 +14,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +141,40 @@ QByteArray generatePdb(int atomCount)
     return content;
 }
 
+// A real structure's coordinate records repeated until recordCount records: each copy is shifted
+// 60 Å along x and takes the next chain identifier, so the tiled file reads like a large assembly.
+QByteArray tilePdb(const QByteArray& structure, int recordCount)
+{
+    static const char chainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QList<QByteArray> records;
+    for (const QByteArray& line : structure.split('\n')) {
+        if (line.startsWith("ENDMDL"))
+            break;
+        if ((line.startsWith("ATOM  ") || line.startsWith("HETATM")) && line.size() >= 54)
+            records.append(line.leftJustified(80, ' ', true));
+    }
+    QByteArray content = "HEADER    TILED STRUCTURE\n";
+    if (records.isEmpty())
+        return content;
+    content.reserve(qsizetype(recordCount) * 81 + 4096);
+    char coordinates[32];
+    for (int written = 0, copy = 0; written < recordCount; ++copy) {
+        const float shift = 60.0f * float(copy % 40);
+        for (const QByteArray& record : records) {
+            if (written++ == recordCount)
+                break;
+            QByteArray line = record;
+            line[21] = chainIds[copy % 62];
+            std::snprintf(coordinates, sizeof(coordinates), "%8.3f", line.mid(30, 8).trimmed().toDouble() + shift);
+            line.replace(30, 8, QByteArray(coordinates).right(8));
+            content += line;
+            content += '\n';
+        }
+    }
+    content += "END\n";
+    return content;
+}
+
 // A "kB" line of /proc/self/status, such as "VmRSS:" or "VmHWM:".
 long statusKiB(const char* key)
 {
@@ -189,10 +229,16 @@ void loadWithTavrin()
         delete atom;
 }
 
-#ifdef TAVRIN_HAVE_GEMMI
-size_t loadWithGemmi()
+bool writeFile(const QString& path, const QByteArray& content)
 {
-    const gemmi::Structure structure = gemmi::read_pdb_file(figures.path.toStdString());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+#ifdef TAVRIN_HAVE_GEMMI
+size_t loadWithGemmi(const QString& path)
+{
+    const gemmi::Structure structure = gemmi::read_pdb_file(path.toStdString());
     size_t atomCount = 0;
     for (const gemmi::Chain& chain : structure.models.at(0).chains)
         for (const gemmi::Residue& residue : chain.residues)
@@ -227,11 +273,130 @@ void BM_GemmiReadPdb(benchmark::State& state)
 {
     size_t atomCount = 0;
     for (auto _ : state)
-        atomCount = loadWithGemmi();
+        atomCount = loadWithGemmi(figures.path);
     reportLoad(state, atomCount, figures.gemmiPeakMiB);
 }
 BENCHMARK(BM_GemmiReadPdb)->Unit(benchmark::kMillisecond);
 #endif
+
+// The files of the repeated reads, made by main.
+struct RepeatedReadFile
+{
+    std::string label;
+    QString path;
+};
+std::vector<RepeatedReadFile> repeatedReadFiles;
+
+const int readsPerReader = 4;
+
+double secondsOf(const std::function<void()>& read)
+{
+    const auto start = std::chrono::steady_clock::now();
+    read();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void readAndFreeWithTavrin(const QString& path)
+{
+    const std::vector<Atom*> atoms = readPdbAtoms(path);
+    benchmark::DoNotOptimize(atoms.data());
+    for (Atom* atom : atoms)
+        delete atom;
+}
+
+// One round in a fresh child process: the two readers take turns (the one that starts alternates
+// with the round), each reading the file readsPerReader times. Answers each reader's times in
+// read order, empty when the child failed.
+struct RoundTimes
+{
+    std::vector<double> tavrin;
+    std::vector<double> gemmi;
+};
+
+RoundTimes readRound(const QString& path, bool gemmiFirst)
+{
+    std::vector<double> times(2 * readsPerReader, 0.0);
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const auto readOnce = [&path](bool gemmiTurn) {
+#ifdef TAVRIN_HAVE_GEMMI
+            if (gemmiTurn)
+                return secondsOf([&path] { benchmark::DoNotOptimize(loadWithGemmi(path)); });
+#endif
+            return gemmiTurn ? 0.0 : secondsOf([&path] { readAndFreeWithTavrin(path); });
+        };
+        for (int read = 0; read < readsPerReader; ++read)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool gemmiTurn = (turn == 0) == gemmiFirst;
+                times[size_t(gemmiTurn ? readsPerReader + read : read)] = readOnce(gemmiTurn);
+            }
+        const ssize_t bytes = ssize_t(times.size() * sizeof(double));
+        _exit(write(channel[1], times.data(), size_t(bytes)) == bytes ? 0 : 1);
+    }
+    close(channel[1]);
+    const ssize_t expected = ssize_t(times.size() * sizeof(double));
+    ssize_t received = 0;
+    while (child > 0 && received < expected) {
+        const ssize_t got = read(channel[0], reinterpret_cast<char*>(times.data()) + received, size_t(expected - received));
+        if (got <= 0)
+            break;
+        received += got;
+    }
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    if (received != expected)
+        return {};
+    return {std::vector<double>(times.begin(), times.begin() + readsPerReader),
+            std::vector<double>(times.begin() + readsPerReader, times.end())};
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// One iteration is one round. Counters: medians in milliseconds of each reader's first read and
+// of its later reads, and our time over gemmi's for both.
+void BM_RepeatedReads(benchmark::State& state)
+{
+    const RepeatedReadFile& file = repeatedReadFiles.at(size_t(state.range(0)));
+    state.SetLabel(file.label);
+    std::vector<double> tavrinFirst, tavrinLater, gemmiFirst, gemmiLater;
+    int round = 0;
+    for (auto _ : state) {
+        const RoundTimes times = readRound(file.path, round++ % 2 == 1);
+        if (times.tavrin.empty()) {
+            state.SkipWithError("the round's child process failed");
+            break;
+        }
+        tavrinFirst.push_back(times.tavrin.front());
+        tavrinLater.insert(tavrinLater.end(), times.tavrin.begin() + 1, times.tavrin.end());
+        gemmiFirst.push_back(times.gemmi.front());
+        gemmiLater.insert(gemmiLater.end(), times.gemmi.begin() + 1, times.gemmi.end());
+        double total = 0.0;
+        for (double seconds : times.tavrin)
+            total += seconds;
+        state.SetIterationTime(total);
+    }
+    const double ms = 1000.0;
+    state.counters["ours_first_ms"] = median(tavrinFirst) * ms;
+    state.counters["ours_later_ms"] = median(tavrinLater) * ms;
+#ifdef TAVRIN_HAVE_GEMMI
+    state.counters["gemmi_first_ms"] = median(gemmiFirst) * ms;
+    state.counters["gemmi_later_ms"] = median(gemmiLater) * ms;
+    state.counters["ratio_first"] = median(tavrinFirst) / median(gemmiFirst);
+    state.counters["ratio_later"] = median(tavrinLater) / median(gemmiLater);
+#endif
+}
 
 } // namespace
 
@@ -249,10 +414,31 @@ int main(int argc, char** argv)
     file.close();
     figures.fileBytes = file.size();
 
+    // Files of the repeated reads: generated ones across the sizes where the cost used to step,
+    // and the real structure tiled to the same sizes.
+    QFile real(QStringLiteral(SAMPLE_PDB_DIR "/4we2.pdb"));
+    if (!real.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray realStructure = real.readAll();
+    for (const int records : {500000, 900000, 1000000}) {
+        const QString count = QString::number(records / 1000) + "k";
+        const QString generated = directory.filePath("generated-" + count + ".pdb");
+        const QString tiled = directory.filePath("tiled-4we2-" + count + ".pdb");
+        if (!writeFile(generated, generatePdb(records)) || !writeFile(tiled, tilePdb(realStructure, records)))
+            return 1;
+        repeatedReadFiles.push_back({"generated " + count.toStdString(), generated});
+        repeatedReadFiles.push_back({"4we2 tiled " + count.toStdString(), tiled});
+    }
+    benchmark::RegisterBenchmark("BM_RepeatedReads", BM_RepeatedReads)
+        ->DenseRange(0, int(repeatedReadFiles.size()) - 1)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
     // Measured before the GUI application exists, so the child processes inherit no threads.
     figures.tavrinPeakMiB = peakMemoryMiB(loadWithTavrin);
 #ifdef TAVRIN_HAVE_GEMMI
-    figures.gemmiPeakMiB = peakMemoryMiB([] { benchmark::DoNotOptimize(loadWithGemmi()); });
+    figures.gemmiPeakMiB = peakMemoryMiB([] { benchmark::DoNotOptimize(loadWithGemmi(figures.path)); });
 #endif
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

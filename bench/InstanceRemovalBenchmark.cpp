@@ -140,16 +140,14 @@ struct EngineScene
         for (int i = 0; i < instanceCount; ++i) {
             const QVector3D position(coordinate(random), coordinate(random), coordinate(random));
             const int index = renderer->addProteinInstance(QVector4D(position, 1.0f), QQuaternion(), QVector4D());
-            instances.push_back(std::make_unique<ProteinInstanceSceneElement>(index, QStringLiteral("a"),
-                                                                              renderer.get()));
-            engine->registerElement(instances.back().get(), false, nullptr);
+            instances.push_back(new ProteinInstanceSceneElement(index, QStringLiteral("a"), renderer.get()));
+            engine->registerElement(instances.back(), false, nullptr);
         }
     }
 
     ~EngineScene()
     {
         engine.reset();
-        instances.clear();
         renderer.reset();
     }
 
@@ -157,14 +155,15 @@ struct EngineScene
     {
         QSet<SceneRuleElement*> elements;
         for (size_t i = 0; i < instances.size(); i += 2)
-            elements.insert(instances[i].get());
+            elements.insert(instances[i]);
         return elements;
     }
 
     std::unique_ptr<Tavrin> core;
     std::unique_ptr<ProteinRenderer> renderer;
     std::unique_ptr<RulesManager> engine;
-    std::vector<std::unique_ptr<ProteinInstanceSceneElement>> instances;
+    // Owned by the engine they are registered with.
+    std::vector<ProteinInstanceSceneElement*> instances;
 };
 
 void BM_EngineRemovesEveryOtherInstance(benchmark::State& state)

@@ -48,7 +48,8 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A rules manager with one ingredient "P" and a model on the skeleton holding one rule.
+// A rules manager with one ingredient "P" and a model on the skeleton holding one rule. The manager
+// owns the elements registered with it: the reference and the model with its skeleton.
 class RuleScene
 {
 public:
@@ -72,14 +73,6 @@ public:
         model->addRule(rule);
         manager->registerElement(model, false, nullptr);
         manager->disableGPUUpdates();
-    }
-
-    ~RuleScene()
-    {
-        manager.reset();
-        delete model->getSkeleton();
-        delete model;
-        delete reference;
     }
 
     int placedCount() const { return model->getElements(rule).size(); }
@@ -139,8 +132,7 @@ IcosaSkeleton* makeIcosahedron()
 void BM_PlaceOnIcosahedron(benchmark::State& state)
 {
     ModelingRule rule(QString(), QStringLiteral("P"), 0);
-    ModelingRuleRelation onSurface(QQuaternion(), 0.0f, -1);
-    rule.addRelation(&onSurface);
+    rule.addRelation(new ModelingRuleRelation(QQuaternion(), 0.0f, -1));
     rule.setMaxCount(icosahedronInstances);
     RuleScene scene(icosahedronScaling, makeIcosahedron(), &rule);
     runApplyAndRevert(state, scene);
@@ -151,8 +143,7 @@ BENCHMARK(BM_PlaceOnIcosahedron)->Iterations(3)->Unit(benchmark::kMillisecond)->
 void runCollisionQueries(benchmark::State& state, bool octree)
 {
     ModelingRule rule(QString(), QStringLiteral("P"), 0);
-    ModelingRuleRelation onSurface(QQuaternion(), 0.0f, -1);
-    rule.addRelation(&onSurface);
+    rule.addRelation(new ModelingRuleRelation(QQuaternion(), 0.0f, -1));
     rule.setMaxCount(icosahedronInstances);
     RuleScene scene(icosahedronScaling, makeIcosahedron(), &rule);
     scene.manager->reapplyRule(&rule);

@@ -91,7 +91,6 @@ struct SelectionScene
     {
         layer.reset();
         engine.reset();
-        instances.clear();
         renderer.reset();
     }
 
@@ -100,14 +99,15 @@ struct SelectionScene
         const int index = renderer->addProteinInstance(QVector4D(position, 1.0f), QQuaternion(),
                                                        QVector4D(float(type), 0.0f, 0.0f, 0.0f));
         const QString name = type == 0 ? QStringLiteral("a") : QStringLiteral("b");
-        instances.push_back(std::make_unique<ProteinInstanceSceneElement>(index, name, renderer.get()));
-        engine->registerElement(instances.back().get(), false, nullptr);
+        instances.push_back(new ProteinInstanceSceneElement(index, name, renderer.get()));
+        engine->registerElement(instances.back(), false, nullptr);
     }
 
     std::unique_ptr<Tavrin> core;
     std::unique_ptr<ProteinRenderer> renderer;
     std::unique_ptr<RulesManager> engine;
-    std::vector<std::unique_ptr<ProteinInstanceSceneElement>> instances;
+    // Owned by the engine they are registered with.
+    std::vector<ProteinInstanceSceneElement*> instances;
     std::unique_ptr<SelectionsManager> layer;
 };
 

@@ -41,6 +41,6 @@ if [ $# -eq 0 ]; then
 fi
 FUZZ_BUILD_JOBS="$jobs" "$root/scripts/build-fuzz.sh" -- "$@"
 mkdir -p "$work"
-# Mesa and the X libraries keep allocations until the process ends: no leak reports.
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# The harnesses that need OpenGL turn leak reports off themselves (tests/fuzz/NoLeakReports.cpp).
+export UBSAN_OPTIONS=print_stacktrace=1
 "$root/scripts/with-display.sh" "$0" --inside-display "$seconds" "$jobs" "$@"

@@ -109,3 +109,16 @@ uint8_t takeSelector(const uint8_t*& data, size_t& size)
 }
 
 } // namespace FuzzSupport
+
+// Leaks that are not ours: font configuration, reached by the harnesses that make widgets, keeps
+// what it reads until the process ends, and Qt 5's JSON parser loses a node of some broken
+// documents. The suppression names the parser's frame, so leaks are traced with full stacks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:QJsonDocument::fromJson\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}

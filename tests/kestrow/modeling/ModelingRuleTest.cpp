@@ -83,11 +83,8 @@ TEST(ModelingRuleTest, DisplayNameAndDescription)
         SCOPED_TRACE(c.label);
         ModelingRule rule(c.parent, c.child, 0);
         rule.setGroupName(c.group);
-        std::vector<std::unique_ptr<ModelingRuleRelation>> relations;
-        for (int i = 0; i < c.relations; ++i) {
-            relations.push_back(std::make_unique<ModelingRuleRelation>());
-            rule.addRelation(relations.back().get());
-        }
+        for (int i = 0; i < c.relations; ++i)
+            rule.addRelation(new ModelingRuleRelation());
         for (int i = 0; i < c.created; ++i)
             rule.addCreatedElement();
         EXPECT_EQ(rule.getName(), c.name);
@@ -133,7 +130,7 @@ struct SignalCase {
 };
 
 // Each operation runs on a rule whose Relations and Positions both hold `held` (twice in Relations);
-// `other` is in neither list.
+// `other` is in neither list. The rule owns the records it is given.
 TEST(ModelingRuleTest, RelationsChangedIsEmittedOnlyWhereDocumented)
 {
     using Relation = ModelingRuleRelation;
@@ -165,38 +162,63 @@ TEST(ModelingRuleTest, RelationsChangedIsEmittedOnlyWhereDocumented)
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.label);
-        ModelingRuleRelation held;
-        ModelingRuleRelation other;
+        auto other = std::make_unique<ModelingRuleRelation>();
         ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-        rule.setRelations({&held, &held});
-        rule.setPositions({&held});
+        auto* held = new ModelingRuleRelation();
+        rule.setRelations({held, held});
+        rule.setPositions({held});
         QSignalSpy spy(&rule, &ModelingRule::relationsChanged);
-        c.operation(rule, &held, &other);
+        c.operation(rule, held, other.get());
         EXPECT_EQ(spy.count(), c.emissions);
+        if (rule.getRelations().contains(other.get()) || rule.getPositions().contains(other.get()))
+            other.release();
     }
 }
 
 TEST(ModelingRuleTest, RemovalTakesEveryCopyOutAndLeavesTheRecord)
 {
-    ModelingRuleRelation held;
-    ModelingRuleRelation kept;
-    held.setDistance(3.0f);
+    auto* held = new ModelingRuleRelation();
+    auto* kept = new ModelingRuleRelation();
+    held->setDistance(3.0f);
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.setRelations({&held, &kept, &held});
-    rule.removeRelation(&held);
-    EXPECT_EQ(rule.getRelations(), QList<ModelingRuleRelation*>{&kept});
-    EXPECT_EQ(held.getDistance(), 3.0f);
+    rule.setRelations({held, kept, held});
+    rule.removeRelation(held);
+    EXPECT_EQ(rule.getRelations(), QList<ModelingRuleRelation*>{kept});
+    EXPECT_EQ(held->getDistance(), 3.0f);
+}
+
+// The editors keep pointers to the records they made: a record replaced or removed from the lists
+// stays readable while its rule lives, and a record given several times, in both lists, is freed
+// once with the rule.
+TEST(ModelingRuleTest, RecordsLiveAsLongAsTheirRule)
+{
+    auto rule = std::make_unique<ModelingRule>(QStringLiteral("P"), QStringLiteral("C"), 0);
+    auto* first = new ModelingRuleRelation(QQuaternion(), 0.1f, 1);
+    auto* second = new ModelingRuleRelation(QQuaternion(), 0.2f, 2);
+    rule->addRelation(first);
+    rule->addPosition(first);
+    rule->setRelations({first, second, first});
+    rule->setPositions({second});
+    rule->setRelations({});
+    rule->removePosition(second);
+    EXPECT_TRUE(rule->getRelations().isEmpty());
+    EXPECT_TRUE(rule->getPositions().isEmpty());
+    EXPECT_EQ(first->getDistance(), 0.1f);
+    EXPECT_EQ(second->getClosestIndex(), 2);
+    rule->setPositions({nullptr, second});
+    EXPECT_EQ(rule->getPositions(), (QList<ModelingRuleRelation*>{nullptr, second}));
+    rule.reset();
 }
 
 TEST(ModelingRuleTest, ListsAreHandedOutAsCopies)
 {
-    ModelingRuleRelation relation;
+    auto* relation = new ModelingRuleRelation();
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.addRelation(&relation);
+    rule.addRelation(relation);
     QList<ModelingRuleRelation*> copy = rule.getRelations();
     copy.clear();
     QList<ModelingRuleRelation*> positions = rule.getPositions();
-    positions.append(&relation);
+    positions.append(relation);
     EXPECT_EQ(rule.getRelations().size(), 1);
     EXPECT_TRUE(rule.getPositions().isEmpty());
 }

@@ -22,10 +22,18 @@
 
 namespace {
 
-// Owns the relation records of a test; rules never delete theirs.
+// Owns the relation records of a test until they are given to a rule, which then owns them.
 class Relations
 {
 public:
+    void giveTo(ModelingRule& rule)
+    {
+        rule.setRelations(list);
+        for (std::unique_ptr<ModelingRuleRelation>& record : records)
+            record.release();
+        records.clear();
+    }
+
     ModelingRuleRelation* add(float distance, float deviation, float probability = 1.0f)
     {
         records.push_back(std::make_unique<ModelingRuleRelation>());
@@ -87,7 +95,7 @@ TEST(PlacementSamplingTest, OneRelationWithoutSpreadGivesItsDistanceWithoutDrawi
             Relations relations;
             relations.add(0.3f, deviation);
             ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-            rule.setRelations(relations.list);
+            relations.giveTo(rule);
             rule.setDistanceDistribution(mode);
             const std::mt19937 before = modelingRandomEngine();
             EXPECT_EQ(sampleDistance(&rule, 100), 0.3f);
@@ -103,7 +111,7 @@ TEST(PlacementSamplingTest, OneRelationStaysInItsRangeInBothModes)
     Relations relations;
     relations.add(distance, deviation);
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.setRelations(relations.list);
+    relations.giveTo(rule);
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         rule.setDistanceDistribution(mode);
@@ -130,7 +138,7 @@ TEST(PlacementSamplingTest, UnknownModeWithSpreadGivesTheDistance)
     Relations relations;
     relations.add(0.7f, 0.2f);
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.setRelations(relations.list);
+    relations.giveTo(rule);
     rule.setDistanceDistribution(2);
     EXPECT_EQ(sampleDistance(&rule, 100), 0.7f);
 }
@@ -156,7 +164,7 @@ TEST(PlacementSamplingTest, SeveralRelationsOfDistanceZeroGiveZero)
     relations.add(0.0f, 0.0f);
     relations.add(0.0f, 0.0f);
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.setRelations(relations.list);
+    relations.giveTo(rule);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(sampleDistance(&rule, 100), 0.0f);
 }
@@ -167,7 +175,7 @@ TEST(PlacementSamplingTest, SeveralRelationsDrawFromTheirHistogram)
     relations.add(1.0f, 0.1f);
     relations.add(3.0f, 0.2f);
     ModelingRule rule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule.setRelations(relations.list);
+    relations.giveTo(rule);
     const float maxDistance = 3.2f;
     for (int i = 0; i < 500; ++i) {
         const float sample = sampleDistance(&rule, 100);
@@ -473,7 +481,7 @@ ModelingRule* uniformRule(Relations& relations)
 {
     relations.add(1.0f, 0.5f);
     auto* rule = new ModelingRule(QStringLiteral("P"), QStringLiteral("C"), 0);
-    rule->setRelations(relations.list);
+    relations.giveTo(*rule);
     rule->setDistanceDistribution(0);
     return rule;
 }

@@ -17,6 +17,7 @@
 #include "support/CoreGLTest.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QVector3D>
 #include <gtest/gtest.h>
@@ -45,15 +46,11 @@ protected:
 
     void TearDown() override
     {
-        QSet<SceneRuleElement*> elements = manager->getCollisionDetection()->getElements(3, nullptr);
+        // The manager frees what was registered with it: elements, models with their skeletons, and
+        // rules with their relations; rules it never saw are freed here.
         manager.reset();
-        for (SceneRuleElement* element : elements) {
-            if (auto* model = qobject_cast<SkeletalModel*>(element))
-                delete model->getSkeleton();
-        }
-        qDeleteAll(elements);
-        qDeleteAll(ownedRules);
-        qDeleteAll(ownedRelations);
+        for (const QPointer<ModelingRule>& rule : ownedRules)
+            delete rule.data();
         curves.reset();
         renderer.reset();
         CoreGLTest::TearDown();
@@ -87,7 +84,6 @@ protected:
     ModelingRuleRelation* addRelation(ModelingRule* rule, float distance, int closestIndex = -1)
     {
         auto* relation = new ModelingRuleRelation(QQuaternion(), distance, closestIndex);
-        ownedRelations.push_back(relation);
         rule->addRelation(relation);
         return relation;
     }
@@ -137,6 +133,5 @@ protected:
     std::unique_ptr<RulesManager> manager;
     SceneRuleElement* referenceA = nullptr;
     SceneRuleElement* referenceB = nullptr;
-    std::vector<ModelingRule*> ownedRules;
-    std::vector<ModelingRuleRelation*> ownedRelations;
+    std::vector<QPointer<ModelingRule>> ownedRules;
 };

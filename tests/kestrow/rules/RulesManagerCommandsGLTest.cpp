@@ -171,8 +171,7 @@ TEST_F(RulesManagerCommandsGLTest, ApplyPlacesTheRulesElementsAgain)
 {
     registerProtein("1ABC", QVector3D(), 0);
     ModelingRule rule("", "1ABC", 0);
-    ModelingRuleRelation relation(QQuaternion(), 0.03f, -1);
-    rule.addRelation(&relation);
+    rule.addRelation(new ModelingRuleRelation(QQuaternion(), 0.03f, -1));
     rule.setMaxCount(6);
     auto* model = new SkeletalModel(new PointSkeleton(), "cell");
     model->getSkeleton()->setScaling(scaling);

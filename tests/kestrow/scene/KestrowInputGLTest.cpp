@@ -166,12 +166,6 @@ protected:
                          [this](const Command& command) { return scene->getSelectionsManager()->processCommand(command); });
     }
 
-    void TearDown() override
-    {
-        KestrowInputGLTest::TearDown();
-        placed.reset();
-    }
-
     ProteinRenderer* renderer() { return scene->getMoleculeRenderer()->getProteinRenderer(); }
 
     // A protein one unit in front of the camera, seen at `pixel` (from the top left).
@@ -187,8 +181,8 @@ protected:
         SceneRuleElement* reference = scene->getRulesManager()->getReferenceByType(0);
         ASSERT_NE(nullptr, reference);
         const int index = renderer()->addProteinInstance(QVector4D(ahead, 1.0f), QQuaternion(), QVector4D(0, 0, 0, 0));
-        placed = std::make_unique<ProteinInstanceSceneElement>(index, reference->getName(), renderer());
-        scene->getRulesManager()->registerElement(placed.get(), false, nullptr);
+        placed = new ProteinInstanceSceneElement(index, reference->getName(), renderer());
+        scene->getRulesManager()->registerElement(placed, false, nullptr);
         renderer()->copyDataToGPU();
     }
 
@@ -199,7 +193,7 @@ protected:
         placeProteinAt(pixel);
         SelectionsManager* selections = scene->getSelectionsManager();
         selections->processCommand(Command(nullptr, "action", "selections", "select",
-                                           selections->getSelectionString(placed.get())));
+                                           selections->getSelectionString(placed)));
         move(QPoint(5, 5));
         renderFrames({20});
         return 20;
@@ -260,7 +254,8 @@ protected:
             renderFrames({time += 50});
     }
 
-    std::unique_ptr<ProteinInstanceSceneElement> placed;
+    // Owned by the scene's rules manager.
+    ProteinInstanceSceneElement* placed = nullptr;
 };
 
 TEST_F(KestrowPickingGLTest, MoveAndPressInOneStepPicksUnderTheNewPosition)
@@ -272,9 +267,9 @@ TEST_F(KestrowPickingGLTest, MoveAndPressInOneStepPicksUnderTheNewPosition)
     const QPoint target(200, 60);
     writePickIds(target, placed->getId());
     press(Qt::LeftButton, target);
-    EXPECT_EQ(placed.get(), scene->getSelectionsManager()->getHoveredElement());
+    EXPECT_EQ(placed, scene->getSelectionsManager()->getHoveredElement());
     release(Qt::LeftButton, target);
-    EXPECT_EQ(QList<SceneRuleElement*>{placed.get()}, scene->getSelectionsManager()->getSelectedElements());
+    EXPECT_EQ(QList<SceneRuleElement*>{placed}, scene->getSelectionsManager()->getSelectedElements());
 }
 
 // The molecule renderer's overlay panel covers the display from (60, 60) on and takes the mouse
@@ -295,7 +290,7 @@ TEST_F(KestrowPickingGLTest, PressOnAHandleDragsTheElementAndLeavesTheCamera)
     EXPECT_GT(moved.x(), 0.0f) << "dragged along x";
     EXPECT_NEAR(0.0f, moved.y(), 1e-6f);
     EXPECT_NEAR(0.0f, moved.z(), 1e-6f);
-    EXPECT_EQ(QList<SceneRuleElement*>{placed.get()}, selections->getSelectedElements())
+    EXPECT_EQ(QList<SceneRuleElement*>{placed}, selections->getSelectedElements())
         << "the drag's release is no click";
 }
 

@@ -91,6 +91,9 @@ protected:
     {
         ProteinInstanceSceneElement* protein = addProtein(name, position, type);
         manager->registerElement(protein, false, parent);
+        // The manager owns what is registered with it.
+        proteins.back().release();
+        proteins.pop_back();
         return protein;
     }
 

@@ -74,8 +74,10 @@ TEST_F(TavrinGLTest, ResizeBeyondTheLimitsKeepsTheRenderSizeWithinThem)
     EXPECT_EQ(QSize(largestSide, 8), core->fbo("molecules")->size());
     EXPECT_EQ(largestSide, core->internalWidth());
 
-    // 8 + 16 bytes a pixel within 24 MiB: one mebipixel, 1024 x 1024 for a square window.
-    core->renderCosts().setRenderMemoryBudget(qint64(24) << 20);
+    // 8 + 16 bytes a pixel, and what the scenes keep beside the registry: one mebipixel, 1024 x
+    // 1024 for a square window.
+    const qint64 bytesPerPixel = 8 + 16 + RenderCosts::renderSizeStorageBytesPerPixel;
+    core->renderCosts().setRenderMemoryBudget(bytesPerPixel << 20);
     core->resizeGL(8000, 8000);
     EXPECT_EQ(QSize(1024, 1024), QSize(core->internalWidth(), core->internalHeight()));
     QOpenGLFramebufferObject* fbo = core->fbo("molecules");

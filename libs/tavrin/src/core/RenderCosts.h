@@ -16,8 +16,15 @@ public:
     RenderCosts(const RenderCosts&) = delete;
     RenderCosts& operator=(const RenderCosts&) = delete;
 
-    static constexpr qint64 defaultRenderMemoryBudget = qint64(4) << 30;
-    // Bytes that all registered frame buffers together may take at the render size.
+    // The sample scene keeps about 1,000 bytes a pixel at the internal size: an 8000 x 8000
+    // window renders at about 1000 x 1000 and is scaled up, while a window of 1600 x 900 still
+    // renders at its own size.
+    static constexpr qint64 defaultRenderMemoryBudget = qint64(1) << 30;
+    // What the scenes keep at the internal size outside the registry: the molecule renderer's
+    // own frame buffer (depth, colour, normals, view positions, instance ids, 24 bytes), the depth
+    // copies of the layers and of the protein renderer (24 bytes), and room for read-backs.
+    static constexpr qint64 renderSizeStorageBytesPerPixel = 64;
+    // Bytes that everything kept at the render size may take together.
     void setRenderMemoryBudget(qint64 bytes);
     qint64 renderMemoryBudget() const;
 

@@ -271,7 +271,8 @@ QStringList Tavrin::getFBOsList() const
 }
 
 // Every frame buffer holds an RGBA8 colour texture and a 32-bit depth-stencil buffer besides its
-// recorded attachments; unknown formats count as the widest (four 32-bit channels).
+// recorded attachments; unknown formats count as the widest (four 32-bit channels). The storage
+// the scenes keep at the same size outside the registry counts too.
 qint64 Tavrin::frameBufferBytesPerPixel() const
 {
     const auto bytesOf = [](GLenum format) -> qint64 {
@@ -296,7 +297,7 @@ qint64 Tavrin::frameBufferBytesPerPixel() const
             return 16;
         }
     };
-    qint64 bytes = 0;
+    qint64 bytes = RenderCosts::renderSizeStorageBytesPerPixel;
     for (auto entry = fbos.cbegin(); entry != fbos.cend(); ++entry) {
         bytes += 8;
         for (GLenum format : colorAttachmentFormats.value(entry.key()))
@@ -319,10 +320,8 @@ QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
     if (largestSide > 0)
         scale = std::min({scale, largestSide / wantedWidth, largestSide / wantedHeight});
     const qint64 bytesPerPixel = frameBufferBytesPerPixel();
-    if (bytesPerPixel > 0) {
-        const double pixelBudget = double(renderMemoryBudget) / double(bytesPerPixel);
-        scale = std::min(scale, std::sqrt(pixelBudget / (wantedWidth * wantedHeight)));
-    }
+    const double pixelBudget = double(renderMemoryBudget) / double(bytesPerPixel);
+    scale = std::min(scale, std::sqrt(pixelBudget / (wantedWidth * wantedHeight)));
     if (scale >= 1.0)
         return QSize(int(wantedWidth), int(wantedHeight));
     // The small allowance keeps an exact fit (a side of 1024.0) from rounding down to 1023.

@@ -2,7 +2,9 @@
 
 #include "data/Atom.h"
 
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -23,10 +25,98 @@ AtomBlock*& headerOf(void* atom)
     return *reinterpret_cast<AtomBlock**>(static_cast<char*>(atom) - headerBytes);
 }
 
+// Blocks from this size up are mapped fresh from the system by the allocator (they lie above its
+// mapping threshold), and every page of them faults in again when the atoms are placed: a second
+// read of a large structure cost as much as the first, more than a reader of many small
+// allocations, which the allocator serves again from its free lists. Such a block keeps its
+// storage when it is freed, as the spare, and the next large block reuses it with its pages in
+// place. Smaller blocks come from the allocator, which reuses them well by itself.
+constexpr size_t spareMinimumBytes = size_t(8) << 20;
+
+// One spare at most, taken only by a block of at least half its size: what is held back stays
+// within one structure's atoms.
+class SpareStorage
+{
+public:
+    // Storage of at least bytes, the spare when it fits, else fresh; the spare that does not fit
+    // is freed first so the two are never held together. Sets bytes to the storage's size.
+    void* take(size_t& bytes)
+    {
+        void* reused = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (memory && capacityBytes >= bytes && capacityBytes / 2 <= bytes) {
+                reused = memory;
+                bytes = capacityBytes;
+                memory = nullptr;
+            }
+        }
+        if (reused)
+            return reused;
+        dropSpare();
+        return ::operator new(bytes);
+    }
+
+    // Keeps the storage as the spare, the larger of it and the one kept already.
+    void give(void* storage, size_t bytes) noexcept
+    {
+        void* freed = storage;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!memory || capacityBytes < bytes) {
+                std::swap(memory, freed);
+                capacityBytes = bytes;
+            }
+        }
+        ::operator delete(freed);
+    }
+
+private:
+    void dropSpare() noexcept
+    {
+        void* freed = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            std::swap(memory, freed);
+        }
+        ::operator delete(freed);
+    }
+
+    std::mutex mutex;
+    void* memory = nullptr;
+    size_t capacityBytes = 0;
+};
+
+// Never destroyed: atoms held by static objects may be freed after the statics of this file.
+SpareStorage& spareStorage()
+{
+    static SpareStorage* spare = new SpareStorage;
+    return *spare;
+}
+
+size_t blockBytes(size_t capacity)
+{
+    return firstSlotOffset + capacity * slotBytes;
+}
+
+void* allocateBlockStorage(size_t& bytes)
+{
+    return bytes >= spareMinimumBytes ? spareStorage().take(bytes) : ::operator new(bytes);
+}
+
+void freeBlockStorage(void* storage, size_t bytes) noexcept
+{
+    if (bytes >= spareMinimumBytes)
+        spareStorage().give(storage, bytes);
+    else
+        ::operator delete(storage);
+}
+
 } // namespace
 
-AtomBlock::AtomBlock(size_t capacity)
+AtomBlock::AtomBlock(size_t capacity, size_t storageBytes)
     : capacity(capacity)
+    , storageBytes(storageBytes)
 {
 }
 
@@ -34,8 +124,9 @@ AtomBlock* AtomBlock::create(size_t capacity)
 {
     if (capacity > (size_t(-1) - firstSlotOffset) / slotBytes)
         throw std::bad_alloc();
-    void* memory = ::operator new(firstSlotOffset + capacity * slotBytes);
-    return ::new (memory) AtomBlock(capacity);
+    size_t storageBytes = blockBytes(capacity);
+    void* memory = allocateBlockStorage(storageBytes);
+    return ::new (memory) AtomBlock(capacity, storageBytes);
 }
 
 char* AtomBlock::slot(size_t index)
@@ -57,8 +148,9 @@ void AtomBlock::release() noexcept
 {
     if (holds.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    const size_t bytes = storageBytes;
     this->~AtomBlock();
-    ::operator delete(static_cast<void*>(this));
+    freeBlockStorage(static_cast<void*>(this), bytes);
 }
 
 void* AtomBlock::allocateLoneAtom(size_t bytes)

@@ -2,8 +2,9 @@
 
 // Many atoms in one allocation. The readers hand out one `Atom*` per atom and the callers delete
 // them one by one, so every atom slot starts with a header naming its block: deleting an atom
-// gives its slot back, and the block is freed with the last of its atoms. A lone atom made with
-// `new Atom` carries the same header without a block.
+// gives its slot back, and the block is freed with the last of its atoms (the storage of a large
+// block is kept for the next large one, so reading a large structure again does not fault in fresh
+// pages). A lone atom made with `new Atom` carries the same header without a block.
 
 #include <atomic>
 #include <cstddef>
@@ -33,11 +34,13 @@ public:
     static void freeAtom(void* atom) noexcept;
 
 private:
-    explicit AtomBlock(size_t capacity);
+    AtomBlock(size_t capacity, size_t storageBytes);
     char* slot(size_t index);
 
     // The creator's hold and one per placed atom.
     std::atomic<size_t> holds{1};
     size_t capacity = 0;
     size_t used = 0;
+    // At least the capacity's slots; more when the block reuses larger storage.
+    size_t storageBytes = 0;
 };

@@ -176,11 +176,18 @@ void ElementsLibrary::loadLibrary(QString fileName)
             continue;
         }
         entryByElementName.insert(elementName, position);
-        ingredients.insert(id, ingredientFromJson(entry, id));
+        ingredients.insert(id, own(ingredientFromJson(entry, id)));
         ++id;
     }
     makeReferenceElements();
     qDebug().noquote() << "added: " + QString::number(ingredients.size()) + " ingredients into the library";
+}
+
+ModelingIngredient* ElementsLibrary::own(ModelingIngredient* record)
+{
+    record->setParent(this);
+    ownedIngredients.emplace_back(record->ingredient);
+    return record;
 }
 
 ModelingIngredient* ElementsLibrary::ingredientFromJson(const QJsonObject& entry, int id) const
@@ -275,7 +282,7 @@ void ElementsLibrary::addIngredientIntoLibrary(QString filePath)
     record->ingredient = core;
     record->id = newId;
     record->color = QVector3D(1.0f, 0.0f, 0.0f);
-    ingredients.insert(newId, record);
+    ingredients.insert(newId, own(record));
     saveLibrary(QString());
 
     const QString pdbDirectory = path + "pdb/";
@@ -433,6 +440,9 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
         ModelingRule* taken = rules.value(key, nullptr);
         if (!taken) {
             rules.insert(key, rule);
+            // The library owns the rules the loaded models brought; models and the rules engine
+            // only point at them.
+            rule->setParent(this);
             taken = rule;
         } else if (taken != rule) {
             delete rule;

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 class ElementsLibraryWidget;
 class ModelingIngredient;
@@ -69,8 +71,8 @@ public:
     void replaceSkeleton(QString typeName);
     Skeleton* makeSkeleton(QString typeName);
     void addPdbsToScene(QSet<QString> pdbs);
-    // Empties the rule registry when the scene is cleared. The rule objects stay allocated: rules
-    // are never freed while the plug-in runs, and an open rules window may still edit one.
+    // Empties the rule registry when the scene is cleared. The rule objects stay allocated, owned
+    // by the library until it goes: an open rules window may still edit one.
     void clearRules() override;
     int getModelIndex(QString name);
     int getSkeletonIndex(QString className);
@@ -99,6 +101,8 @@ public slots:
 
 private:
     ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;
+    // Takes the record and its core record into the library's keeping (see ownedIngredients).
+    ModelingIngredient* own(ModelingIngredient* record);
     void makeReferenceElements();
     QString cacheFilePath() const;
     void removeCacheFile() const;
@@ -113,6 +117,10 @@ private:
     bool isLibraryModel(const QString& name) const;
 
     QMap<int, ModelingIngredient*> ingredients;
+    // The library owns every ingredient record it made, also those a reload or a removal took out
+    // of the table: scene elements and the loader may still hold them while the library lives.
+    // The library records are its Qt children; their core records are kept here.
+    std::vector<std::unique_ptr<Ingredient>> ownedIngredients;
     QMap<QString, QString> models;
     QMap<QString, QString> meshes;
     QMap<QString, ModelingRule*> rules;

@@ -32,7 +32,7 @@ public:
     // The kind of a key name, exact case; -1 when the text is no key name.
     static IngredientType keyToType(const QString& key);
 
-    // Not owned: the library keeps the record alive as long as it lives.
+    // Not owned: the library that made both records keeps it alive as long as the library lives.
     Ingredient* ingredient = nullptr;
     QVector3D color;
     QQuaternion rotation;

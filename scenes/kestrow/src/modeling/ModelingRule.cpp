@@ -27,19 +27,43 @@ ModelingRule::ModelingRule(QString parentName, QString childName, int type)
 {
 }
 
+ModelingRule::~ModelingRule() = default;
+
 void ModelingRule::resetIdCounter()
 {
     idCounter = 0;
 }
 
+void ModelingRule::adopt(ModelingRuleRelation* record)
+{
+    if (record && ownedRecords.find(record) == ownedRecords.end())
+        ownedRecords.emplace(record, std::unique_ptr<ModelingRuleRelation>(record));
+}
+
+void ModelingRule::setRelations(QList<ModelingRuleRelation*> relations)
+{
+    for (ModelingRuleRelation* record : relations)
+        adopt(record);
+    Relations = relations;
+}
+
+void ModelingRule::setPositions(QList<ModelingRuleRelation*> positions)
+{
+    for (ModelingRuleRelation* record : positions)
+        adopt(record);
+    Positions = positions;
+}
+
 void ModelingRule::addRelation(ModelingRuleRelation* relation)
 {
+    adopt(relation);
     Relations.append(relation);
     emit relationsChanged();
 }
 
 void ModelingRule::addPosition(ModelingRuleRelation* position)
 {
+    adopt(position);
     Positions.append(position);
 }
 

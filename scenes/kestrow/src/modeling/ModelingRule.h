@@ -12,6 +12,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <unordered_map>
 
 class ModelingRuleRelation;
 
@@ -29,6 +31,7 @@ public:
     };
 
     ModelingRule(QString parentName, QString childName, int type);
+    ~ModelingRule() override;
 
     // Construction, identity and fixed fields
     static void resetIdCounter();
@@ -76,11 +79,13 @@ public:
     int getNormalSide() const { return NormalSide; }
     void setNormalSide(int side) { NormalSide = side; }
 
-    // Relation and position lists; the records stay alive when they leave a list
+    // Relation and position lists. The rule owns every record it was ever given: a record that
+    // leaves a list stays alive as long as the rule, because the distance and positions editors
+    // keep pointers to the records they made.
     QList<ModelingRuleRelation*> getRelations() const { return Relations; }
-    void setRelations(QList<ModelingRuleRelation*> relations) { Relations = relations; }
+    void setRelations(QList<ModelingRuleRelation*> relations);
     QList<ModelingRuleRelation*> getPositions() const { return Positions; }
-    void setPositions(QList<ModelingRuleRelation*> positions) { Positions = positions; }
+    void setPositions(QList<ModelingRuleRelation*> positions);
     void addRelation(ModelingRuleRelation* relation);
     void addPosition(ModelingRuleRelation* position);
     void removeRelation(ModelingRuleRelation* relation);
@@ -107,6 +112,8 @@ signals:
 
 private:
     static int idCounter;
+
+    void adopt(ModelingRuleRelation* record);
 
     int Id;
     int Type;
@@ -136,4 +143,5 @@ private:
     int NormalSide = 0;
     QList<ModelingRuleRelation*> Relations;
     QList<ModelingRuleRelation*> Positions;
+    std::unordered_map<ModelingRuleRelation*, std::unique_ptr<ModelingRuleRelation>> ownedRecords;
 };

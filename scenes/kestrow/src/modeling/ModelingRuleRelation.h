@@ -4,8 +4,9 @@
 #include <QVector4D>
 
 // One relation of a modeling rule: a distance sample with its spread and weight, or a positional
-// sample with its rotation, translation and skeleton parameters. Rules hold records by pointer and
-// never delete them; the distance and positions editors keep pointers to the records they made.
+// sample with its rotation, translation and skeleton parameters. Rules hold records by pointer; the
+// rule a record is given to owns it, and the distance and positions editors keep pointers to the
+// records they made.
 class ModelingRuleRelation
 {
 public:

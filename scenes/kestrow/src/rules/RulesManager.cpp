@@ -117,6 +117,15 @@ RulesManager::~RulesManager()
     delete collisionDetection;
     // The label renderer is a child of the core's signal carrier and may have gone with the core.
     delete ownTextRenderer.data();
+    // The registered elements and the rules the manager made or read are Qt children and go with
+    // it; a model does not own its skeleton, and several models never share one.
+    QSet<Skeleton*> skeletons;
+    for (SkeletalModel* model : findChildren<SkeletalModel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (model->getSkeleton())
+            skeletons.insert(model->getSkeleton());
+        model->setSkeleton(nullptr);
+    }
+    qDeleteAll(skeletons);
 }
 
 void RulesManager::dumpData(std::ofstream*)
@@ -151,6 +160,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
 {
     if (!element)
         return;
+    static_cast<QObject*>(element)->setParent(this);
     if (isModel(element)) {
         auto* model = static_cast<SkeletalModel*>(element);
         if (!models.contains(model)) {
@@ -882,8 +892,10 @@ void RulesManager::loadRulesFile(QString path)
     if (loaded.isEmpty())
         return;
     auto* model = new SkeletalModel(nullptr, QString());
-    for (ModelingRule* rule : loaded)
+    for (ModelingRule* rule : loaded) {
+        rule->setParent(this);
         model->addRule(rule);
+    }
     registerElement(model, true, nullptr);
 }
 

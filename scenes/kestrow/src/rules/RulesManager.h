@@ -74,8 +74,9 @@ public:
     // ---- construction, widgets and layer hooks ------------------------------------------------
     RulesManager(Tavrin* core, ProteinRenderer* proteinRenderer, CurveGenerator* curveGenerator, SmoothCamera* camera,
                  TextRenderer* sceneTextRenderer);
-    // Releases what the manager created (collision structure, label renderer, forms, tree model);
-    // registered elements, models, skeletons and rules are not deleted.
+    // Releases what the manager created (collision structure, label renderer, forms, tree model,
+    // the rules it made or read from a rules document) and the elements registered with it, models
+    // with their skeletons.
     ~RulesManager() override;
 
     void dumpData(std::ofstream* stream) override;
@@ -97,6 +98,8 @@ public:
     GizmoKit* getGizmoKit() const { return gizmoKit; }
 
     // ---- registration and GPU uploads ---------------------------------------------------------
+    // The manager owns every element registered with it (they become its Qt children), and the
+    // skeletons of the models among them.
     void registerElement(SceneRuleElement* element, bool applyRules, SceneRuleElement* parent);
     void addToHierarchyModel(SceneRuleElement* element, SceneRuleElement* parent);
     void insertIntoHierarchy(SceneRuleElement* element, SceneRuleElement* parent) { addToHierarchyModel(element, parent); }
@@ -261,7 +264,7 @@ public:
     // ---- revert and removal (every removal emits elementsRemoved first) -----------------------
     void revertRule(ModelingRule* rule, SkeletalModel* model, bool withGroup);
     // Unregisters the elements everywhere and deletes their protein instances from the renderer;
-    // the element objects themselves stay allocated.
+    // the element objects themselves stay allocated, owned by the manager, until it goes.
     void removeElements(QSet<SceneRuleElement*> elements);
     void removeFromHierarchyModel(QSet<SceneRuleElement*> elements);
     void deleteSkeletalModel(SkeletalModel* model);

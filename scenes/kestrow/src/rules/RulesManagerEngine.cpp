@@ -792,6 +792,7 @@ ModelingRule* RulesManager::createRuleFromElements(SceneRuleElement* child, Scen
     ModelingRule* rule = findRule(parentName, childName);
     if (!rule) {
         rule = new ModelingRule(parentName, childName, ruleType);
+        rule->setParent(this);
         SkeletalModel* host = nullptr;
         if (ruleType == ModelingRule::siblings || ruleType == ModelingRule::connection) {
             host = new SkeletalModel(skeleton, modelName);

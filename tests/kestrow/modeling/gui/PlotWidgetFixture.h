@@ -140,7 +140,7 @@ inline int darkRunsInColumn(const QImage& image, int x, int begin, int end)
     return runs;
 }
 
-// A rule that owns the relation records the tests give it (rules never delete their records).
+// A rule with the relation records the tests give it; the rule owns them, and those the editors add.
 struct RuleWithRelations
 {
     struct Values
@@ -154,29 +154,18 @@ struct RuleWithRelations
         : rule(QStringLiteral("P"), QStringLiteral("C"), ModelingRule::parentChildDistance)
     {
         for (const Values& value : values) {
-            records.push_back(std::make_unique<ModelingRuleRelation>());
+            records.push_back(new ModelingRuleRelation());
             records.back()->setDistance(value.distance);
             records.back()->setStandardDeviation(value.standardDeviation);
             records.back()->setProbability(value.probability);
-            rule.addRelation(records.back().get());
+            rule.addRelation(records.back());
         }
     }
 
-    ~RuleWithRelations()
-    {
-        // Records the editors added to the rule belong to the test now.
-        for (ModelingRuleRelation* relation : rule.getRelations()) {
-            const bool ours = std::any_of(records.begin(), records.end(),
-                                          [relation](const auto& record) { return record.get() == relation; });
-            if (!ours)
-                delete relation;
-        }
-    }
-
-    ModelingRuleRelation* relation(int index) { return records[size_t(index)].get(); }
+    ModelingRuleRelation* relation(int index) { return records[size_t(index)]; }
 
     ModelingRule rule;
-    std::vector<std::unique_ptr<ModelingRuleRelation>> records;
+    std::vector<ModelingRuleRelation*> records;
 };
 
 // A painted rule editor (AngleWidget or DistanceWidget) of the given size showing a rule built

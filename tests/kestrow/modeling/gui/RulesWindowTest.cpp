@@ -47,10 +47,10 @@ protected:
 
     ModelingRuleRelation* addRelation(float probability)
     {
-        relations.push_back(std::make_unique<ModelingRuleRelation>());
-        relations.back()->setProbability(probability);
-        rule->addRelation(relations.back().get());
-        return relations.back().get();
+        auto* relation = new ModelingRuleRelation();
+        relation->setProbability(probability);
+        rule->addRelation(relation);
+        return relation;
     }
 
     // Values that the controls can show only bounded, rounded or stripped.
@@ -87,7 +87,6 @@ protected:
     }
 
     std::unique_ptr<ModelingRule> rule = std::make_unique<ModelingRule>("parent", "child", 0);
-    std::vector<std::unique_ptr<ModelingRuleRelation>> relations;
     QPointer<RulesWindow> window;
 };
 

@@ -199,10 +199,6 @@ TEST(RuleDocument, FullRuleRoundTripsEveryReadMember)
     EXPECT_TRUE(read->getChooseRandom());
     EXPECT_FALSE(read->getExecuteAll());
     EXPECT_EQ(read->getDistanceDistribution(), 2);
-    qDeleteAll(read->getRelations());
-    qDeleteAll(read->getPositions());
-    delete relation;
-    delete position;
 }
 
 TEST(RuleDocument, WrongTypesReadByQtRules)
@@ -238,9 +234,8 @@ TEST(RuleDocument, WrongTypesReadByQtRules)
 TEST(RuleDocument, NullRelationEntriesAreSkipped)
 {
     ModelingRule rule(QStringLiteral("a"), QStringLiteral("b"), 0);
-    ModelingRuleRelation first(QQuaternion(), 0.1f, 1);
-    ModelingRuleRelation second(QQuaternion(), 0.2f, 2);
-    rule.setRelations({&first, nullptr, &second});
+    rule.setRelations({new ModelingRuleRelation(QQuaternion(), 0.1f, 1), nullptr,
+                       new ModelingRuleRelation(QQuaternion(), 0.2f, 2)});
     const QJsonArray relations = rulesToJson({&rule}).at(0).toObject().value(QStringLiteral("Relations")).toArray();
     ASSERT_EQ(relations.size(), 2);
     EXPECT_EQ(relations.at(1).toObject().value(QStringLiteral("ClosestIndex")).toInt(), 2);
@@ -250,8 +245,7 @@ TEST(RuleDocument, NullRelationEntriesAreSkipped)
 TEST(RuleDocument, RuleTextIsOneCompactLine)
 {
     ModelingRule rule(QStringLiteral("a"), QStringLiteral("b"), 0);
-    ModelingRuleRelation relation(QQuaternion::fromAxisAndAngle(0, 1, 0, 5), 0.1f, 1);
-    rule.addRelation(&relation);
+    rule.addRelation(new ModelingRuleRelation(QQuaternion::fromAxisAndAngle(0, 1, 0, 5), 0.1f, 1));
     const QString text = ruleToJsonText(&rule);
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
     EXPECT_FALSE(text.contains(QStringLiteral(": ")));

@@ -22,14 +22,15 @@ protected:
     PointPlacement()
     {
         skeleton.setPosition(QVector3D(0.2f, -0.1f, 0.3f));
-        relation.setDistance(0.02f);
-        relation.setStandardDeviation(0.004f);
-        rule.addRelation(&relation);
+        relation->setDistance(0.02f);
+        relation->setStandardDeviation(0.004f);
+        rule.addRelation(relation);
     }
 
     PointSkeleton skeleton;
     ModelingRule rule{QStringLiteral("a+b"), QStringLiteral("c"), 0};
-    ModelingRuleRelation relation;
+    // Owned by the rule.
+    ModelingRuleRelation* relation = new ModelingRuleRelation();
     QVector3D closest;
 };
 
@@ -124,7 +125,7 @@ TEST_F(PointPlacement, UniformModeDirectionsSpreadEvenlyAroundThePoint)
 TEST_F(PointPlacement, UniformModeKeepsAMinimumSpread)
 {
     rule.setDistanceDistribution(0);
-    relation.setStandardDeviation(0.0f);
+    relation->setStandardDeviation(0.0f);
     for (int i = 0; i < draws; ++i) {
         const float distance = skeleton.getRandomPosition(5.0f, &rule, closest).distanceToPoint(skeleton.getPosition());
         ASSERT_NEAR(distance, 0.02f, 5e-5f + 1e-7f);
@@ -150,24 +151,24 @@ TEST_F(PointPlacement, SkeletonsOfTheSameKindDrawTheSameSequence)
 
 TEST_F(PointPlacement, RelativeWithoutRadiusTakesTheFirstCandidate)
 {
-    relation.setNormalRotation(QQuaternion::fromAxisAndAngle(1, 0, 0, 40));
+    relation->setNormalRotation(QQuaternion::fromAxisAndAngle(1, 0, 0, 40));
     PlacedElement element(QVector3D(0.2f, -0.1f, 0.35f));
     QVector3D position;
-    ASSERT_TRUE(skeleton.getRelativePosition(&rule, &relation, &element, position, closest));
+    ASSERT_TRUE(skeleton.getRelativePosition(&rule, relation, &element, position, closest));
     EXPECT_EQ(closest, skeleton.getPosition());
     const QQuaternion towards = QQuaternion::rotationTo(QVector3D(0, 1, 0), element.location - skeleton.getPosition());
     const QVector3D expected = skeleton.getPosition()
-                               + 0.02f * towards.rotatedVector(relation.getNormalRotation().rotatedVector(QVector3D(0, 1, 0)));
+                               + 0.02f * towards.rotatedVector(relation->getNormalRotation().rotatedVector(QVector3D(0, 1, 0)));
     EXPECT_TRUE(qFuzzyCompare(position, expected));
 }
 
 TEST_F(PointPlacement, RelativeTurnsAwayFromTheNeighboursSphere)
 {
     // A small turn first lands inside the neighbour's sphere; the turn widens until it is clear.
-    relation.setNormalRotation(QQuaternion::fromAxisAndAngle(1, 0, 0, 5));
+    relation->setNormalRotation(QQuaternion::fromAxisAndAngle(1, 0, 0, 5));
     PlacedElement element(skeleton.getPosition() + QVector3D(0, 0, 0.02f), 0.005f);
     QVector3D position;
-    ASSERT_TRUE(skeleton.getRelativePosition(&rule, &relation, &element, position, closest));
+    ASSERT_TRUE(skeleton.getRelativePosition(&rule, relation, &element, position, closest));
     EXPECT_NEAR(position.distanceToPoint(skeleton.getPosition()), 0.02f, 1e-6f);
     EXPECT_GT(position.distanceToPoint(element.location), 1.2f * 0.005f);
 }
@@ -177,7 +178,7 @@ TEST_F(PointPlacement, RelativeOnTheNeighboursCentreStaysFinite)
     // The first candidate lands exactly on the neighbour: no widening factor can be computed.
     PlacedElement element(skeleton.getPosition() + QVector3D(0, 0.02f, 0), 0.005f);
     QVector3D position;
-    ASSERT_TRUE(skeleton.getRelativePosition(&rule, &relation, &element, position, closest));
+    ASSERT_TRUE(skeleton.getRelativePosition(&rule, relation, &element, position, closest));
     EXPECT_TRUE(std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z()));
 }
 
