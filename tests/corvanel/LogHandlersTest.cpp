@@ -1,6 +1,7 @@
 #include "LogHandlers.h"
 #include "SplashScreen.h"
 #include "support/FailingSaveTarget.h"
+#include "support/StandardErrorCapture.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -12,43 +13,6 @@
 #include <unistd.h>
 
 namespace {
-// Sends standard error into a file while it lives and gives back what arrived there.
-class StandardErrorCapture
-{
-public:
-    explicit StandardErrorCapture(const QString& path)
-        : file(path)
-    {
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        if (file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-            dup2(file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    QString text()
-    {
-        restore();
-        file.seek(0);
-        return QString::fromLocal8Bit(file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        saved = -1;
-    }
-
-    QFile file;
-    int saved = -1;
-};
 
 // Points the host's log file at a temporary "log.txt" that already holds a line of an earlier run.
 class LogHandlersTest : public ::testing::Test
@@ -140,7 +104,7 @@ TEST_F(LogHandlersTest, LinesTheLogDoesNotTakeGoToStandardError)
         GTEST_SKIP() << full.unavailable().toStdString();
     QFile fullLog(full.path());
     logFile = &fullLog;
-    StandardErrorCapture standardError(directory.filePath("stderr.txt"));
+    StandardErrorCapture standardError;
     splashMessageHandler(QtWarningMsg, QMessageLogContext(), "Cannot save the ingredient cache to c.bin: No space left on device");
     const QStringList written = standardError.text().split('\n', Qt::SkipEmptyParts);
     logFile = file;
@@ -174,7 +138,7 @@ TEST_F(LogHandlersTest, UnwritableLogFileIsSkippedForStandardError)
 {
     QFile unwritable(directory.filePath("missing-folder/log.txt"));
     logFile = &unwritable;
-    StandardErrorCapture standardError(directory.filePath("stderr.txt"));
+    StandardErrorCapture standardError;
     logMessage("lost", 4, true);
     splashMessageHandler(QtWarningMsg, QMessageLogContext(), "also lost");
     const QString written = standardError.text();

@@ -225,8 +225,7 @@ TEST_F(ModelingWidgetGLTest, ButtonCountFollowsApplyAndRevert)
     registerProtein("BETA", QVector3D());
     SkeletalModel* model = registerLineModel(QVector3D(-0.1f, 0, 0), QVector3D(0.1f, 0, 0));
     ModelingRule* rule = newRule(model->getName(), "BETA");
-    ModelingRuleRelation relation(QQuaternion(), 0.01f, -1);
-    rule->addRelation(&relation);
+    rule->addRelation(new ModelingRuleRelation(QQuaternion(), 0.01f, -1));
     rule->setMaxCount(4);
     model->addRule(rule);
     manager->addRule(rule);

@@ -6,6 +6,7 @@
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/StandardErrorCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -508,40 +509,6 @@ TEST_F(LogFileGLTest, ManyThreadsLeaveOnlyWholeLines)
     }
 }
 
-// Collects what is written to the standard error stream while it lives.
-class StandardErrorCapture
-{
-public:
-    StandardErrorCapture()
-    {
-        file.open();
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        dup2(file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-
-    QString text()
-    {
-        restore();
-        file.seek(0);
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        saved = -1;
-    }
-
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 TEST_F(LogFileGLTest, UnopenableLogIsReportedOnceOnStandardError)
 {
