@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(TestFiles::write(path, content)) << path.toStdString();
     }
 
-    void writeDataSet() { ASSERT_TRUE(ModelingDataFixture::write(QDir::currentPath())); }
+    // The small data set; a fixture that needs the sample data set copies that instead.
+    virtual void writeDataSet() { ASSERT_TRUE(ModelingDataFixture::write(QDir::currentPath())); }
 
     void renderFrames(std::initializer_list<int> times)
     {

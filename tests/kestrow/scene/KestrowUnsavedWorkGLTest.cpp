@@ -12,9 +12,7 @@
 #include "rules/RulesManager.h"
 #include "scene/Kestrow.h"
 #include "selection/SelectionsManager.h"
-#include "support/CoreGLTest.h"
-#include "support/TemporaryWorkingDirectory.h"
-#include "ModelingDataFixture.h"
+#include "KestrowSceneGLFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,19 +22,17 @@
 
 namespace {
 
-class KestrowUnsavedWorkGLTest : public CoreGLTest
+class KestrowUnsavedWorkGLTest : public KestrowSceneGLTest
 {
 protected:
+    void writeDataSet() override
+    {
+        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, QDir::currentPath()));
+    }
+
     void SetUp() override
     {
-        CoreGLTest::SetUp();
-        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, QDir::currentPath()));
-        core->resizeGL(320, 180);
-        scene = std::make_unique<Kestrow>();
-        scene->setStart(0);
-        scene->setEnd(0);
-        scene->init(core.get());
-        core->addFbo(QStringLiteral("kestrow"));
+        KestrowSceneGLTest::SetUp();
         MenuDialogs dialogs;
         dialogs.fileForWriting = [](const QString&) { return QStringLiteral("saved.txt"); };
         dialogs.fileForReading = [](const QString&) { return QStringLiteral("saved.txt"); };
@@ -45,14 +41,10 @@ protected:
         ASSERT_GT(scene->placedInstanceCount(), 0) << "the shell model placed nothing";
     }
 
-    void TearDown() override
-    {
-        GLTestContext::makeCurrent();
-        scene.reset();
-        CoreGLTest::TearDown();
-    }
-
 public:
+    // The rows of the change table work on the scene.
+    using KestrowSceneGLTest::scene;
+
     // What the rows of the change table do to the scene.
     RulesManager* rules() const { return scene->getRulesManager(); }
 
@@ -91,9 +83,6 @@ public:
         }
         ADD_FAILURE() << "no rule of the shell placed anything";
     }
-
-    TemporaryWorkingDirectory workDirectory;
-    std::unique_ptr<Kestrow> scene;
 };
 
 struct UnsavedChange
