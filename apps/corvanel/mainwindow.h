@@ -1,5 +1,5 @@
 #pragma once
 
-// The host's main window under the name its documentation gives; declared in the file below.
+// The host's main window under the name plug-ins include it by; declared in the file below.
 
 #include "MainWindow.h"

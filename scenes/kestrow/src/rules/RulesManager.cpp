@@ -118,12 +118,20 @@ RulesManager::~RulesManager()
     // The label renderer is a child of the core's signal carrier and may have gone with the core.
     delete ownTextRenderer.data();
     // The registered elements and the rules the manager made or read are Qt children and go with
-    // it; a model does not own its skeleton, and several models never share one.
+    // it; the models go first, with the skeletons they do not own.
+    const QList<SkeletalModel*> children = findChildren<SkeletalModel*>(QString(), Qt::FindDirectChildrenOnly);
+    deleteModelsWithSkeletons(QSet<SkeletalModel*>(children.cbegin(), children.cend()));
+}
+
+// A model does not own its skeleton; a skeleton that several of the models share goes once.
+void RulesManager::deleteModelsWithSkeletons(const QSet<SkeletalModel*>& doomedModels)
+{
     QSet<Skeleton*> skeletons;
-    for (SkeletalModel* model : findChildren<SkeletalModel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (SkeletalModel* model : doomedModels) {
         if (model->getSkeleton())
             skeletons.insert(model->getSkeleton());
         model->setSkeleton(nullptr);
+        delete model;
     }
     qDeleteAll(skeletons);
 }
@@ -1018,18 +1026,12 @@ void RulesManager::clearScene()
 
     emit hierarchyCleared();
 
-    QSet<Skeleton*> skeletons;
     QSet<SkeletalModel*> freedModels = models;
     for (SceneRuleElement* prototype : qAsConst(modelPrototypes)) {
         if (isModel(prototype))
             freedModels.insert(static_cast<SkeletalModel*>(prototype));
     }
-    for (SkeletalModel* model : qAsConst(freedModels)) {
-        if (model->getSkeleton())
-            skeletons.insert(model->getSkeleton());
-        delete model;
-    }
-    qDeleteAll(skeletons);
+    deleteModelsWithSkeletons(freedModels);
     models.clear();
     if (selectedElements)
         selectedElements->clear();
@@ -1237,15 +1239,8 @@ void RulesManager::deleteSkeletalModels(QSet<SkeletalModel*> modelsToDelete)
     }
     removeElements(doomed);
 
-    QSet<Skeleton*> skeletons;
-    for (SkeletalModel* model : qAsConst(freed)) {
-        models.remove(model);
-        if (model->getSkeleton())
-            skeletons.insert(model->getSkeleton());
-        model->setSkeleton(nullptr);
-        delete model;
-    }
-    qDeleteAll(skeletons);
+    models.subtract(freed);
+    deleteModelsWithSkeletons(freed);
     updateBuffersRequest();
 }
 

@@ -347,6 +347,7 @@ public slots:
 
 private:
     bool isGizmoActive() const;
+    static void deleteModelsWithSkeletons(const QSet<SkeletalModel*>& doomedModels);
     // A change the text model holds: the element is in the scene, not parked.
     void markChangedIfPlaced(const SceneRuleElement* element);
     // Deletes the forms and the element tree that are still there (panels/RulesManagerPanels.cpp).

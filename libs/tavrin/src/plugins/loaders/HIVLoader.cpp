@@ -227,7 +227,7 @@ void HIVLoader::loadMembrane(QString path)
     QString problem;
     if (!InputFile::read(fullPath, maxMembraneBytes, bytes, problem)) {
         qDebug() << "Can't load membrane file";
-        qDebug().noquote() << fullPath + ": " + problem;
+        qWarning().noquote() << fullPath + ": " + problem;
         return;
     }
     if (bytes.size() % membraneRecordBytes != 0)

@@ -225,6 +225,8 @@ float MoleculeRenderer::getBoundingBoxSize() const
 
 void MoleculeRenderer::resizeGL(int width, int height)
 {
+    // The frame buffers come back at the new size with whatever their storage held.
+    transparentLayerClear = false;
     proteinRenderer->resizeGL(width, height);
     QOpenGLFunctions_4_3_Core* f = gl43();
     logGlError(f);
@@ -402,7 +404,9 @@ void MoleculeRenderer::renderTransparencyFrame()
     }
     clearFrameUnlessProteinsClearIt();
     const bool translucent = !proteinRenderer->dataEmpty() && proteinRenderer->hasTranslucentInstances();
-    if (!translucent)
+    if (translucent)
+        transparentLayerClear = false;
+    else
         clearTransparentLayer();
     drawMolecules(translucent);
     postProcess(fboKey, translucent);
@@ -573,12 +577,17 @@ void MoleculeRenderer::clearFrameUnlessProteinsClearIt()
 // The layer composition reads the transparent layer in every frame, its colour and its opacity
 // attachment 6 alike: a frame that draws no translucent molecule must leave every attachment
 // cleared, or the last translucent picture keeps showing over the molecules.
+// The clear runs once after translucent frames or a resize, not in every frame without them.
 void MoleculeRenderer::clearTransparentLayer()
 {
+    if (transparentLayerClear)
+        return;
     const QString name = fboKey + "-alpha";
     QOpenGLFramebufferObject* framebuffer = requireFbo(name, "transparency");
-    if (framebuffer)
-        clearMoleculeLayout(name, "transparency", int(framebuffer->textures().size()));
+    if (!framebuffer)
+        return;
+    clearMoleculeLayout(name, "transparency", int(framebuffer->textures().size()));
+    transparentLayerClear = true;
 }
 
 // Clears the first colour and id attachments (0 to 5 unless told) to "nothing drawn" (-1, the

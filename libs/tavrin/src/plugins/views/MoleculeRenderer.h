@@ -263,6 +263,8 @@ private:
 
     // Manual frame buffer of the new draw call, outside the core registry, at the widget size
     GLName manualFramebuffer;
+    // The transparent layer ("<fboKey>-alpha") holds nothing since its last clear.
+    bool transparentLayerClear = false;
     GLName manualDepthTexture;
     GLName manualColourTexture;
     GLName manualNormalTexture;

@@ -44,8 +44,12 @@ bool readObject(QFile& file, QJsonObject& object)
     }
     object = document.object();
     problem = JsonDocumentCheck::ruleProblem(object.value(QLatin1String("Rules")).toArray());
-    if (problem.isEmpty())
-        problem = JsonDocumentCheck::nonFiniteNumber(object);
+    if (problem.isEmpty()) {
+        // The rules were checked whole just now, numbers included.
+        QJsonObject rest = object;
+        rest.remove(QLatin1String("Rules"));
+        problem = JsonDocumentCheck::nonFiniteNumber(rest);
+    }
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(file.fileName(), problem);
         return false;
