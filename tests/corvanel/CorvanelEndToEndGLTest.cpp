@@ -81,19 +81,13 @@ protected:
 
     void launchProgram()
     {
-        program.setWorkingDirectory(layout.workDirectory());
-        program.setProcessEnvironment(environment);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(program.waitForStarted(programWaitMs)) << program.errorString().toStdString();
+        ASSERT_TRUE(::launchProgram(program, layout, environment)) << program.errorString().toStdString();
     }
 
     // Waits until the program has said `count` times that it drew the first frame of its scene.
     void waitForReadiness(int count)
     {
-        waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
-                  programWaitMs);
-        ASSERT_GE(readinessCount(readyFile()), count)
+        ASSERT_TRUE(waitForReadinessLines(program, readyFile(), count))
             << "the program did not get ready within " << programWaitMs / 1000 << " s; standard error:\n"
             << program.readAllStandardError().toStdString() << "\nlog:\n" << log().toStdString();
     }

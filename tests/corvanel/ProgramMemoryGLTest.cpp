@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -41,20 +40,14 @@ protected:
         environment.insert("CORVANEL_READY_FILE", readyFile());
         environment.insert("CORVANEL_RUN_MS", QString::number(programWaitMs));
         environment.insert("CORVANEL_DISCARD_UNSAVED", "1");
-        program.setWorkingDirectory(layout.workDirectory());
-        program.setProcessEnvironment(environment);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(program.waitForStarted(programWaitMs)) << program.errorString().toStdString();
+        ASSERT_TRUE(launchProgram(program, layout, environment)) << program.errorString().toStdString();
     }
 
     // Waits until the program has said `count` times that it drew the first frame of its scene,
     // then lets it draw on for a while, so that what the frames take is counted too.
     void waitForReadiness(int count)
     {
-        waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
-                  programWaitMs);
-        ASSERT_GE(readinessCount(readyFile()), count)
+        ASSERT_TRUE(waitForReadinessLines(program, readyFile(), count))
             << "standard error:\n" << program.readAllStandardError().toStdString() << "\nlog:\n" << log().toStdString();
         pumpEvents(settleMs);
     }
