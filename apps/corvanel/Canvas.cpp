@@ -2,6 +2,7 @@
 
 #include "core/DynamicLibrary.h"
 #include "core/PassTimer.h"
+#include "core/RenderCosts.h"
 #include "core/SceneInterface.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
@@ -11,6 +12,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Compatibility>
+#include <QScreen>
 #include <QSurfaceFormat>
 
 #include <iostream>
@@ -20,7 +22,7 @@ Canvas::Canvas()
 {
     setMouseTracking(true);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(16);
+    format.setSamples(wantedSamples);
     setFormat(format);
 }
 
@@ -107,6 +109,40 @@ QList<SceneInterface*> Canvas::loadedScenes() const
 // Context set-up
 // ---------------------------------------------------------------------------------------------
 
+// The widget makes its window buffer, with the format's samples, on the first resize or show,
+// so the sample count is settled just before.
+bool Canvas::event(QEvent* event)
+{
+    if (!core && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitSamplesToLargestWindow();
+    return QOpenGLWidget::event(event);
+}
+
+// The multisampled buffer grows with the window and the sample count: a huge window asks for
+// fewer samples, so that the buffer stays within its share of the render memory budget at the
+// larger of the screen and the window the program starts with.
+void Canvas::fitSamplesToLargestWindow()
+{
+    QSize largest = window()->size();
+    if (const QScreen* display = screen())
+        largest = largest.expandedTo(display->size() * display->devicePixelRatio());
+    const qint64 pixels = qint64(largest.width()) * largest.height();
+    const int samples =
+        RenderCosts::samplesWithinBudget(wantedSamples, pixels, RenderCosts::defaultRenderMemoryBudget);
+    if (samples == format().samples())
+        return;
+    qWarning().noquote() << QString("The canvas asks for %1 samples instead of %2: %2 samples for a window of "
+                                    "%3 x %4 would take %5 MiB")
+                                .arg(samples)
+                                .arg(wantedSamples)
+                                .arg(largest.width())
+                                .arg(largest.height())
+                                .arg((pixels * RenderCosts::windowBytesPerPixel(wantedSamples)) >> 20);
+    QSurfaceFormat reduced = format();
+    reduced.setSamples(samples);
+    setFormat(reduced);
+}
+
 void Canvas::initializeGL()
 {
     core = new Tavrin(context());
@@ -140,6 +176,14 @@ void Canvas::checkContextVersion()
         fixedFunctions->initializeOpenGLFunctions();
     else
         qWarning() << "No OpenGL 4.3 compatibility functions: the canvas skips its fixed-function calls";
+}
+
+// Called with the window buffer bound: its samples are what the driver gave, not what was asked.
+void Canvas::countWindowBuffers()
+{
+    GLint samples = 0;
+    core->glGetIntegerv(GL_SAMPLES, &samples);
+    core->renderCosts().setWindowSamples(samples);
 }
 
 void Canvas::logExtensions()
@@ -242,6 +286,7 @@ void Canvas::resizeGL(int width, int height)
 {
     if (!core)
         return;
+    countWindowBuffers();
     core->resizeGL(width, height);
     // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
     for (SceneInterface* scene : loadedScenes())

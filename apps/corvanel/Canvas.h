@@ -38,6 +38,8 @@ public:
 
     // Minimum scene time before key presses are taken.
     static constexpr int keyGraceMs = 100;
+    // Samples the canvas asks for on top of the default format, for a window small enough.
+    static constexpr int wantedSamples = 16;
 
 signals:
     void kill();
@@ -47,6 +49,7 @@ public slots:
     void animate();
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,6 +62,8 @@ protected:
 
 private:
     SceneInterface* sceneInterface(const QString& name) const;
+    void fitSamplesToLargestWindow();
+    void countWindowBuffers();
     void checkContextVersion();
     void logExtensions();
     void setBlendState();

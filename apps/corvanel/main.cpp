@@ -1,6 +1,7 @@
 // The host program: log banner, splash screen, main window with the canvas, themes.
 
 #include "Canvas.h"
+#include "HeapPolicy.h"
 #include "LogHandlers.h"
 #include "MainWindow.h"
 #include "SceneReadiness.h"
@@ -48,6 +49,7 @@ void styleSplash(SplashScreen* screen)
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::keepLargeBlocksOutOfTheHeap();
     logFile = new QFile("log.txt");
     writeBanner();
 
@@ -78,6 +80,7 @@ int main(int argc, char** argv)
     auto* readiness = new SceneReadiness(window.getCanvas());
     TimedRun timedRun(&window, window.getCanvas());
     QObject::connect(readiness, &SceneReadiness::ready, &timedRun, &TimedRun::programReady);
+    QObject::connect(readiness, &SceneReadiness::ready, &HeapPolicy::returnFreePages);
     timedRun.startFromEnvironment();
 
     return application.exec();

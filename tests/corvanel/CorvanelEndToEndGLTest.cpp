@@ -3,9 +3,9 @@
 // typed into the console with real key events, the plug-in file rebuilt while it runs, and Escape.
 
 #include "PluginLayoutFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -18,18 +18,6 @@
 
 namespace {
 
-bool copyTree(const QString& source, const QString& target)
-{
-    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QString copy = target + "/" + QDir(source).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy))
-            return false;
-    }
-    return true;
-}
-
 class CorvanelEndToEndGLTest : public ::testing::Test
 {
 protected:
@@ -38,7 +26,7 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             GTEST_SKIP() << "the program runs on an X server of its own; scripts/setup.sh installs Xvfb";
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
-        ASSERT_TRUE(copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
+        ASSERT_TRUE(TestFiles::copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
         // A window smaller than the default keeps each frame quick on the software renderer, yet
         // leaves the docks room beside the canvas that the test clicks and types into.
         QFile size(layout.workDirectory() + "/window-size.txt");
@@ -93,19 +81,13 @@ protected:
 
     void launchProgram()
     {
-        program.setWorkingDirectory(layout.workDirectory());
-        program.setProcessEnvironment(environment);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.start(CORVANEL_EXECUTABLE, QStringList());
-        ASSERT_TRUE(program.waitForStarted(programWaitMs)) << program.errorString().toStdString();
+        ASSERT_TRUE(::launchProgram(program, layout, environment)) << program.errorString().toStdString();
     }
 
     // Waits until the program has said `count` times that it drew the first frame of its scene.
     void waitForReadiness(int count)
     {
-        waitUntil([&] { return readinessCount(readyFile()) >= count || program.state() == QProcess::NotRunning; },
-                  programWaitMs);
-        ASSERT_GE(readinessCount(readyFile()), count)
+        ASSERT_TRUE(waitForReadinessLines(program, readyFile(), count))
             << "the program did not get ready within " << programWaitMs / 1000 << " s; standard error:\n"
             << program.readAllStandardError().toStdString() << "\nlog:\n" << log().toStdString();
     }
@@ -246,7 +228,7 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
 TEST_F(CorvanelEndToEndGLTest, ShaderEditedWhileRunningChangesTheNextFrames)
 {
     const QString shaders = layout.rootDirectory() + "/shaders";
-    ASSERT_TRUE(copyTree(SHADER_SOURCES, shaders));
+    ASSERT_TRUE(TestFiles::copyTree(SHADER_SOURCES, shaders));
     const QString screenshot = layout.rootDirectory() + "/shot.png";
     environment.insert("CORVANEL_SHADER_PATH", shaders);
     environment.insert("CORVANEL_SCREENSHOT", screenshot);

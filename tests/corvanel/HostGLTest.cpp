@@ -9,6 +9,7 @@
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
 #include "core/DynamicLibrary.h"
+#include "core/RenderCosts.h"
 #include "gui/UnsavedChangesPrompt.h"
 #include "support/DialogAnswer.h"
 #include "support/GLTestContext.h"
@@ -166,6 +167,31 @@ TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
     EXPECT_EQ(canvas()->size(), core->fbo("kestrow")->size());
     EXPECT_EQ(canvas()->size(), core->fbo("_")->size());
     EXPECT_TRUE(capture.contains(QString("testscene: resize %1 %2").arg(canvas()->width()).arg(canvas()->height())));
+}
+
+// The canvas's multisampled buffer grows with the window and its samples. A window of the usual
+// size keeps them; a huge one makes the canvas ask for none. Either way the core counts the
+// window's buffers, with the samples the driver gave, against the render budget.
+TEST_F(HostGLTest, CanvasSamplesFollowTheWindowsSize)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    const auto windowBytesPerPixel = [this] {
+        const qint64 windowPixels = qint64(canvas()->width()) * canvas()->height();
+        return canvas()->getCore()->renderCosts().windowBytes(windowPixels) / windowPixels;
+    };
+    EXPECT_GT(windowBytesPerPixel(), RenderCosts::windowBytesPerPixel(0)) << "multisampled";
+
+    window.reset();
+    MessageCapture capture;
+    window = std::make_unique<MainWindow>(nullptr);
+    window->resize(8000, 8000);
+    window->show();
+    ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 1; }, programWaitMs)) << "no frames";
+    EXPECT_EQ(1, capture.texts().filter("The canvas asks for 0 samples instead of 16").size())
+        << capture.texts().join("\n").toStdString();
+    EXPECT_EQ(RenderCosts::windowBytesPerPixel(0), windowBytesPerPixel());
+    EXPECT_LT(canvas()->getCore()->internalWidth(), canvas()->width());
 }
 
 // The file is replaced while the program runs: the old scene's docks, actions, status widgets

@@ -16,6 +16,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 #include "core/SceneInterface.h"
 #include "core/UnsavedWorkInterface.h"
 #include "gui/UnsavedChangesPrompt.h"
@@ -23,7 +24,6 @@
 #include "support/MessageCapture.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -325,14 +325,7 @@ class KestrowSampleHostGLTest : public KestrowHostGLTest
 protected:
     bool writeData() override
     {
-        QDirIterator files(SAMPLE_MODELING_DATA, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString copy = layout.workDirectory() + "/data/modeling/" + QDir(SAMPLE_MODELING_DATA).relativeFilePath(file);
-            if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy))
-                return false;
-        }
-        return true;
+        return TestFiles::copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling");
     }
 
     // The scene owns its renderers: they are found under the scene object, not the core's.

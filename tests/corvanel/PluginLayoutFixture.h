@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -118,4 +120,24 @@ inline int readinessCount(const QString& readyFile)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
     return file.readAll().count('\n');
+}
+
+// The program started in the layout's working directory with the environment, its standard output
+// dropped; returns whether it started.
+inline bool launchProgram(QProcess& program, const PluginLayout& layout, const QProcessEnvironment& environment)
+{
+    program.setWorkingDirectory(layout.workDirectory());
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(CORVANEL_EXECUTABLE, QStringList());
+    return program.waitForStarted(programWaitMs);
+}
+
+// Waits until the program has written `count` lines to its readiness file, or has ended; returns
+// whether the lines came.
+inline bool waitForReadinessLines(const QProcess& program, const QString& readyFile, int count)
+{
+    waitUntil([&] { return readinessCount(readyFile) >= count || program.state() == QProcess::NotRunning; },
+              programWaitMs);
+    return readinessCount(readyFile) >= count;
 }

@@ -1,6 +1,8 @@
-// The modeling scene in a huge window: everything it keeps at the render size stays within the
-// core's render memory budget, and the window shows the smaller picture scaled up.
+// The modeling scene in a huge window: the window's own buffers and everything the scene keeps at
+// the render size stay within the core's render memory budget, and the window shows the smaller
+// picture scaled up.
 #include "KestrowSceneGLFixture.h"
+#include "core/RenderCosts.h"
 #include "core/Tavrin.h"
 
 #include <QOpenGLFramebufferObject>
@@ -30,10 +32,14 @@ protected:
     }
 };
 
-// Every registered frame buffer at the render size, with its colour textures as the driver made
-// them and its 32-bit depth-stencil buffer, plus the storage the scene keeps beside them.
+// The window's own buffers as the canvas has them at that size (not multisampled), and every
+// registered frame buffer at the render size, with its colour textures as the driver made them and
+// its 32-bit depth-stencil buffer, plus the storage the scene keeps beside them.
 TEST_F(KestrowRenderSizeGLTest, An8000By8000WindowStaysWithinTheRenderBudget)
 {
+    const qint64 windowPixels = qint64(8000) * 8000;
+    const qint64 budget = RenderCosts::defaultRenderMemoryBudget;
+    core->renderCosts().setWindowSamples(RenderCosts::samplesWithinBudget(16, windowPixels, budget));
     core->resizeGL(8000, 8000);
     scene->resizeGL(core->internalWidth(), core->internalHeight());
 
@@ -41,7 +47,9 @@ TEST_F(KestrowRenderSizeGLTest, An8000By8000WindowStaysWithinTheRenderBudget)
     EXPECT_LT(renderSize.width(), 8000);
     EXPECT_LE(std::abs(renderSize.width() - renderSize.height()), 1) << "the window's shape is kept";
     const qint64 pixels = qint64(renderSize.width()) * renderSize.height();
-    qint64 bytes = pixels * RenderCosts::renderSizeStorageBytesPerPixel;
+    const qint64 windowBytes = core->renderCosts().windowBytes(windowPixels);
+    EXPECT_GT(windowBytes, qint64(1) << 30) << "an 8000 x 8000 window's own buffers";
+    qint64 bytes = windowBytes + pixels * RenderCosts::renderSizeStorageBytesPerPixel;
     for (const QString& name : core->getFBOsList()) {
         SCOPED_TRACE(name.toStdString());
         QOpenGLFramebufferObject* fbo = core->fbo(name);
@@ -51,9 +59,9 @@ TEST_F(KestrowRenderSizeGLTest, An8000By8000WindowStaysWithinTheRenderBudget)
         for (GLuint texture : fbo->textures())
             bytes += pixels * texelBytes(texture);
     }
-    EXPECT_LE(bytes, RenderCosts::defaultRenderMemoryBudget);
-    // The budget is used, not wasted on a needlessly small picture.
-    EXPECT_GT(bytes, RenderCosts::defaultRenderMemoryBudget / 2);
+    EXPECT_LE(bytes, budget);
+    // What the window leaves is used, not wasted on a needlessly small picture.
+    EXPECT_GT(bytes - windowBytes, (budget - windowBytes) / 2);
     EXPECT_NO_GL_ERROR("render size within the budget");
 }
 

@@ -91,6 +91,32 @@ TEST_F(TavrinGLTest, ResizeBeyondTheLimitsKeepsTheRenderSizeWithinThem)
     EXPECT_NO_GL_ERROR("resize");
 }
 
+// The window's own buffers come out of the same budget: a window whose buffers take most of it
+// renders smaller, and one whose buffers take all of it still renders at the smallest size.
+TEST_F(TavrinGLTest, WindowBuffersLeaveTheRestOfTheBudgetToTheRenderSize)
+{
+    core->addFbo("molecules");
+    core->addColorAttachment("molecules", GL_RGBA32F);
+    const qint64 bytesPerPixel = 8 + 16 + RenderCosts::renderSizeStorageBytesPerPixel;
+    core->renderCosts().setRenderMemoryBudget(bytesPerPixel << 20);
+    core->resizeGL(1024, 1024);
+    EXPECT_EQ(QSize(1024, 1024), QSize(core->internalWidth(), core->internalHeight()));
+
+    core->renderCosts().setWindowSamples(4);
+    core->resizeGL(1024, 1024);
+    const qint64 windowPixels = 1024 * 1024;
+    const qint64 renderPixels = qint64(core->internalWidth()) * core->internalHeight();
+    EXPECT_LT(core->internalWidth(), 1024);
+    EXPECT_EQ(core->internalWidth(), core->internalHeight());
+    EXPECT_LE(renderPixels * bytesPerPixel + core->renderCosts().windowBytes(windowPixels),
+              core->renderCosts().renderMemoryBudget());
+
+    core->resizeGL(8000, 8000);
+    EXPECT_EQ(QSize(256, 256), core->fbo("molecules")->size());
+    EXPECT_EQ(RenderCosts::minimumRenderPixels, qint64(core->internalWidth()) * core->internalHeight());
+    EXPECT_NO_GL_ERROR("window buffers");
+}
+
 TEST_F(TavrinGLTest, ResizeRecreatesEveryRecordedAttachmentInItsFormat)
 {
     core->addFbo("molecules");

@@ -16,21 +16,44 @@ public:
     RenderCosts(const RenderCosts&) = delete;
     RenderCosts& operator=(const RenderCosts&) = delete;
 
-    // The sample scene keeps about 1,000 bytes a pixel at the internal size: an 8000 x 8000
-    // window renders at about 1000 x 1000 and is scaled up, while a window of 1600 x 900 still
-    // renders at its own size.
-    static constexpr qint64 defaultRenderMemoryBudget = qint64(1) << 30;
+    // Everything whose size follows the window shares this: the window's own buffers first, the
+    // storage kept at the render size (about 1,000 bytes a pixel for the sample scene) from what
+    // remains. At 8000 x 8000 the window's buffers take about 1.2 GiB and the scene renders at
+    // about 500 x 500, which keeps the program under 2 GiB; a 1920 x 1080 window renders at about
+    // 90 % of its size, and a 1600 x 900 window at its own size.
+    static constexpr qint64 defaultRenderMemoryBudget = qint64(1408) << 20;
     // What the scenes keep at the internal size outside the registry: the molecule renderer's
     // own frame buffer (depth, colour, normals, view positions, instance ids, 24 bytes), the depth
     // copies of the layers and of the protein renderer (24 bytes), and room for read-backs.
     static constexpr qint64 renderSizeStorageBytesPerPixel = 64;
-    // Bytes that everything kept at the render size may take together.
+    // The render size never drops below this many pixels, however large the window.
+    static constexpr qint64 minimumRenderPixels = 256 * 256;
+    // The multisampled buffer may take this share of the budget at the largest size a window gets.
+    static constexpr int multisampleBudgetShare = 3;
+
+    // Bytes that everything sized by the window may take together.
     void setRenderMemoryBudget(qint64 bytes);
     qint64 renderMemoryBudget() const;
+
+    // The window's own buffers, for each of its pixels: colour and depth-stencil per sample of the
+    // canvas's buffer, its resolved copy when multisampled, and the window system's images of the
+    // window (the widgets' picture, that picture as a texture, the window surface).
+    static qint64 windowBytesPerPixel(int samples);
+    // The most samples, up to the wanted count and halving from it, whose window buffer of the
+    // given size stays within the budget's multisample share; 0 when not even two fit.
+    static int samplesWithinBudget(int wanted, qint64 windowPixels, qint64 budget);
+    // From now on the window's buffers (with this many samples) count against the budget; until
+    // this is called no window is counted.
+    void setWindowSamples(int samples);
+    qint64 windowBytes(qint64 windowPixels) const;
+    // What remains for the storage kept at the render size beside a window of this many pixels.
+    qint64 renderStorageBudget(qint64 windowPixels) const;
 
     PassTimer& passTimer();
 
 private:
     qint64 budget = defaultRenderMemoryBudget;
+    bool windowCounted = false;
+    int windowSamples = 0;
     PassTimer timer;
 };

@@ -308,9 +308,9 @@ qint64 Tavrin::frameBufferBytesPerPixel() const
 
 QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
 {
-    const qint64 renderMemoryBudget = costs->renderMemoryBudget();
     const double wantedWidth = std::max(1, requestedWidth);
     const double wantedHeight = std::max(1, requestedHeight);
+    const qint64 windowPixels = qint64(wantedWidth) * qint64(wantedHeight);
     GLint largestRenderbuffer = 0;
     GLint largestTexture = 0;
     functions43.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestRenderbuffer);
@@ -320,7 +320,9 @@ QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
     if (largestSide > 0)
         scale = std::min({scale, largestSide / wantedWidth, largestSide / wantedHeight});
     const qint64 bytesPerPixel = frameBufferBytesPerPixel();
-    const double pixelBudget = double(renderMemoryBudget) / double(bytesPerPixel);
+    const qint64 storageBudget = costs->renderStorageBudget(windowPixels);
+    const double pixelBudget = std::max(double(storageBudget) / double(bytesPerPixel),
+                                        double(RenderCosts::minimumRenderPixels));
     scale = std::min(scale, std::sqrt(pixelBudget / (wantedWidth * wantedHeight)));
     if (scale >= 1.0)
         return QSize(int(wantedWidth), int(wantedHeight));
@@ -328,14 +330,16 @@ QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
     const auto reducedSide = [scale](double side) { return std::max(1, int(side * scale + 1e-6)); };
     const QSize reduced(reducedSide(wantedWidth), reducedSide(wantedHeight));
     qWarning().noquote() << QStringLiteral("Render size %1 x %2 is reduced to %3 x %4 (largest side %5, %6 MiB for "
-                                           "%7 bytes a pixel); the window shows it scaled")
+                                           "%7 bytes a pixel beside %8 MiB of window buffers); the window shows it "
+                                           "scaled")
                                 .arg(requestedWidth)
                                 .arg(requestedHeight)
                                 .arg(reduced.width())
                                 .arg(reduced.height())
                                 .arg(largestSide)
-                                .arg(renderMemoryBudget >> 20)
-                                .arg(bytesPerPixel);
+                                .arg(std::max<qint64>(storageBudget, 0) >> 20)
+                                .arg(bytesPerPixel)
+                                .arg(costs->windowBytes(windowPixels) >> 20);
     return reduced;
 }
 

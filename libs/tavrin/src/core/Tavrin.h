@@ -66,9 +66,10 @@ public:
     int internalWidth() const;
     int internalHeight() const;
     // The internal size follows the window's, held within the largest render buffer the driver
-    // takes and within the render-memory budget of renderCosts for everything kept at that size:
-    // all registered frame buffers together and what the scenes keep beside them
-    // (RenderCosts::renderSizeStorageBytesPerPixel). The window then shows the frame scaled up.
+    // takes and within what the render-memory budget of renderCosts leaves beside the window's own
+    // buffers, for everything kept at that size: all registered frame buffers together and what
+    // the scenes keep beside them (RenderCosts::renderSizeStorageBytesPerPixel). The window then
+    // shows the frame scaled up.
     void resizeGL(int width, int height);
 
     void setShaderPath(QString path);

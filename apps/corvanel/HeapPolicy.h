@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+// How the program's allocator treats large blocks. By default it maps a freed large block's size
+// into its heap threshold, so after the first frame buffers and scene buffers are freed (at a
+// resize, a plug-in reload) the next ones of that size are carved from the shared heap. They then
+// leave holes between long-lived blocks that the system never gets back, and the next scene's
+// buffers and every frame's scratch spread over them: each reload of the sample scene left the
+// program about 500 MB larger.
+class HeapPolicy
+{
+public:
+    // Blocks of this size or more are mapped on their own and returned to the system when freed.
+    static constexpr std::size_t largeBlockBytes = std::size_t(1) << 20;
+
+    // Fixes the threshold at largeBlockBytes; false where the allocator does not take the setting.
+    static bool keepLargeBlocksOutOfTheHeap();
+    // Hands the whole free pages left between the heap's smaller blocks back to the system. A
+    // scene's set-up and the scene it replaced free many of them, so this runs once a (re)loaded
+    // scene has drawn its first frame.
+    static void returnFreePages();
+};
