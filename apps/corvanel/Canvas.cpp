@@ -123,7 +123,7 @@ bool Canvas::event(QEvent* event)
 // larger of the screen and the window the program starts with.
 void Canvas::fitSamplesToLargestWindow()
 {
-    QSize largest = window()->size();
+    QSize largest = window()->size() * devicePixelRatioF();
     if (const QScreen* display = screen())
         largest = largest.expandedTo(display->size() * display->devicePixelRatio());
     const qint64 pixels = qint64(largest.width()) * largest.height();

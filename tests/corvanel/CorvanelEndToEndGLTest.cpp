@@ -2,10 +2,10 @@
 // out as scripts/run.sh lays it out (the real plug-in at its path, the sample modeling data), lines
 // typed into the console with real key events, the plug-in file rebuilt while it runs, and Escape.
 
+#include "../kestrow/scene/ModelingDataFixture.h"
 #include "PluginLayoutFixture.h"
 #include "support/TestFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -26,7 +26,7 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             GTEST_SKIP() << "the program runs on an X server of its own; scripts/setup.sh installs Xvfb";
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
-        ASSERT_TRUE(TestFiles::copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
+        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, layout.workDirectory()));
         // A window smaller than the default keeps each frame quick on the software renderer, yet
         // leaves the docks room beside the canvas that the test clicks and types into.
         QFile size(layout.workDirectory() + "/window-size.txt");
@@ -197,9 +197,7 @@ TEST_F(CorvanelEndToEndGLTest, TypedSessionRebuiltPluginAndEscape)
     EXPECT_EQ(1, moved.filter(atOrigin).size()) << "instance 10 is the one moved to the origin";
 
     // Rebuilt as a linker writes it: a new file renamed over the old one.
-    const QString staging = layout.pluginDirectory() + "/staging.tmp";
-    ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
-    ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+    ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
     ASSERT_NO_FATAL_FAILURE(waitForReadiness(2));
     // One from the first scene's set-up, one from the reloaded scene's.
     EXPECT_EQ(2, log().count(" [Debug] init 0")) << log().toStdString();

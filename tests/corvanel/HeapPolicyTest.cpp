@@ -21,23 +21,35 @@ std::size_t mappedBlocks()
 {
     return mallinfo2().hblks;
 }
-} // namespace
 
-// Freeing a 32 MB block lifts the allocator's own threshold to 32 MB, after which a 4 MB block
-// would come from the heap and stay there once freed; with the policy it is mapped apart and goes
-// back to the system at once.
-TEST(HeapPolicyTest, LargeBlocksAreMappedApartEvenAfterALargerOneWasFreed)
+enum Outcome { mappedAndReturned = 0, fromTheHeap = 1, notReturned = 2, smallBlockMapped = 3, settingRefused = 4 };
+
+// Runs in a child process, since the allocator's setting cannot be undone: frees a 16 MiB block,
+// which by default lifts the allocator's own threshold to 16 MiB, then says where a 4 MiB block goes.
+[[noreturn]] void exitWithWhereALargeBlockGoes(bool withPolicy)
 {
-    ASSERT_TRUE(HeapPolicy::keepLargeBlocksOutOfTheHeap());
-    std::free(touchedBlock(32u << 20));
-
+    if (withPolicy && !HeapPolicy::keepLargeBlocksOutOfTheHeap())
+        std::_Exit(settingRefused);
+    std::free(touchedBlock(16u << 20));
     const std::size_t before = mappedBlocks();
     void* large = touchedBlock(4u << 20);
-    EXPECT_EQ(before + 1, mappedBlocks());
+    if (mappedBlocks() != before + 1)
+        std::_Exit(fromTheHeap);
     std::free(large);
-    EXPECT_EQ(before, mappedBlocks());
-
+    if (mappedBlocks() != before)
+        std::_Exit(notReturned);
     void* small = touchedBlock(HeapPolicy::largeBlockBytes / 2);
-    EXPECT_EQ(before, mappedBlocks()) << "smaller blocks stay in the heap";
+    const bool smallMapped = mappedBlocks() != before;
     std::free(small);
+    std::_Exit(smallMapped ? smallBlockMapped : mappedAndReturned);
+}
+} // namespace
+
+// By default the 4 MiB block comes from the heap and stays there when freed; with the policy it is
+// mapped apart and goes back to the system at once, while smaller blocks stay in the heap.
+TEST(HeapPolicyTest, LargeBlocksAreMappedApartEvenAfterALargerOneWasFreed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithWhereALargeBlockGoes(false), ::testing::ExitedWithCode(fromTheHeap), "");
+    EXPECT_EXIT(exitWithWhereALargeBlockGoes(true), ::testing::ExitedWithCode(mappedAndReturned), "");
 }

@@ -325,7 +325,7 @@ class KestrowSampleHostGLTest : public KestrowHostGLTest
 protected:
     bool writeData() override
     {
-        return TestFiles::copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling");
+        return ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, layout.workDirectory());
     }
 
     // The scene owns its renderers: they are found under the scene object, not the core's.

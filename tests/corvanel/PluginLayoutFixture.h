@@ -46,14 +46,16 @@ public:
     }
 
     // Puts a new file in place, as a linker does: written beside, then renamed over the old one.
-    bool install(const QString& variant) const
+    bool installFile(const QString& builtFile) const
     {
         const QString staging = pluginDirectory() + "/staging.tmp";
         QFile::remove(staging);
-        if (!QFile::copy(variantFile(variant), staging))
+        if (!QFile::copy(builtFile, staging))
             return false;
         return ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(pluginFile()).constData()) == 0;
     }
+
+    bool install(const QString& variant) const { return installFile(variantFile(variant)); }
 
     // Rewrites the plug-in file in place in several writes, each of which is a change notification.
     bool overwriteInPlace(const QString& variant) const

@@ -21,12 +21,15 @@ QByteArray read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool copyTree(const QString& source, const QString& target)
+bool copyTree(const QString& source, const QString& target, const QString& skippedFolder)
 {
     QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();
-        const QString copy = target + "/" + QDir(source).relativeFilePath(file);
+        const QString relative = QDir(source).relativeFilePath(file);
+        if (!skippedFolder.isEmpty() && relative.startsWith(skippedFolder))
+            continue;
+        const QString copy = target + "/" + relative;
         if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy))
             return false;
     }

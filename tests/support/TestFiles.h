@@ -15,8 +15,9 @@ namespace TestFiles {
 bool write(const QString& path, const QByteArray& bytes);
 // The whole file, empty when it cannot be read.
 QByteArray read(const QString& path);
-// Copies every file under `source` to the same place under `target`, creating folders.
-bool copyTree(const QString& source, const QString& target);
+// Copies every file under `source` to the same place under `target`, creating folders; files under
+// the folder `skippedFolder` (relative to `source`, ending in '/') are left out.
+bool copyTree(const QString& source, const QString& target, const QString& skippedFolder = QString());
 
 // One ATOM record of an alanine C-alpha in chain A, in the fixed PDB columns; `element` fills
 // columns 77-78 (" C", "Fe").

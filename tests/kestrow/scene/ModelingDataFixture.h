@@ -8,9 +8,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <cmath>
 
@@ -49,18 +46,8 @@ inline bool write(const QString& root)
 // cache would stand in for the structures.
 inline bool copySampleData(const QString& sampleData, const QString& root)
 {
-    const QDir source(sampleData);
-    const QString target = QDir(root).filePath(QStringLiteral("data/modeling"));
-    QDirIterator files(sampleData, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString relative = source.relativeFilePath(files.next());
-        if (relative.startsWith(QLatin1String("cache-files/")))
-            continue;
-        const QString copy = target + "/" + relative;
-        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(source.filePath(relative), copy))
-            return false;
-    }
-    return true;
+    return TestFiles::copyTree(sampleData, QDir(root).filePath(QStringLiteral("data/modeling")),
+                               QStringLiteral("cache-files/"));
 }
 
 } // namespace ModelingDataFixture

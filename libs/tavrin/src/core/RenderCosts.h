@@ -17,10 +17,12 @@ public:
     RenderCosts& operator=(const RenderCosts&) = delete;
 
     // Everything whose size follows the window shares this: the window's own buffers first, the
-    // storage kept at the render size (about 1,000 bytes a pixel for the sample scene) from what
-    // remains. At 8000 x 8000 the window's buffers take about 1.2 GiB and the scene renders at
-    // about 500 x 500, which keeps the program under 2 GiB; a 1920 x 1080 window renders at about
-    // 90 % of its size, and a 1600 x 900 window at its own size.
+    // storage kept at the render size (1,008 bytes a pixel for the sample scene) from what remains.
+    // A canvas of a million pixels (a 1600 x 900 window beside its docks) renders at its own size,
+    // even with 16 samples. A 1920 x 1080 canvas renders at about 75 % of each side with 16
+    // samples, 81 % with 4. An 8000 x 8000 window gets no samples; its canvas of about 7250 x 7700
+    // takes about 1.1 GiB of window buffers and renders at about 600 x 600, which keeps the
+    // program under 2 GiB.
     static constexpr qint64 defaultRenderMemoryBudget = qint64(1408) << 20;
     // What the scenes keep at the internal size outside the registry: the molecule renderer's
     // own frame buffer (depth, colour, normals, view positions, instance ids, 24 bytes), the depth
@@ -28,7 +30,8 @@ public:
     static constexpr qint64 renderSizeStorageBytesPerPixel = 64;
     // The render size never drops below this many pixels, however large the window.
     static constexpr qint64 minimumRenderPixels = 256 * 256;
-    // The multisampled buffer may take this share of the budget at the largest size a window gets.
+    // With their samples, the window's own buffers may take this share of the budget at the
+    // largest size a window gets.
     static constexpr int multisampleBudgetShare = 3;
 
     // Bytes that everything sized by the window may take together.
@@ -39,8 +42,8 @@ public:
     // canvas's buffer, its resolved copy when multisampled, and the window system's images of the
     // window (the widgets' picture, that picture as a texture, the window surface).
     static qint64 windowBytesPerPixel(int samples);
-    // The most samples, up to the wanted count and halving from it, whose window buffer of the
-    // given size stays within the budget's multisample share; 0 when not even two fit.
+    // The most samples, up to the wanted count and halving from it, with which the window's own
+    // buffers at the given size stay within the budget's multisample share; 0 when not even two fit.
     static int samplesWithinBudget(int wanted, qint64 windowPixels, qint64 budget);
     // From now on the window's buffers (with this many samples) count against the budget; until
     // this is called no window is counted.

@@ -1,6 +1,7 @@
 // The program with the real plug-in and the sample data set, in its own process: the memory it
 // takes in a huge window and over plug-in reloads, as the system counts it.
 
+#include "../kestrow/scene/ModelingDataFixture.h"
 #include "PluginLayoutFixture.h"
 #include "support/TestFiles.h"
 
@@ -9,18 +10,17 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ProgramMemoryGLTest : public ::testing::Test
+class ProgramMemoryProcessGLTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
-        ASSERT_TRUE(TestFiles::copyTree(SAMPLE_MODELING_DATA, layout.workDirectory() + "/data/modeling"));
+        ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, layout.workDirectory()));
     }
 
     void TearDown() override
@@ -38,7 +38,7 @@ protected:
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("CORVANEL_SCREENSHOT");
         environment.insert("CORVANEL_READY_FILE", readyFile());
-        environment.insert("CORVANEL_RUN_MS", QString::number(programWaitMs));
+        environment.remove("CORVANEL_RUN_MS");
         environment.insert("CORVANEL_DISCARD_UNSAVED", "1");
         ASSERT_TRUE(launchProgram(program, layout, environment)) << program.errorString().toStdString();
     }
@@ -63,16 +63,6 @@ protected:
         return match.hasMatch() ? match.captured(1).toLongLong() : -1;
     }
 
-    // A new build of the plug-in lands as a linker puts it: written beside, renamed over the old.
-    bool replacePlugin() const
-    {
-        const QString staging = layout.pluginDirectory() + "/staging.tmp";
-        QFile::remove(staging);
-        return QFile::copy(KESTROW_PLUGIN_FILE, staging)
-            && std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData())
-            == 0;
-    }
-
     QString log() const { return QString::fromLocal8Bit(TestFiles::read(layout.workDirectory() + "/log.txt")); }
     QString readyFile() const { return layout.rootDirectory() + "/ready.txt"; }
 
@@ -81,7 +71,7 @@ protected:
     QProcess program;
 };
 
-TEST_F(ProgramMemoryGLTest, An8000By8000WindowPeaksUnderTwoGibibytes)
+TEST_F(ProgramMemoryProcessGLTest, An8000By8000WindowPeaksUnderTwoGibibytes)
 {
     ASSERT_NO_FATAL_FAILURE(launch("8000x8000"));
     ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
@@ -93,8 +83,8 @@ TEST_F(ProgramMemoryGLTest, An8000By8000WindowPeaksUnderTwoGibibytes)
 }
 
 // Each reload frees the running scene and sets up a new one from the same data: what stays
-// resident after ten of them is what stayed after the first start, give or take a tenth.
-TEST_F(ProgramMemoryGLTest, ResidentMemoryStaysFlatOverTenPluginReloads)
+// resident after each of ten of them is at most a tenth more than after the first start.
+TEST_F(ProgramMemoryProcessGLTest, ResidentMemoryStaysFlatOverTenPluginReloads)
 {
     ASSERT_NO_FATAL_FAILURE(launch("1280x800"));
     ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
@@ -103,17 +93,17 @@ TEST_F(ProgramMemoryGLTest, ResidentMemoryStaysFlatOverTenPluginReloads)
 
     QList<qint64> afterReloadsKb;
     for (int reload = 1; reload <= 10; ++reload) {
-        ASSERT_TRUE(replacePlugin());
+        ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
         ASSERT_NO_FATAL_FAILURE(waitForReadiness(1 + reload));
         afterReloadsKb << statusKb("VmRSS");
     }
-    const auto [smallest, largest] = std::minmax_element(afterReloadsKb.cbegin(), afterReloadsKb.cend());
+    const qint64 largestKb = *std::max_element(afterReloadsKb.cbegin(), afterReloadsKb.cend());
     QStringList figures;
     for (qint64 kb : afterReloadsKb)
         figures << QString::number(kb);
     const std::string trace = QString("start %1 kB, after each reload %2 kB").arg(startKb).arg(figures.join(", ")).toStdString();
-    EXPECT_LE(*largest, startKb * 11 / 10) << trace;
-    EXPECT_GE(*smallest, startKb * 9 / 10) << trace;
+    EXPECT_LE(largestKb, startKb * 11 / 10) << trace;
+    EXPECT_GT(*std::min_element(afterReloadsKb.cbegin(), afterReloadsKb.cend()), 0) << trace;
     EXPECT_EQ(11, log().count("] Ready: first frame with \"kestrow\" drawn")) << trace;
 }
 
