@@ -181,20 +181,13 @@ void BM_ProxiesGridShaders(benchmark::State& state)
     reportProxies(state, levels, atoms.size());
 }
 
-BENCHMARK(BM_ProxiesPlainShaders)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ProxiesGridShaders)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void atomCounts(benchmark::internal::Benchmark* run)
+{
+    run->Arg(5000)->Arg(20000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_ProxiesPlainShaders)->Apply(atomCounts);
+BENCHMARK(BM_ProxiesGridShaders)->Apply(atomCounts);
 
 // A structure file of carbon, nitrogen, oxygen and sulphur atoms in the fixed PDB columns.
 class StructureFile

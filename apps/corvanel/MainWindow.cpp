@@ -101,20 +101,15 @@ bool MainWindow::mayDiscardUnsavedWork(const QString& step)
 bool MainWindow::mayReplaceScene(SceneInterface* running, const QString& pluginFile)
 {
     auto* work = dynamic_cast<UnsavedWorkInterface*>(running);
-    if (!work || !work->hasUnsavedChanges())
+    if (!work)
         return true;
-    switch (UnsavedChangesPrompt::ask(this, QStringLiteral("Reload Plug-in"))) {
-    case UnsavedChangesPrompt::Answer::Save:
-        return work->saveChanges();
-    case UnsavedChangesPrompt::Answer::Discard:
-        qWarning().noquote() << QStringLiteral("Reload of %1 discards %2 placed instances that were not saved")
-                                    .arg(pluginFile)
-                                    .arg(work->placedInstanceCount());
-        return true;
-    case UnsavedChangesPrompt::Answer::Cancel:
-        break;
-    }
-    return false;
+    return UnsavedChangesPrompt::mayDiscard(
+        this, QStringLiteral("Reload Plug-in"), work->hasUnsavedChanges(), [work] { return work->saveChanges(); },
+        [work, &pluginFile] {
+            qWarning().noquote() << QStringLiteral("Reload of %1 discards %2 placed instances that were not saved")
+                                        .arg(pluginFile)
+                                        .arg(work->placedInstanceCount());
+        });
 }
 
 void MainWindow::setLogFile(QFile* file)

@@ -38,6 +38,18 @@ protected:
         return makeRule(QStringLiteral("A"), QStringLiteral("B"), 3);
     }
 
+    // The lines the manager exports as the RNA file, empty when it wrote none.
+    QStringList exportedRnaLines()
+    {
+        QTemporaryDir directory;
+        const QString rnaFile = directory.filePath("rna.txt");
+        manager->exportRna(rnaFile);
+        QFile exported(rnaFile);
+        if (!directory.isValid() || !exported.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromLatin1(exported.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
     SkeletalModel* scene = nullptr;
 };
 
@@ -73,13 +85,7 @@ TEST_F(RulesEngineConnectionGLTest, BuildsAPolyLineThroughEveryChildInstance)
     // Without obstacles the skeleton's curve is the RNA line that is drawn and exported: one line
     // per point.
     EXPECT_EQ(manager->getRnaPoints().toList(), polyLine->getPoints());
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString rnaFile = directory.filePath("rna.txt");
-    manager->exportRna(rnaFile);
-    QFile exported(rnaFile);
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly | QIODevice::Text));
-    EXPECT_EQ(exported.readAll().count('\n'), polyLine->getPoints().size());
+    EXPECT_EQ(exportedRnaLines().size(), polyLine->getPoints().size());
 }
 
 // The RNA line that is drawn and exported is the curve as the generator made it; only the skeleton
@@ -104,13 +110,7 @@ TEST_F(RulesEngineConnectionGLTest, RnaPointsAreTheGeneratedCurveWhileTheSkeleto
     ASSERT_NE(polyLine->getPoints(), curve.toList()) << "no curve point was pushed out of an obstacle";
     EXPECT_EQ(manager->getRnaPoints(), curve);
 
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString rnaFile = directory.filePath("rna.txt");
-    manager->exportRna(rnaFile);
-    QFile exported(rnaFile);
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromLatin1(exported.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = exportedRnaLines();
     ASSERT_EQ(lines.size(), curve.size());
     for (int i = 0; i < curve.size(); ++i) {
         const QStringList coordinates = lines[i].split(' ');

@@ -27,7 +27,7 @@ UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(QWidget* parent, const QS
 }
 
 bool UnsavedChangesPrompt::mayDiscard(QWidget* parent, const QString& step, bool hasUnsavedWork,
-                                      const std::function<bool()>& save)
+                                      const std::function<bool()>& save, const std::function<void()>& discarded)
 {
     if (!hasUnsavedWork)
         return true;
@@ -35,6 +35,8 @@ bool UnsavedChangesPrompt::mayDiscard(QWidget* parent, const QString& step, bool
     case Answer::Save:
         return save && save();
     case Answer::Discard:
+        if (discarded)
+            discarded();
         return true;
     default:
         return false;

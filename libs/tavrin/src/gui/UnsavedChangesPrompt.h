@@ -26,7 +26,8 @@ public:
     static Answer ask(QWidget* parent, const QString& step);
 
     // Whether the step may go on: at once without unsaved work; otherwise after the user saved
-    // (`save` returns whether the work was written) or chose to discard it.
+    // (`save` returns whether the work was written) or chose to discard it (`discarded` is then
+    // told, when given).
     static bool mayDiscard(QWidget* parent, const QString& step, bool hasUnsavedWork,
-                           const std::function<bool()>& save);
+                           const std::function<bool()>& save, const std::function<void()>& discarded = {});
 };
