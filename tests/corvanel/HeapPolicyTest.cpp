@@ -49,6 +49,11 @@ enum Outcome { mappedAndReturned = 0, fromTheHeap = 1, notReturned = 2, smallBlo
 // mapped apart and goes back to the system at once, while smaller blocks stay in the heap.
 TEST(HeapPolicyTest, LargeBlocksAreMappedApartEvenAfterALargerOneWasFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the one the policy sets";
+#endif
+    if (std::getenv("GLIBC_TUNABLES") || std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        GTEST_SKIP() << "the environment sets the allocator's threshold itself";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitWithWhereALargeBlockGoes(false), ::testing::ExitedWithCode(fromTheHeap), "");
     EXPECT_EXIT(exitWithWhereALargeBlockGoes(true), ::testing::ExitedWithCode(mappedAndReturned), "");

@@ -410,8 +410,10 @@ SkeletalModel* ElementsLibrary::addSkeletonModelToScene(QString filePath, bool a
 {
     if (models.contains(filePath))
         filePath = models.value(filePath);
-    else if (isBareName(filePath) && !QFileInfo::exists(filePath) && !isLibraryModel(filePath))
+    else if (isBareName(filePath) && !QFileInfo::exists(filePath)) {
+        warnNoModelNamed(filePath);
         return nullptr;
+    }
     const QString document = absolutePathOf(filePath);
     if (modelsBeingLoaded.contains(document)) {
         qWarning().noquote() << "Model document " + filePath
@@ -481,19 +483,18 @@ void ElementsLibrary::clearRules()
     rules.clear();
 }
 
-bool ElementsLibrary::isLibraryModel(const QString& name) const
+void ElementsLibrary::warnNoModelNamed(const QString& name) const
 {
-    if (models.contains(name))
-        return true;
     const QString folder = modelsFolder.isEmpty() ? QStringLiteral("(no model folder was read)") : modelsFolder;
     qWarning().noquote() << QStringLiteral("No model named \"%1\" in the model folder %2").arg(name, folder);
-    return false;
 }
 
 void ElementsLibrary::addModel(QString name)
 {
-    if (!isLibraryModel(name))
+    if (!models.contains(name)) {
+        warnNoModelNamed(name);
         return;
+    }
     const QString filePath = models.value(name);
     QList<SkeletalModel*> added;
     if (name.contains(QLatin1String("scene")))

@@ -113,8 +113,8 @@ private:
                        QMap<QString, QString>& found);
     // A library key, or a plain file name without "/", "\\" or ".." (refused with a log line).
     bool isModelNameAllowed(const QString& name) const;
-    // False, with a log line naming the model and the folder, when name is no model of the library.
-    bool isLibraryModel(const QString& name) const;
+    // The log line for a name that is no model of the library, naming the model and the folder.
+    void warnNoModelNamed(const QString& name) const;
 
     QMap<int, ModelingIngredient*> ingredients;
     // The library owns every ingredient record it made, also those a reload or a removal took out

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -217,19 +216,9 @@ void KMeansClustering::upload(const std::vector<QVector4D>& points, const std::v
 
 std::vector<QVector4D> KMeansClustering::readCentroids(int k)
 {
-    QOpenGLFunctions_4_3_Core* gl = core->gl43();
     std::vector<QVector4D> centroids(static_cast<size_t>(k));
-    const GLsizeiptr bytes = GLsizeiptr(centroids.size() * sizeof(QVector4D));
-    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, centroidBuffer);
-    const void* mapped = gl->glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, bytes, GL_MAP_READ_BIT);
-    if (!mapped) {
-        qWarning() << "k-means clustering: the centroid buffer could not be mapped, error" << gl->glGetError();
-        gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-        return {};
-    }
-    std::memcpy(centroids.data(), mapped, size_t(bytes));
-    gl->glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
-    gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    core->transfers().readBuffer(GL_SHADER_STORAGE_BUFFER, centroidBuffer,
+                                 qsizetype(centroids.size() * sizeof(QVector4D)), centroids.data());
     return centroids;
 }
 

@@ -122,7 +122,9 @@ MeshData* MeshLoader::load(QString path, float, float, float, float, float, floa
     triangleBudget = std::min(maxTriangles, triangleAllowance + size_t(file.size()) / bytesPerTriangle);
     int lineNumber = 0;
     const size_t triangles = countTriangles(file, lineNumber);
-    if (refusal.isEmpty() && file.seek(0)) {
+    if (refusal.isEmpty() && !file.seek(0))
+        refusal = QStringLiteral("the file cannot be read again after counting its triangles (%1)").arg(file.errorString());
+    if (refusal.isEmpty()) {
         vertexRecords.reserve(triangles * 3 * MeshData::floatsPerVertex);
         indices.reserve(triangles * 3);
         lineNumber = 0;

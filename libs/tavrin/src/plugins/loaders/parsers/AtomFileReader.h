@@ -19,7 +19,8 @@ extern const QStringList elementSymbols;
 extern const std::vector<float> elementRadii;
 extern const QStringList residueNames;
 
-// Bounds the memory of one structure read from a PDB text file.
+// Bounds the memory of one structure read from a PDB text file, and the size of a binary atom
+// file: atoms past it are left out with a warning.
 constexpr int maxPdbAtoms = 942416;
 
 std::vector<Atom*> loadAtoms(QString name, QString pdbName, QString dir);
