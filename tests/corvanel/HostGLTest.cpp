@@ -396,11 +396,7 @@ TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
         << capture.texts().join("\n").toStdString();
     EXPECT_EQ(1, capture.texts().filter(replacement.reason).size()) << capture.texts().join("\n").toStdString();
     // A filter on warnings shows why the replacement was not taken, not only that it was not.
-    for (const MessageCapture::Message& message : capture.messages()) {
-        if (message.text.contains(replacement.reason)) {
-            EXPECT_EQ(QtWarningMsg, message.type) << message.text.toStdString();
-        }
-    }
+    EXPECT_EQ(1, capture.countContaining(QtWarningMsg, replacement.reason)) << capture.texts().join("\n").toStdString();
     EXPECT_EQ(-1, indexOfPrefix(capture.texts(), "testscene: destroyed"));
     EXPECT_EQ("testscene v1", window->windowTitle());
     EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
@@ -602,14 +598,6 @@ protected:
         commandLine->sendCommand(
             Command(nullptr, "set", "testscene", QMap<QString, QVariant>{{"unsaved", true}, {"placed", 221}}));
     }
-
-    static int warningsContaining(const MessageCapture& capture, const QString& text)
-    {
-        int count = 0;
-        for (const MessageCapture::Message& message : capture.messages())
-            count += message.type == QtWarningMsg && message.text.contains(text) ? 1 : 0;
-        return count;
-    }
 };
 
 const QString discardWarning = QStringLiteral("discards 221 placed instances that were not saved");
@@ -638,7 +626,7 @@ TEST_P(HostUnsavedReloadGLTest, ReloadAsksBeforeUnsavedWorkGoes)
     }
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
-    EXPECT_EQ(row.answer == QMessageBox::Discard ? 1 : 0, warningsContaining(capture, discardWarning))
+    EXPECT_EQ(row.answer == QMessageBox::Discard ? 1 : 0, capture.countContaining(QtWarningMsg, discardWarning))
         << capture.texts().join("\n").toStdString();
     // The saved or discarded scene goes; a kept one stays whole, and the new copy's scene goes unset-up.
     EXPECT_EQ(row.swaps, capture.contains("testscene: destroyed \"v1\" context true"));
@@ -678,8 +666,5 @@ TEST_F(HostGLTest, EnvironmentLetsScriptedRunsReloadOverUnsavedWork)
     qunsetenv(UnsavedChangesPrompt::discardVariable);
     ASSERT_TRUE(swapped) << capture.texts().join("\n").toStdString();
     EXPECT_FALSE(unexpected.answered());
-    bool warned = false;
-    for (const MessageCapture::Message& message : capture.messages())
-        warned = warned || (message.type == QtWarningMsg && message.text.contains(discardWarning));
-    EXPECT_TRUE(warned) << capture.texts().join("\n").toStdString();
+    EXPECT_GT(capture.countContaining(QtWarningMsg, discardWarning), 0) << capture.texts().join("\n").toStdString();
 }

@@ -16,7 +16,6 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "support/PixelReadback.h"
 #include "support/QtPrinters.h"
-#include "support/TestFiles.h"
 #include "core/SceneInterface.h"
 #include "core/UnsavedWorkInterface.h"
 #include "gui/UnsavedChangesPrompt.h"
@@ -101,9 +100,7 @@ protected:
         DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
         ASSERT_NE(nullptr, library);
         QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
-        const QString staging = layout.pluginDirectory() + "/staging.tmp";
-        ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
-        ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+        ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
         ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, 60000)) << "the rebuilt plug-in was not loaded";
         const int frames = window->getCanvas()->getFrameCount();
         ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
@@ -215,16 +212,10 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
     ASSERT_GT(placed, 0);
     ASSERT_TRUE(work->hasUnsavedChanges());
 
-    const auto putRebuiltPluginInPlace = [this] {
-        const QString staging = layout.pluginDirectory() + "/staging.tmp";
-        QFile::remove(staging);
-        return QFile::copy(KESTROW_PLUGIN_FILE, staging)
-            && ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()) == 0;
-    };
     MessageCapture messages;
     {
         DialogAnswer cancel(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-        ASSERT_TRUE(putRebuiltPluginInPlace());
+        ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
         ASSERT_TRUE(waitUntil([&] { return !messages.texts().filter("DynamicLibrary: reload of").isEmpty(); }, programWaitMs))
             << messages.texts().join("\n").toStdString();
         EXPECT_TRUE(cancel.answered());
@@ -238,14 +229,11 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
 
     QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
     DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
-    ASSERT_TRUE(putRebuiltPluginInPlace());
+    ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
     ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, programWaitMs)) << messages.texts().join("\n").toStdString();
     EXPECT_TRUE(discard.answered());
     const QString warning = QString("discards %1 placed instances that were not saved").arg(placedAtDiscard);
-    bool warned = false;
-    for (const MessageCapture::Message& message : messages.messages())
-        warned = warned || (message.type == QtWarningMsg && message.text.contains(warning));
-    EXPECT_TRUE(warned) << messages.texts().join("\n").toStdString();
+    EXPECT_GT(messages.countContaining(QtWarningMsg, warning), 0) << messages.texts().join("\n").toStdString();
     auto* fresh = dynamic_cast<UnsavedWorkInterface*>(library->getInterface());
     ASSERT_NE(nullptr, fresh);
     EXPECT_EQ(0, fresh->placedInstanceCount());
@@ -300,9 +288,7 @@ TEST_F(KestrowHostGLTest, RebuiltPluginSwapsTheSceneWithCompleteFrameBuffers)
         attachments[name] = core->fbo(name)->textures().size();
 
     SceneInterface* first = library->getInterface();
-    const QString staging = layout.pluginDirectory() + "/staging.tmp";
-    ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, staging));
-    ASSERT_EQ(0, ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(layout.pluginFile()).constData()));
+    ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
     ASSERT_TRUE(waitUntil([&] { return library->getInterface() && library->getInterface() != first; }, programWaitMs));
     const int frames = window->getCanvas()->getFrameCount();
     ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, programWaitMs));

@@ -50,6 +50,14 @@ int MessageCapture::count(const QString& text) const
     return texts().count(text);
 }
 
+int MessageCapture::countContaining(QtMsgType type, const QString& part) const
+{
+    int result = 0;
+    for (const Message& message : messages())
+        result += message.type == type && message.text.contains(part) ? 1 : 0;
+    return result;
+}
+
 void MessageCapture::clear()
 {
     QMutexLocker lock(&mutex);

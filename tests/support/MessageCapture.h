@@ -25,6 +25,8 @@ public:
     QStringList texts() const;
     bool contains(const QString& text) const;
     int count(const QString& text) const;
+    // Messages of the type whose text contains the part anywhere.
+    int countContaining(QtMsgType type, const QString& part) const;
     void clear();
 
 private:

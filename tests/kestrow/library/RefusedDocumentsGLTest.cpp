@@ -88,7 +88,8 @@ const BadDocument badDocuments[] = {
       "saved"},
 };
 
-class RefusedDocumentsGLTest : public LibraryGLFixture, public ::testing::WithParamInterface<BadDocument>
+// The library with the structures of Alpha and Beta and a well-formed shell model, loaded.
+class ShellLibraryGLTest : public LibraryGLFixture
 {
 protected:
     void startWithLibrary(const char* libraryDocument)
@@ -101,7 +102,11 @@ protected:
         library->loadLibrary("modeling-elements-library.json");
         library->loadModels("models/");
     }
+};
 
+class RefusedDocumentsGLTest : public ShellLibraryGLTest, public ::testing::WithParamInterface<BadDocument>
+{
+protected:
     void act(const BadDocument& row)
     {
         if (!*row.file)
@@ -134,17 +139,12 @@ TEST_P(RefusedDocumentsGLTest, IsRefusedWithItsFileAndKeyAndAddsNothing)
 INSTANTIATE_TEST_SUITE_P(BadDocuments, RefusedDocumentsGLTest, ::testing::ValuesIn(badDocuments),
                          [](const ::testing::TestParamInfo<BadDocument>& info) { return info.param.name; });
 
-using WellFormedDocumentGLTest = LibraryGLFixture;
+using WellFormedDocumentGLTest = ShellLibraryGLTest;
 
 // The model documents above differ from this one in one value each: it enters the scene.
 TEST_F(WellFormedDocumentGLTest, ShellPlacesInstancesAndMarksTheSceneUnsaved)
 {
-    write(libraryFile, twoEntryLibrary);
-    write("data/modeling/pdb/1abc.pdb", structure(5, 1.0f));
-    write("data/modeling/pdb/2def.pdb", structure(7, 1.0f));
-    write("data/modeling/models/shell.json", shellModel("30", "20", "0.006", "0.05"));
-    library->loadLibrary("modeling-elements-library.json");
-    library->loadModels("models/");
+    startWithLibrary(twoEntryLibrary);
     library->processCommand(Command(nullptr, "action", "library", "addModel", "shell"));
 
     EXPECT_EQ(1, rules->getModels().size());

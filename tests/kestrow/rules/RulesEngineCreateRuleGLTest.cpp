@@ -4,8 +4,6 @@
 
 #include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
-#include "modeling/skeletons/RectangleSkeleton.h"
-#include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
@@ -177,20 +175,8 @@ TEST_P(RulesEngineDefaultRuleGLTest, CreateRuleThenApplyPlacesNextToTheSkeleton)
 
 INSTANTIATE_TEST_SUITE_P(
     Skeletons, RulesEngineDefaultRuleGLTest,
-    ::testing::Values(DefaultRuleCase{"Box",
-                                      [] {
-                                          auto* box = new BoxSkeleton();
-                                          box->setParams(QVector4D(0.06f, 0.06f, 0.06f, 0));
-                                          return box;
-                                      },
-                                      0.03f},
-                      DefaultRuleCase{"Rectangle",
-                                      [] {
-                                          auto* rectangle = new RectangleSkeleton();
-                                          rectangle->setParams(QVector4D(0.06f, 0.06f, 0, 0));
-                                          return rectangle;
-                                      },
-                                      0.0f}),
+    ::testing::Values(DefaultRuleCase{"Box", [] { return makeBox(0.06f); }, 0.03f},
+                      DefaultRuleCase{"Rectangle", [] { return makeRectangle(0.06f); }, 0.0f}),
     [](const ::testing::TestParamInfo<DefaultRuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RulesEngineCreateRuleGLTest, RepeatedCreationAddsARelationToTheSameRule)

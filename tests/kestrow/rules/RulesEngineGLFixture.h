@@ -11,7 +11,9 @@
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/skeletons/RectangleSkeleton.h"
 #include "modeling/skeletons/Skeleton.h"
+#include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "support/CoreGLTest.h"
@@ -23,6 +25,22 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+// A cube skeleton with the given edge.
+inline Skeleton* makeBox(float edge)
+{
+    auto* box = new BoxSkeleton();
+    box->setParams(QVector4D(edge, edge, edge, 0));
+    return box;
+}
+
+// An unsheared square rectangle skeleton with the given edge.
+inline Skeleton* makeRectangle(float edge)
+{
+    auto* rectangle = new RectangleSkeleton();
+    rectangle->setParams(QVector4D(edge, edge, 0, 0));
+    return rectangle;
+}
 
 class RulesEngineGLTest : public CoreGLTest
 {

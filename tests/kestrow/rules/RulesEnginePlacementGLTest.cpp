@@ -6,8 +6,6 @@
 #include "modeling/skeletons/LineSkeleton.h"
 #include "modeling/skeletons/PointSkeleton.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
-#include "modeling/skeletons/RectangleSkeleton.h"
-#include "modeling/skeletons/spatial/BoxSkeleton.h"
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -38,11 +36,10 @@ bool insideBox(QVector3D p, QVector3D centre, float halfEdge)
         && std::abs(local.z()) <= halfEdge + tolerance;
 }
 
-Skeleton* makeBox()
+// The box whose half edge the checks above are given.
+Skeleton* makeCheckedBox()
 {
-    auto* box = new BoxSkeleton();
-    box->setParams(QVector4D(2 * boxHalfEdge, 2 * boxHalfEdge, 2 * boxHalfEdge, 0));
-    return box;
+    return makeBox(2 * boxHalfEdge);
 }
 
 Skeleton* makeIcosahedron()
@@ -155,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         DistanceCase{"PointOppositeSide", makePoint, 1, againstNormal, 1.0},
         DistanceCase{"LineNormalSide", makeLine, 0, alongNormal, 1.0},
         DistanceCase{"LineOppositeSide", makeLine, 1, againstNormal, 1.0},
-        DistanceCase{"BoxOutside", makeBox, 0,
+        DistanceCase{"BoxOutside", makeCheckedBox, 0,
                      [](Skeleton* s, QVector3D p) { return distanceToBox(p, s->getPosition(), boxHalfEdge) > 0.0f; },
                      0.75},
-        DistanceCase{"BoxInside", makeBox, 1,
+        DistanceCase{"BoxInside", makeCheckedBox, 1,
                      [](Skeleton* s, QVector3D p) { return insideBox(p, s->getPosition(), boxHalfEdge); }, 0.75},
         DistanceCase{"IcosahedronOutside", makeIcosahedron, 0, outsideConvex, 1.0},
         DistanceCase{"IcosahedronInside", makeIcosahedron, 1,
@@ -218,17 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
     Skeletons, RulesEngineRelativeDistanceGLTest,
     ::testing::Values(
         // From the box's centre moved by t to the nearest face (-X, +Y, +X), then out of the box.
-        RelativeDistanceCase{"Box", makeBox,
+        RelativeDistanceCase{"Box", makeCheckedBox,
                              [](QVector3D c, QVector3D t) {
                                  return c + t.normalized() * (boxHalfEdge + childDistance);
                              }},
         // Below the face (against its +Y normal), under the moved centre projected onto the face.
-        RelativeDistanceCase{"Rectangle",
-                             [] {
-                                 auto* rectangle = new RectangleSkeleton();
-                                 rectangle->setParams(QVector4D(0.1f, 0.1f, 0, 0));
-                                 return rectangle;
-                             },
+        RelativeDistanceCase{"Rectangle", [] { return makeRectangle(0.1f); },
                              [](QVector3D c, QVector3D t) {
                                  return c + QVector3D(t.x(), 0, t.z()) - QVector3D(0, childDistance, 0);
                              }}),
@@ -417,7 +409,7 @@ TEST_P(RulesEngineFillGLTest, FillsTheVolumeUntilJammed)
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, RulesEngineFillGLTest,
-    ::testing::Values(FillCase{"Box", makeBox,
+    ::testing::Values(FillCase{"Box", makeCheckedBox,
                                [](Skeleton* s, QVector3D p) { return insideBox(p, s->getPosition(), boxHalfEdge); }},
                       FillCase{"Icosahedron", makeIcosahedron,
                                [](Skeleton* s, QVector3D p) {

@@ -3,7 +3,6 @@
 // The scene holds the sample shell model (placed by its rules) and was just saved.
 
 #include "core/MenuAction.h"
-#include "core/Tavrin.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
@@ -15,9 +14,7 @@
 #include "KestrowSceneGLFixture.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <functional>
-#include <memory>
 #include <ostream>
 
 namespace {
