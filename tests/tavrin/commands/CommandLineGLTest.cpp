@@ -3,6 +3,8 @@
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
+#include "plugins/views/MoleculeRenderer.h"
+#include "plugins/views/MoleculeRendererWidget.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -23,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -347,6 +350,91 @@ TEST_F(CommandLineGLTest, TypedCommandIsDispatchedWithoutEcho)
     EXPECT_EQ(console.get(), form->received.front().sender);
     EXPECT_EQ(std::vector<QString>({"[kestrow: x [bool]]"}), consoleMessages());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Typed lines that name nothing
+
+struct TypedLineCase
+{
+    const char* name;
+    QString typed;
+    // The one warning the line gives, or empty when it must give none.
+    QString warning;
+};
+
+void PrintTo(const TypedLineCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The molecule renderer and its form answer to one name, as in the running program; "kestrow"
+// is a receiver without a vocabulary, which takes any key.
+class TypedLineWarningGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<TypedLineCase>
+{
+protected:
+    void SetUp() override
+    {
+        CommandLineGLTest::SetUp();
+        renderer = std::make_unique<MoleculeRenderer>(core.get());
+        commandLine->registerICommand(renderer.get());
+        commandLine->registerICommand(&form);
+        addReceiver("kestrow");
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        CommandLineGLTest::TearDown();
+    }
+
+    MoleculeRendererWidget form;
+    std::unique_ptr<MoleculeRenderer> renderer;
+};
+
+TEST_P(TypedLineWarningGLTest, WarnsOnceAboutWhatWasNotFound)
+{
+    const TypedLineCase& row = GetParam();
+    MessageCapture messages;
+    console->findChild<QTextEdit*>("textEdit")->insertPlainText(row.typed + "\n");
+
+    QStringList warnings;
+    for (const MessageCapture::Message& message : messages.messages())
+        if (message.type == QtWarningMsg)
+            warnings << message.text;
+    if (row.warning.isEmpty())
+        EXPECT_EQ(QStringList(), warnings);
+    else
+        EXPECT_EQ(QStringList({row.warning}), warnings);
+    ASSERT_FALSE(consoleMessages().empty()) << "the line still gets its answer";
+}
+
+const QString commandsHint = " the commands are \"list\", \"get\", \"set\", \"action\", \"render\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TypedLineWarningGLTest,
+    ::testing::Values(
+        TypedLineCase{"Help", "help", "Unknown command \"help\";" + commandsHint},
+        TypedLineCase{"UnknownVerbWithArgument", "foo bar=1", "Unknown command \"foo\";" + commandsHint},
+        TypedLineCase{"UnknownReceiver", "set foo bar=1",
+                      "No receiver \"foo\" for \"set\"; the receivers are \"kestrow\", \"moleculerenderer\""},
+        TypedLineCase{"MisspeltKey", "set moleculerenderer enableSSOA=true",
+                      "Receiver \"moleculerenderer\" has no key \"enableSSOA\" for \"set\""},
+        TypedLineCase{"TwoMisspeltKeysOneWarning", "set moleculerenderer stlye=Ghosting cutPlan=1",
+                      "Receiver \"moleculerenderer\" has no keys \"cutPlan\", \"stlye\" for \"set\""},
+        TypedLineCase{"KeyNobodyReadsBack", "get moleculerenderer enableContours",
+                      "Receiver \"moleculerenderer\" has no key \"enableContours\" for \"get\""},
+        TypedLineCase{"EmptyLine", "", ""},
+        TypedLineCase{"BareList", "list", ""},
+        TypedLineCase{"ListOfOneReceiver", "list moleculerenderer", ""},
+        TypedLineCase{"KeyOfTheRenderer", "set moleculerenderer enableSSAO=true", ""},
+        TypedLineCase{"KeyOnlyTheRendererTakes", "set moleculerenderer enableContours=true", ""},
+        TypedLineCase{"KeyOnlyTheFormShows", "set moleculerenderer showOcclusionBuffer=true", ""},
+        TypedLineCase{"ReadingAControl", "get moleculerenderer cutPlane", ""},
+        TypedLineCase{"EchoOfAClickTypedBack",
+                      CommandLine::echoText(Command(nullptr, "set", "moleculerenderer", "cutPlane", 0.5)), ""},
+        TypedLineCase{"ReceiverTakingAnyKey", "action kestrow anything=1", ""},
+        TypedLineCase{"AllReceivers", "set   enableSSAO=true", ""}),
+    [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineGLTest, BeforeInitCommandsAreDispatchedWithoutConsole)
 {

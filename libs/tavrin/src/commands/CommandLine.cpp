@@ -5,6 +5,7 @@
 #include "commands/CommandLine.h"
 
 #include "commands/CommandLineWidget.h"
+#include "commands/TypedCommandCheck.h"
 #include "core/Util.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,17 @@ void CommandLine::init()
     widget = new CommandLineWidget(nullptr);
     connect(
         widget, &CommandLineWidget::sendCommand, this,
-        [this](const Command& command) { return sendCommand(command); }, Qt::DirectConnection);
+        [this](const Command& command) { return dispatchTyped(command); }, Qt::DirectConnection);
+}
+
+// Nobody answers a line that names nothing, exactly as for one that worked: the user is told
+// what was not found before the (empty) answer comes back.
+QVariant CommandLine::dispatchTyped(const Command& command)
+{
+    const QString unknown = TypedCommandCheck::findUnknown(command, receivers);
+    if (!unknown.isEmpty())
+        qWarning().noquote() << unknown;
+    return sendCommand(command);
 }
 
 CommandLineWidget* CommandLine::getWidget() const

@@ -46,6 +46,7 @@ public slots:
     QVariant processCommand(const Command& command) override;
 
 private:
+    QVariant dispatchTyped(const Command& command);
     QVariant askReceiver(ICommand* receiver, const Command& command);
     bool isRegistered(const QString& name, ICommand* receiver) const;
     void dropReceiver(ICommand* receiver);

@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 
 GuiHelper::GuiHelper()
     : QObject(nullptr)
@@ -218,6 +219,16 @@ QList<QString> GuiHelper::listCommands(ICommand* target, QWidget* root)
         }
     }
     return lines;
+}
+
+bool GuiHelper::namesControl(QWidget* root, const QString& verb, const QString& key)
+{
+    if (verb != QLatin1String("action"))
+        return root->findChild<QWidget*>(key) || root->findChild<QWidget*>(key + "Group");
+    const QList<QPushButton*> buttons = root->findChildren<QPushButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [&key](const QPushButton* button) {
+        return QString(button->objectName()).remove("action", Qt::CaseInsensitive) == key;
+    });
 }
 
 bool GuiHelper::answerFormCommand(ICommand* target, QWidget* root, const Command& command, QVariant& answer)

@@ -28,6 +28,9 @@ public:
     void syncGui(QWidget* root, QMap<QString, QVariant> values);
     QVariant getValueFromGui(QWidget* root, QMap<QString, QVariant> keys);
     QList<QString> listCommands(ICommand* target, QWidget* root);
+    // Whether the key names a control of the form under the verb, as bindGui sends it: a push
+    // button for "action", any control (or radio group) for the other verbs.
+    static bool namesControl(QWidget* root, const QString& verb, const QString& key);
     // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
     // command for another receiver is answered with an empty QVariant. False when the command is
     // for target but none of these three, so that target handles it itself.

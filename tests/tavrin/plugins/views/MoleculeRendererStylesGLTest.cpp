@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -155,6 +156,66 @@ TEST_F(AmbientOcclusionSwitchGLTest, OffShadesWithoutOcclusion)
     EXPECT_LE(shadedOn.x(), shadedOff.x() + 1.5f / 255.0f);
     EXPECT_LE(shadedOn.y(), shadedOff.y() + 1.5f / 255.0f);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The occlusion-flag view that the form's "Cut Plane" number switches on
+// ---------------------------------------------------------------------------------------------
+
+// The view shows the flag of instance i as the 2 x 2 cell i from the bottom left: green for an
+// instance the occlusion pass saw, red for one it did not (every flag is 0 until the pass runs).
+struct FlagViewCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, QVariant>> settings;
+    // Colour of the two instances' cells, or no value when the picture must show there.
+    std::optional<QVector4D> cells;
+};
+
+void PrintTo(const FlagViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OcclusionFlagViewGLTest : public SampleSceneFixture, public ::testing::WithParamInterface<FlagViewCase>
+{
+};
+
+TEST_P(OcclusionFlagViewGLTest, FinishedPictureShowsTheFlagsOnlyWhenSwitchedOn)
+{
+    const FlagViewCase& c = GetParam();
+    for (const auto& [key, value] : c.settings)
+        set(key, value);
+    for (int frame = 0; frame < 2; ++frame)
+        renderFrame();
+
+    for (QPoint cell : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0), QPoint(3, 1)}) {
+        const QVector4D shown = pixel("molecules", 0, cell);
+        if (c.cells)
+            EXPECT_TRUE(nearByte(shown, *c.cells)) << "cell pixel " << cell.x() << "," << cell.y() << ": " << str(shown);
+        else
+            EXPECT_TRUE(nearByte(shown, background)) << "cell pixel " << cell.x() << "," << cell.y() << ": " << str(shown);
+    }
+    const QVector4D pastTheFlags = pixel("molecules", 0, QPoint(4, 0));
+    EXPECT_TRUE(nearByte(pastTheFlags, background)) << "no third instance: " << str(pastTheFlags);
+    EXPECT_FALSE(nearByte(pixel("molecules", 0, leftPixel()), background)) << "the proteins are still drawn";
+}
+
+const QVector4D seen(0, 1, 0, 1);
+const QVector4D unseen(1, 0, 0, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OcclusionFlagViewGLTest,
+    ::testing::Values(
+        FlagViewCase{"FormValueHalf", {{"cutPlane", 0.5}, {"computeOcclusionColling", true}}, seen},
+        FlagViewCase{"FormValueEightBeforeAnyOcclusionPass", {{"cutPlane", 8.0}}, unseen},
+        FlagViewCase{"TypedOnTheConsole", {{"cutPlane", "0.5"}, {"computeOcclusionColling", "true"}}, seen},
+        FlagViewCase{"DefaultFrame", {{"cutPlane", 8.0}, {"enableTransparency", false}, {"computeOcclusionColling", true}},
+                     seen},
+        FlagViewCase{"WithoutAmbientOcclusion", {{"cutPlane", 1.0}, {"enableSSAO", false}}, unseen},
+        FlagViewCase{"KeyNotSet", {{"computeOcclusionColling", true}}, std::nullopt},
+        FlagViewCase{"FormValueZero", {{"cutPlane", 0.0}, {"computeOcclusionColling", true}}, std::nullopt},
+        FlagViewCase{"ShowOcclusionBufferBoxActsOnNothing", {{"showOcclusionBuffer", true}}, std::nullopt}),
+    [](const ::testing::TestParamInfo<FlagViewCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Styles for unselected molecules

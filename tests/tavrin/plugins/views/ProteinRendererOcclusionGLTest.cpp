@@ -174,6 +174,7 @@ TEST_F(ProteinRendererOcclusionGLTest, OcclusionBufferViewShowsFlagsAsCells)
     renderer->renderProteinsOcclCull_Invisible("molecules");
     renderer->setShowOcclusionBuffer(true);
     drawFrame();
+    renderer->renderOcclusionBufferOverlay("molecules");
     EXPECT_NO_GL_ERROR("drawing with the flag view");
     EXPECT_TRUE(PixelReadback::near(PixelReadback::pixelAt(target(), 0, 1, 1), QVector4D(0, 1, 0, 1)));
     EXPECT_TRUE(PixelReadback::near(PixelReadback::pixelAt(target(), 0, 3, 0), QVector4D(1, 0, 0, 1)));

@@ -52,6 +52,11 @@ QString VolumeLoaderWidget::getName()
     return "volumeloader";
 }
 
+bool VolumeLoaderWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key);
+}
+
 QVariant VolumeLoaderWidget::processCommand(const Command& command)
 {
     QVariant answer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QWidget>
 #include <memory>
@@ -14,7 +15,7 @@ class VolumeLoaderWidget;
 
 // The parameters of a raw voxel volume (grid size, voxel ratio, sample layout, added value) as a
 // form bound to the command receiver "volumeloader"; it can be filled from a JSON settings object.
-class VolumeLoaderWidget : public QWidget, public ICommand
+class VolumeLoaderWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
     int getSizeX() const;
     int getSizeY() const;

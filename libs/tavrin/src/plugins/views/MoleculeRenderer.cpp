@@ -410,6 +410,7 @@ void MoleculeRenderer::renderTransparencyFrame()
         clearTransparentLayer();
     drawMolecules(translucent);
     postProcess(fboKey, translucent);
+    overlayOcclusionFlags();
 }
 
 void MoleculeRenderer::renderDefaultFrame()
@@ -423,6 +424,7 @@ void MoleculeRenderer::renderDefaultFrame()
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
     postProcess(fboKey, false);
+    overlayOcclusionFlags();
 }
 
 // While something is selected and a style is chosen for the rest, the unselected proteins go
@@ -518,6 +520,14 @@ void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
     if (effects)
         effects->copyTransparency(attachmentOf(core->fbo(alphaKey), 6), colourOf("withSecondaryParts-alpha"),
                                   alphaKey);
+}
+
+// The flag view belongs over the finished picture: the final frame rewrites attachment 0 of the
+// molecule frame buffer from the shaded chain, so a view drawn with the proteins would be lost.
+void MoleculeRenderer::overlayOcclusionFlags()
+{
+    if (!proteinRenderer->dataEmpty())
+        proteinRenderer->renderOcclusionBufferOverlay(fboKey);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1019,6 +1029,12 @@ QString MoleculeRenderer::getName()
     return QStringLiteral("moleculerenderer");
 }
 
+// Only "set" takes keys here; "render" and the rest take none.
+bool MoleculeRenderer::acceptsKey(const QString& verb, const QString& key)
+{
+    return verb == QLatin1String("set") && settings().contains(key);
+}
+
 QVariant MoleculeRenderer::processCommand(const Command& command)
 {
     if (command.command == "list")
@@ -1029,7 +1045,8 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
         return QVariant();
     if (command.command == "set") {
         for (auto entry = command.args.constBegin(); entry != command.args.constEnd(); ++entry)
-            applySetting(entry.key(), entry.value());
+            if (const Setting apply = settings().value(entry.key(), nullptr))
+                apply(*this, entry.value());
         return QVariant();
     }
     if (command.command == "render")
@@ -1037,39 +1054,35 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     return QVariant();
 }
 
-void MoleculeRenderer::applySetting(const QString& key, const QVariant& value)
+// The keys of "set" and what each changes; any other key is ignored.
+const QHash<QString, MoleculeRenderer::Setting>& MoleculeRenderer::settings()
 {
-    if (key == "useCustomColors")
-        setUseCustomColors(value.toBool());
-    else if (key == "style")
-        applyStyle(value);
-    else if (key == "newDrawcall")
-        newDrawcall = value.toBool();
-    else if (key == "computeOcclusionColling")
-        computeOcclusionCulling = value.toBool();
-    else if (key == "useOcclusionCulling") {
-        useOcclusionCulling = value.toBool();
-        proteinRenderer->occlusionCulling = useOcclusionCulling;
-    } else if (key == "copyAllMoleculesToFbo")
-        copyAllMoleculesToFbo = value.toBool();
-    else if (key == "visibilityFlagToCull")
-        proteinRenderer->setVisibilityFlagToCull(value.toFloat());
-    else if (key == "ghosting")
-        proteinRenderer->setGhosting(value.toBool());
-    else if (key == "showDepth")
-        proteinRenderer->setShowDepth(value.toBool());
-    // The form's "Cut Plane" number switches the occlusion-buffer view: 0 hides it, 1 to 16 show it.
-    // Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes.
-    else if (key == "cutPlane")
-        proteinRenderer->setShowOcclusionBuffer(value.toBool());
-    else if (key == "enableSSAO")
-        enableSSAO = value.toBool();
-    else if (key == "enableContours")
-        enableContours = value.toBool();
-    else if (key == "enableSecondaryParts")
-        enableSecondaryParts = value.toBool();
-    else if (key == "enableTransparency")
-        enableTransparency = value.toBool();
+    static const QHash<QString, Setting> table = {
+        {"useCustomColors", [](MoleculeRenderer& r, const QVariant& v) { r.setUseCustomColors(v.toBool()); }},
+        {"style", [](MoleculeRenderer& r, const QVariant& v) { r.applyStyle(v); }},
+        {"newDrawcall", [](MoleculeRenderer& r, const QVariant& v) { r.newDrawcall = v.toBool(); }},
+        {"computeOcclusionColling",
+         [](MoleculeRenderer& r, const QVariant& v) { r.computeOcclusionCulling = v.toBool(); }},
+        {"useOcclusionCulling",
+         [](MoleculeRenderer& r, const QVariant& v) {
+             r.useOcclusionCulling = v.toBool();
+             r.proteinRenderer->occlusionCulling = r.useOcclusionCulling;
+         }},
+        {"copyAllMoleculesToFbo", [](MoleculeRenderer& r, const QVariant& v) { r.copyAllMoleculesToFbo = v.toBool(); }},
+        {"visibilityFlagToCull",
+         [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setVisibilityFlagToCull(v.toFloat()); }},
+        {"ghosting", [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setGhosting(v.toBool()); }},
+        {"showDepth", [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setShowDepth(v.toBool()); }},
+        // The form's "Cut Plane" number switches the occlusion-buffer view: 0 hides it, 1 to 16 show
+        // it. Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes.
+        {"cutPlane",
+         [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setShowOcclusionBuffer(v.toBool()); }},
+        {"enableSSAO", [](MoleculeRenderer& r, const QVariant& v) { r.enableSSAO = v.toBool(); }},
+        {"enableContours", [](MoleculeRenderer& r, const QVariant& v) { r.enableContours = v.toBool(); }},
+        {"enableSecondaryParts", [](MoleculeRenderer& r, const QVariant& v) { r.enableSecondaryParts = v.toBool(); }},
+        {"enableTransparency", [](MoleculeRenderer& r, const QVariant& v) { r.enableTransparency = v.toBool(); }},
+    };
+    return table;
 }
 
 void MoleculeRenderer::applyStyle(const QVariant& value)

@@ -10,11 +10,13 @@
 //   - settings and forwarders to the three renderers
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 #include "core/GLName.h"
 #include "plugins/views/CutPlane.h"
 #include "plugins/views/UnselectedInstancesRenderingStyle.h"
 #include "core/MViewPlugin.h"
 
+#include <QHash>
 #include <QImage>
 #include <qopengl.h>
 #include <QMatrix4x4>
@@ -36,7 +38,7 @@ class SceneGraph;
 class ScreenSpaceEffects;
 struct MoleculeInstance;
 
-class MoleculeRenderer : public MViewPlugin, public ICommand
+class MoleculeRenderer : public MViewPlugin, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -74,6 +76,7 @@ public:
     // Commands and status display
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     void createImGui();
     void createWidget();
     MoleculeRendererWidget* getWidget() const;
@@ -243,7 +246,9 @@ private:
                bool somethingSelected, QVector4D clearColour, const QString& target);
     void shadeSecondaryParts(QOpenGLFramebufferObject* secondary);
     void postProcess(const QString& key, bool withTransparentTwin);
-    void applySetting(const QString& key, const QVariant& value);
+    void overlayOcclusionFlags();
+    using Setting = void (*)(MoleculeRenderer&, const QVariant&);
+    static const QHash<QString, Setting>& settings();
     void applyStyle(const QVariant& value);
     QVariant renderImage();
     QOpenGLFramebufferObject* requireFbo(const QString& name, const char* pass);

@@ -31,6 +31,11 @@ QString MoleculeRendererWidget::getName()
     return QStringLiteral("moleculerenderer");
 }
 
+bool MoleculeRendererWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key);
+}
+
 QVariant MoleculeRendererWidget::processCommand(const Command& command)
 {
     QVariant answer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QMap>
 #include <QVariant>
@@ -15,7 +16,7 @@ class MoleculeRendererWidget;
 // Settings form of the molecule renderer. It answers to the renderer's receiver name, so every
 // "set" addressed to the renderer also reaches the form, which shows the values without sending
 // them again; the renderer pushes its status values in through updateStatuses.
-class MoleculeRendererWidget : public QWidget, public ICommand
+class MoleculeRendererWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     void updateStatuses(QMap<QString, QVariant> statuses);
 
 signals:

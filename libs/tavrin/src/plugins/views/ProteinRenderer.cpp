@@ -1339,10 +1339,6 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
         f->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     }
     core->releaseShader();
-    if (showOcclusionBuffer) {
-        f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        visualizeOcclusionBuffer();
-    }
     target->release();
     if (showDepth)
         core->blit(depthCopyTexture, target, 0);
@@ -1457,6 +1453,21 @@ void ProteinRenderer::clearOcclusionBuffer()
 {
     core->transfers().clearBufferToZero(occlusionBuffer, GL_SHADER_STORAGE_BUFFER,
                             qsizetype(proteinInstanceOcclusionFlags.size() * sizeof(int)), GL_STATIC_READ);
+}
+
+void ProteinRenderer::renderOcclusionBufferOverlay(QString fboName)
+{
+    if (!showOcclusionBuffer)
+        return;
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    QOpenGLFunctions_4_3_Core* f = gl43();
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    visualizeOcclusionBuffer();
+    target->release();
 }
 
 void ProteinRenderer::visualizeOcclusionBuffer()

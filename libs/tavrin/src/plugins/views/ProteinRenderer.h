@@ -195,6 +195,10 @@ public:
     void renderSceneBoundingObjects();
     void clearOcclusionBuffer();
     void visualizeOcclusionBuffer();
+    // The flag view over colour attachment 0 of the named frame buffer when it is switched on.
+    // The molecule frame runs it after its last pass into that attachment; drawn any earlier, the
+    // post-processing chain would paint over it.
+    void renderOcclusionBufferOverlay(QString fboName);
     int fetchInstanceId(QPoint p);
     int getHoveredInstanceId();
     std::vector<int> fetchHoveredInstanceIds(QPoint a, QPoint b);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a receiver takes, so that the console can tell a mistyped line from one that worked.
+// Optional beside ICommand, whose layout plug-ins rely on: a receiver without it is taken to
+// accept every key. Implemented by the models and forms whose keys are a fixed set.
+class ICommandVocabulary
+{
+public:
+    virtual ~ICommandVocabulary() = default;
+    // Verbs the receiver acts on besides "list", "get", "set", "action" and "render".
+    virtual QStringList extraVerbs() { return {}; }
+    // Whether the receiver does something with the key under the verb.
+    virtual bool acceptsKey(const QString& verb, const QString& key) = 0;
+};
