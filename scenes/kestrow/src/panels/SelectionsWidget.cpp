@@ -129,6 +129,11 @@ QString SelectionsWidget::getName()
     return receiverName;
 }
 
+bool SelectionsWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key);
+}
+
 // The panel only mirrors: "set" writes into the form without sending, the selection manager acts.
 QVariant SelectionsWidget::processCommand(const Command& command)
 {

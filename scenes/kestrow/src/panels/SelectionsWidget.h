@@ -13,6 +13,7 @@
 //   - the element tree
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QItemSelection>
 #include <QModelIndex>
@@ -30,7 +31,7 @@ namespace Ui {
 class SelectionsWidget;
 }
 
-class SelectionsWidget : public QWidget, public ICommand
+class SelectionsWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ public:
     void setScale(QVector3D scale);
 
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     QVariant processCommand(const Command& command) override;
 
     // "x=%1;y=%2;z=%3", six significant digits each.

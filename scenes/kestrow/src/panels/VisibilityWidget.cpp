@@ -7,10 +7,12 @@
 #include "ui_VisibilityWidget.h"
 
 #include <QDebug>
+#include <array>
 
 namespace {
 const QString receiverName = QStringLiteral("selections");
 constexpr int keepSide = -1;
+const QStringList sideKeys = {"xPosVisible", "xNegVisible", "yPosVisible", "yNegVisible", "zPosVisible", "zNegVisible"};
 }
 
 VisibilityWidget::VisibilityWidget(QWidget* parent)
@@ -90,6 +92,16 @@ void VisibilityWidget::updateVisibility(int typeId, int xPos, int xNeg, int yPos
     handOverMasks(masks);
 }
 
+QStringList VisibilityWidget::extraVerbs()
+{
+    return {QStringLiteral("useCustomColors")};
+}
+
+bool VisibilityWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && sideKeys.contains(key));
+}
+
 QVariant VisibilityWidget::processCommand(const Command& command)
 {
     if (command.command == QLatin1String("useCustomColors")) {
@@ -131,21 +143,16 @@ void VisibilityWidget::sendUseCustomColors(bool on)
                              QStringLiteral("useCustomColors"), on));
 }
 
+// One key per side, in the order updateVisibility takes the sides.
 void VisibilityWidget::applySetKey(const QString& key, bool value)
 {
-    const int side = value ? 1 : 0;
-    if (key == QLatin1String("xPosVisible"))
-        updateVisibility(-1, side, keepSide, keepSide, keepSide, keepSide, keepSide);
-    else if (key == QLatin1String("xNegVisible"))
-        updateVisibility(-1, keepSide, side, keepSide, keepSide, keepSide, keepSide);
-    else if (key == QLatin1String("yPosVisible"))
-        updateVisibility(-1, keepSide, keepSide, side, keepSide, keepSide, keepSide);
-    else if (key == QLatin1String("yNegVisible"))
-        updateVisibility(-1, keepSide, keepSide, keepSide, side, keepSide, keepSide);
-    else if (key == QLatin1String("zPosVisible"))
-        updateVisibility(-1, keepSide, keepSide, keepSide, keepSide, side, keepSide);
-    else if (key == QLatin1String("zNegVisible"))
-        updateVisibility(-1, keepSide, keepSide, keepSide, keepSide, keepSide, side);
+    const int changed = sideKeys.indexOf(key);
+    if (changed < 0)
+        return;
+    std::array<int, 6> sides;
+    sides.fill(keepSide);
+    sides[size_t(changed)] = value ? 1 : 0;
+    updateVisibility(-1, sides[0], sides[1], sides[2], sides[3], sides[4], sides[5]);
 }
 
 QList<int> VisibilityWidget::rowKeys(int typeId) const

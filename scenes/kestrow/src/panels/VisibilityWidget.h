@@ -6,6 +6,7 @@
 // back here; the rows talk to the selection manager directly.
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QList>
 #include <QMap>
@@ -22,7 +23,7 @@ namespace Ui {
 class VisibilityWidget;
 }
 
-class VisibilityWidget : public QWidget, public ICommand
+class VisibilityWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
 
     void setSelectionsManager(SelectionsManager* manager);
     QString getName() override;
+    QStringList extraVerbs() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     void setProteinTypes(QList<SceneRuleElement*> types);
     void setCustomColors(QMap<int, QVector4D> colors);
     // typeId -1 means every row, in ascending key order.

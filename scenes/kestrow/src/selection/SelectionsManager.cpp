@@ -163,76 +163,75 @@ QVariant SelectionsManager::processCommand(const Command& command)
     if (!isSet && command.command != QLatin1String("action"))
         return QVariant();
     // The argument map is ordered by key, so "position" is applied before "rotation".
-    for (auto it = command.args.cbegin(); it != command.args.cend(); ++it) {
-        if (isSet)
-            applySetKey(it.key(), it.value());
-        else
-            applyActionKey(it.key(), it.value());
-    }
+    const QHash<QString, KeyHandler>& handlers = isSet ? setKeys() : actionKeys();
+    for (auto it = command.args.cbegin(); it != command.args.cend(); ++it)
+        if (const KeyHandler handle = handlers.value(it.key(), nullptr))
+            handle(*this, it.value());
     return QVariant();
 }
 
-void SelectionsManager::applySetKey(const QString& key, const QVariant& value)
+// The keys of "set" and what each changes; any other key is ignored.
+const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::setKeys()
 {
-    if (key == QLatin1String("enable"))
-        setEnabled(value.toBool());
-    else if (key == QLatin1String("position"))
-        setPosition(fromDisplayUnits(parseCoordinates(value.toString())));
-    else if (key == QLatin1String("rotation"))
-        setRotation(parseCoordinates(value.toString()));
-    else if (key == QLatin1String("coordinates"))
-        gizmoMode = value.toString() == QLatin1String("local") ? 0 : 1;
-    else if (key == QLatin1String("transform")) {
-        const QString text = value.toString();
-        gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
-    } else if (key == QLatin1String("transparency"))
-        setTransparency(value.toFloat() / 100.0f);
+    using M = SelectionsManager;
+    static const QHash<QString, KeyHandler> table = {
+        {"enable", [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }},
+        {"position", [](M& m, const QVariant& v) { m.setPosition(fromDisplayUnits(parseCoordinates(v.toString()))); }},
+        {"rotation", [](M& m, const QVariant& v) { m.setRotation(parseCoordinates(v.toString())); }},
+        {"coordinates", [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }},
+        {"transform",
+         [](M& m, const QVariant& v) {
+             const QString text = v.toString();
+             m.gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
+         }},
+        {"transparency", [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }},
+    };
+    return table;
 }
 
-void SelectionsManager::applyActionKey(const QString& key, const QVariant& value)
+// The keys of "action" and the operation each runs; any other key is ignored.
+const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::actionKeys()
 {
-    static const QMap<QString, int> alignAxes{{QStringLiteral("alignX"), 0}, {QStringLiteral("alignY"), 1},
-                                              {QStringLiteral("alignZ"), 2}};
-    static const QMap<QString, QPair<int, int>> normals{
-        {QStringLiteral("normPosX"), {0, 1}},  {QStringLiteral("normNegX"), {0, -1}},
-        {QStringLiteral("normPosY"), {1, 1}},  {QStringLiteral("normNegY"), {1, -1}},
-        {QStringLiteral("normPosZ"), {2, 1}},  {QStringLiteral("normNegZ"), {2, -1}}};
+    using M = SelectionsManager;
+    static const QHash<QString, KeyHandler> table = {
+        {"select", [](M& m, const QVariant& v) { m.selectElements(m.parseSelectionString(v.toString())); }},
+        {"add",
+         [](M& m, const QVariant& v) { m.selectElements(m.selectedElements + m.parseSelectionString(v.toString())); }},
+        {"deselect", [](M& m, const QVariant& v) { m.deselect(v); }},
+        {"clearScene",
+         [](M& m, const QVariant&) {
+             m.backend->clearScene();
+             m.forgetAllElements();
+         }},
+        {"removeSelected", [](M& m, const QVariant&) { m.deleteSelected(); }},
+        {"copySelected", [](M& m, const QVariant&) { m.copySelected(); }},
+        {"resetPosition", [](M& m, const QVariant&) { m.resetPosition(); }},
+        {"resetRotation", [](M& m, const QVariant&) { m.resetRotation(); }},
+        {"alignX", [](M& m, const QVariant&) { m.alignSelected(0); }},
+        {"alignY", [](M& m, const QVariant&) { m.alignSelected(1); }},
+        {"alignZ", [](M& m, const QVariant&) { m.alignSelected(2); }},
+        {"normPosX", [](M& m, const QVariant&) { m.rotateNormalTo(0, 1); }},
+        {"normNegX", [](M& m, const QVariant&) { m.rotateNormalTo(0, -1); }},
+        {"normPosY", [](M& m, const QVariant&) { m.rotateNormalTo(1, 1); }},
+        {"normNegY", [](M& m, const QVariant&) { m.rotateNormalTo(1, -1); }},
+        {"normPosZ", [](M& m, const QVariant&) { m.rotateNormalTo(2, 1); }},
+        {"normNegZ", [](M& m, const QVariant&) { m.rotateNormalTo(2, -1); }},
+        {"measureDistance", [](M& m, const QVariant&) { m.measureDistance(); }},
+        {"measureAngle", [](M& m, const QVariant&) { m.measureAngle(); }},
+        {"clearMeasurements", [](M& m, const QVariant&) { m.clearMeasurements(); }},
+        {"testLeastSquares", [](M& m, const QVariant&) { m.testLeastSquares(); }},
+        {"selectTypeId", [](M& m, const QVariant& v) { m.selectTypeId(v.toInt()); }},
+        {"saveColors", [](M& m, const QVariant& v) { m.saveColors(v.toString()); }},
+        {"loadColors", [](M& m, const QVariant& v) { m.loadColors(v.toString()); }},
+    };
+    return table;
+}
 
-    if (key == QLatin1String("select"))
-        selectElements(parseSelectionString(value.toString()));
-    else if (key == QLatin1String("add"))
-        selectElements(selectedElements + parseSelectionString(value.toString()));
-    else if (key == QLatin1String("deselect"))
-        deselect(value);
-    else if (key == QLatin1String("clearScene")) {
-        backend->clearScene();
-        forgetAllElements();
-    } else if (key == QLatin1String("removeSelected"))
-        deleteSelected();
-    else if (key == QLatin1String("copySelected"))
-        copySelected();
-    else if (key == QLatin1String("resetPosition"))
-        resetPosition();
-    else if (key == QLatin1String("resetRotation"))
-        resetRotation();
-    else if (alignAxes.contains(key))
-        alignSelected(alignAxes.value(key));
-    else if (normals.contains(key))
-        rotateNormalTo(normals.value(key).first, normals.value(key).second);
-    else if (key == QLatin1String("measureDistance"))
-        measureDistance();
-    else if (key == QLatin1String("measureAngle"))
-        measureAngle();
-    else if (key == QLatin1String("clearMeasurements"))
-        clearMeasurements();
-    else if (key == QLatin1String("testLeastSquares"))
-        testLeastSquares();
-    else if (key == QLatin1String("selectTypeId"))
-        selectTypeId(value.toInt());
-    else if (key == QLatin1String("saveColors"))
-        saveColors(value.toString());
-    else if (key == QLatin1String("loadColors"))
-        loadColors(value.toString());
+bool SelectionsManager::acceptsKey(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set"))
+        return setKeys().contains(key);
+    return verb == QLatin1String("action") && actionKeys().contains(key);
 }
 
 void SelectionsManager::deselect(const QVariant& value)

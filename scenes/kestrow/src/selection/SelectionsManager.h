@@ -14,8 +14,10 @@
 //   - pruning of removed elements
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 #include "plugins/views/MViewLayer.h"
 
+#include <QHash>
 #include <QList>
 #include <QMatrix4x4>
 #include <QMap>
@@ -48,7 +50,7 @@ class Tavrin;
 class TextRenderer;
 class VisibilityWidget;
 
-class SelectionsManager : public MViewLayer, public ICommand
+class SelectionsManager : public MViewLayer, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -75,6 +77,7 @@ public:
     // commands and selection text
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     QString getSelectionString(const QList<SceneRuleElement*>& elements) const;
     QString getSelectionString(SceneRuleElement* element) const;
     QList<SceneRuleElement*> parseSelectionString(const QString& text) const;
@@ -165,8 +168,9 @@ signals:
 
 private:
     void initialise();
-    void applySetKey(const QString& key, const QVariant& value);
-    void applyActionKey(const QString& key, const QVariant& value);
+    using KeyHandler = void (*)(SelectionsManager&, const QVariant&);
+    static const QHash<QString, KeyHandler>& setKeys();
+    static const QHash<QString, KeyHandler>& actionKeys();
     void deselect(const QVariant& value);
     void sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value);
     void highlightSelection();
