@@ -2,11 +2,11 @@
 
 #include "SplashScreen.h"
 #include "commands/CommandLine.h"
+#include "core/LogFileAppender.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -50,40 +50,24 @@ QByteArray logLine(const QString& text, int level, bool stamped)
         .toLocal8Bit();
 }
 
-bool appendToLogFile(const QByteArray& line)
-{
-    // Appending means seeking to the end, which a device (a log pointed at /dev/null) refuses with
-    // a Qt warning that would come straight back here.
-    const QFileInfo target(logFile->fileName());
-    const QIODevice::OpenMode mode = target.exists() && !target.isFile() ? QIODevice::WriteOnly
-                                                                         : QIODevice::WriteOnly | QIODevice::Append;
-    if (!logFile->open(mode)) {
-        if (!openFailureReported) {
-            std::fprintf(stderr, "cannot append to %s\n", qPrintable(logFile->fileName()));
-            openFailureReported = true;
-        }
-        return false;
-    }
-    const bool written = logFile->write(line) == line.size() && logFile->flush();
-    logFile->close();
-    return written;
-}
-
 } // namespace
 
 // A line the log file does not take (a full disk, a log that cannot be opened) goes to standard
-// error instead: a failure at start-up must be reported somewhere, and a Qt message would come
-// straight back to this function.
+// error instead: a failure at start-up must be reported somewhere.
 void logMessage(const QString& text, int level, bool stamped)
 {
     if (!logFile)
         return;
     QMutexLocker lock(&logMutex);
     const QByteArray line = logLine(text, level, stamped);
-    if (!appendToLogFile(line)) {
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+    QString openFailure;
+    if (LogFileAppender::append(*logFile, line, openFailure))
+        return;
+    if (!openFailure.isEmpty() && !openFailureReported) {
+        std::fprintf(stderr, "cannot append to %s\n", qPrintable(logFile->fileName()));
+        openFailureReported = true;
     }
+    LogFileAppender::writeToStandardError(line);
 }
 
 // Each message is logged with the level of its type, so refusals at start-up read as warnings.

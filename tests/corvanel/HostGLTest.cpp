@@ -628,9 +628,10 @@ TEST_P(HostUnsavedReloadGLTest, ReloadAsksBeforeUnsavedWorkGoes)
     EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
     EXPECT_EQ(row.answer == QMessageBox::Discard ? 1 : 0, capture.countContaining(QtWarningMsg, discardWarning))
         << capture.texts().join("\n").toStdString();
-    // The saved or discarded scene goes; a kept one stays whole, and the new copy's scene goes unset-up.
+    // The saved or discarded scene goes; a kept one stays whole, and no scene of the new copy is
+    // made (its destructor would report an unload).
     EXPECT_EQ(row.swaps, capture.contains("testscene: destroyed \"v1\" context true"));
-    EXPECT_TRUE(capture.contains("testscene: created \"v2\""));
+    EXPECT_EQ(row.swaps, capture.contains("testscene: created \"v2\""));
     if (row.swaps)
         return;
 

@@ -220,6 +220,7 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
             << messages.texts().join("\n").toStdString();
         EXPECT_TRUE(cancel.answered());
     }
+    EXPECT_FALSE(messages.contains("UNLOADING MODELLING SCENE")) << "a cancelled reload unloads no scene";
     EXPECT_EQ(running, library->getInterface());
     EXPECT_EQ(placed, work->placedInstanceCount());
     EXPECT_TRUE(work->hasUnsavedChanges());
@@ -232,6 +233,7 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
     ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
     ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, programWaitMs)) << messages.texts().join("\n").toStdString();
     EXPECT_TRUE(discard.answered());
+    EXPECT_TRUE(messages.contains("UNLOADING MODELLING SCENE"));
     const QString warning = QString("discards %1 placed instances that were not saved").arg(placedAtDiscard);
     EXPECT_GT(messages.countContaining(QtWarningMsg, warning), 0) << messages.texts().join("\n").toStdString();
     auto* fresh = dynamic_cast<UnsavedWorkInterface*>(library->getInterface());

@@ -161,6 +161,42 @@ TEST_F(ElementsLibraryGLTest, LibraryFileThatWasNotReadIsNeverOverwritten)
     }
 }
 
+// An entry refused for a taken structure name is the user's: every save puts it back as it was
+// written, members in their order and numbers as spelt, before the ingredient that followed it.
+TEST_F(ElementsLibraryGLTest, RefusedEntryIsSavedBackByteForByte)
+{
+    const QByteArray refused = R"({"source": {"pdb": "1ABC"}, "name": "Alpha [again]",
+        "color": {"Z": 0, "Y": 0.50, "X": 1.0}, "note": "\"kept\", {as} it is"})";
+    write(libraryFile, R"([{"name": "Alpha", "source": {"pdb": "1abc.pdb"}},
+  )" + refused + R"(,
+  {"name": "Beta", "source": {"pdb": "2def"}}
+])");
+    library->loadLibrary("modeling-elements-library.json");
+    ASSERT_EQ(2, library->getIngredients().size());
+    const QString added = write("incoming/3ghi.pdb", structure(3, 1.0f));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"save", [&] { library->saveLibrary(QString()); }},
+        {"add", [&] { library->addIngredientIntoLibrary(added); }},
+        {"remove", [&] { library->removeIngredient("Beta"); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        save();
+        const QByteArray saved = read(libraryFile);
+        EXPECT_EQ(1, saved.count(refused)) << saved.toStdString();
+        const QJsonArray entries = QJsonDocument::fromJson(saved).array();
+        ASSERT_EQ(library->getIngredients().size() + 1, entries.size()) << saved.toStdString();
+        EXPECT_EQ("Alpha [again]", entries[1].toObject().value("name").toString());
+    }
+
+    auto again = makeLibrary();
+    MessageCapture log;
+    again->loadLibrary("modeling-elements-library.json");
+    EXPECT_EQ(1, log.texts().filter("entry 1 (\"Alpha [again]\", structure \"1ABC\") is refused").size());
+    EXPECT_EQ(library->getIngredients().size(), again->getIngredients().size());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Adding and removing ingredients
 

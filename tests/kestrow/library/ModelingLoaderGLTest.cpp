@@ -37,16 +37,14 @@ protected:
         return loader;
     }
 
-    // Dates the structures and then the cache back before the structure is written anew, so that
-    // only that structure is newer than the cache, even where the file system keeps whole seconds.
-    void replaceStructure(const QString& relativePath, const QByteArray& content)
+    // Writes a structure anew and dates it the given seconds after (or, negative, before) the file
+    // it replaces: a replacement moved or copied with its own time keeps an older one.
+    void replaceStructure(const QString& relativePath, const QByteArray& content, int secondsAfterOld = 10)
     {
-        const QDateTime now = QDateTime::currentDateTime();
-        QDirIterator structures(workingDirectory->path("data/modeling/pdb"), QDir::Files);
-        while (structures.hasNext())
-            ASSERT_TRUE(setModificationTime(structures.next(), now.addSecs(-10)));
-        ASSERT_TRUE(setModificationTime(workingDirectory->path(cacheFile), now.addSecs(-5)));
+        const QString path = workingDirectory->path(relativePath);
+        const QDateTime old = QFileInfo(path).lastModified();
         write(relativePath, content);
+        ASSERT_TRUE(setModificationTime(path, old.addSecs(secondsAfterOld)));
     }
 
     static bool setModificationTime(const QString& path, const QDateTime& time)
@@ -144,6 +142,12 @@ TEST_F(ModelingLoaderGLTest, CacheThatNoLongerMatchesTheLibraryIsRebuilt)
          {5, 3, 9}},
         {"structure replaced under the same name",
          [this] { replaceStructure("data/modeling/pdb/2def.pdb", structure(11, 1.5f)); }, {5, 11, 9}},
+        {"structure replaced by an older file",
+         [this] { replaceStructure("data/modeling/pdb/2def.pdb", structure(11, 1.5f), -86400); }, {5, 11, 9}},
+        {"structure replaced by an older file of the same size",
+         [this] { replaceStructure("data/modeling/pdb/3ghi.pdb", structure(9, 3.0f), -86400); }, {5, 7, 9}},
+        {"cache without the record of sizes and times",
+         [this] { QFile::remove("data/modeling/cache-files/ingredients-cache.stamps"); }, {5, 7, 9}},
         {"cache damaged", [this] { write(cacheFile, "not a cache"); }, {5, 7, 9}},
         {"structure list lost", [this] { QFile::remove(namesFile); }, {5, 7, 9}},
     };

@@ -84,8 +84,8 @@ const BadDocument badDocuments[] = {
          {"name": "Alpha again", "source": {"pdb": "1ABC"}}])",
      "", "", Action::AddModel, 2,
      "data/modeling/modeling-elements-library.json: entry 2 (\"Alpha again\", structure \"1ABC\") is refused: its "
-      "structure name is taken by entry 0 (\"Alpha\", structure \"1abc\"); it is left out, also when the library is "
-      "saved"},
+      "structure name is taken by entry 0 (\"Alpha\", structure \"1abc\"); it is left out of the scene and kept in "
+      "the file as it is"},
 };
 
 // The library with the structures of Alpha and Beta and a well-formed shell model, loaded.

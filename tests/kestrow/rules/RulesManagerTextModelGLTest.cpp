@@ -5,6 +5,7 @@
 #include "modeling/skeletons/spatial/IcosaSkeleton.h"
 #include "panels/SceneRuleElementItem.h"
 #include "panels/SceneRuleElementsModel.h"
+#include "rules/TextModelReader.h"
 #include "support/AllocationCeiling.h"
 #include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -233,9 +235,7 @@ TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddAnEmptyModel)
     } cases[] = {
         {"empty", ""},
         {"header only", "#scale: 0.001\n"},
-        {"binary", QByteArray("\x00\x01\xfe\xff\n\x7f", 6)},
         {"unknown names only", "XXXX 0.02 0 0 1 0 0 0 -1\nYYYY 0.03 0 0 1 0 0 0 -1\n"},
-        {"broken lines only", "1ABC 0.01 0\n1ABC nan 0 0 1 0 0 0 -1\n"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -254,6 +254,50 @@ TEST_F(RulesManagerTextModelGLTest, FilesWithoutAnInstanceAddAnEmptyModel)
         EXPECT_TRUE(capture.contains(
             QString("modeling: %1.txt holds no instance of a library ingredient; the model added is empty").arg(name)))
             << capture.texts().join("|").toStdString();
+    }
+}
+
+// A file that is not read as a text model (a picture, a file of broken lines, one above the size
+// bound) adds nothing, not even an empty model, and says so in one warning naming the file.
+TEST_F(RulesManagerTextModelGLTest, FilesThatAreNoTextModelAddNothingAndWarnOnce)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 3 % 256));
+    }
+    ASSERT_TRUE(image.save(files->path("picture.png")));
+    files->write("broken.txt", "1ABC 0.01 0\n1ABC nan 0 0 1 0 0 0 -1\n");
+    files->write("binary.txt", QByteArray("\x00\x01\xfe\xff\n\x7f", 6));
+    {
+        QFile huge(files->path("huge.txt"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("1ABC 0.01 0 0 1 0 0 0 -1\n");
+        ASSERT_TRUE(huge.resize(TextModelReader::maxFileBytes + 1));
+    }
+    const struct {
+        const char* file;
+        QString expectedAfterPath;
+    } cases[] = {
+        {"picture.png", ": binary data (a zero byte at offset 8), no text model; not read"},
+        {"broken.txt", ": 2 of 2 lines are not model lines (%1:1: expected 9 fields, found 3); not read"},
+        {"binary.txt", ": binary data (a zero byte at offset 0), no text model; not read"},
+        {"huge.txt", QStringLiteral(": %2 bytes, more than the %3 it may hold; not read")
+                         .arg(TextModelReader::maxFileBytes + 1)
+                         .arg(TextModelReader::maxFileBytes)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.file);
+        const QString path = files->path(row.file);
+        const int instances = renderer->getInstancesCount();
+        const int models = manager->getRegisteredModels().size();
+        MessageCapture capture;
+        manager->processCommand(action("loadModel", path));
+        EXPECT_EQ(renderer->getInstancesCount(), instances);
+        EXPECT_EQ(manager->getRegisteredModels().size(), models);
+        EXPECT_FALSE(manager->hasUnsavedChanges());
+        EXPECT_EQ(capture.texts(), QStringList{path + QString(row.expectedAfterPath).replace("%1", path)});
+        EXPECT_EQ(capture.countContaining(QtWarningMsg, path), 1);
     }
 }
 

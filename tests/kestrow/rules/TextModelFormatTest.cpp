@@ -72,6 +72,7 @@ TEST(TextModelFormatTest, WrittenLinesReadBackToTheSameValues)
     }
 }
 
+// Each bad line is followed by a good one: a file of bad lines alone is no text model (below).
 TEST(TextModelFormatTest, LinesThatAreNoInstancesAreSkipped)
 {
     const struct {
@@ -83,11 +84,15 @@ TEST(TextModelFormatTest, LinesThatAreNoInstancesAreSkipped)
         {"header and comment", "#scale: 0.0003\n# a comment\nA 1 2 3 1 0 0 0 -1\n", 1, QString()},
         {"empty lines", "\n\nA 1 2 3 1 0 0 0 -1\n\n", 1, QString()},
         {"windows line ends", "#scale: 1\r\nA 1 2 3 1 0 0 0 -1\r\n", 1, QString()},
-        {"one field", "A\n", 0, "model.txt:1: expected 9 fields, found 1; line skipped"},
-        {"eight fields", "A 1 2 3 1 0 0 0\n", 0, "model.txt:1: expected 9 fields, found 8; line skipped"},
-        {"indented comment is no comment", "# x\n #x 1 2\n", 0, "model.txt:2: expected 9 fields, found 4; line skipped"},
-        {"not finite", "A 1 nan 3 1 0 0 0 -1\n", 0, "model.txt:1: field 3 \"nan\" is not a finite number; line skipped"},
-        {"infinite", "A 1 2 3 inf 0 0 0 -1\n", 0, "model.txt:1: field 5 \"inf\" is not a finite number; line skipped"},
+        {"one field", "A\nB 1 2 3 1 0 0 0 -1\n", 1, "model.txt:1: expected 9 fields, found 1; line skipped"},
+        {"eight fields", "A 1 2 3 1 0 0 0\nB 1 2 3 1 0 0 0 -1\n", 1,
+         "model.txt:1: expected 9 fields, found 8; line skipped"},
+        {"indented comment is no comment", "# x\n #x 1 2\nB 1 2 3 1 0 0 0 -1\n", 1,
+         "model.txt:2: expected 9 fields, found 4; line skipped"},
+        {"not finite", "A 1 nan 3 1 0 0 0 -1\nB 1 2 3 1 0 0 0 -1\n", 1,
+         "model.txt:1: field 3 \"nan\" is not a finite number; line skipped"},
+        {"infinite", "A 1 2 3 inf 0 0 0 -1\nB 1 2 3 1 0 0 0 -1\n", 1,
+         "model.txt:1: field 5 \"inf\" is not a finite number; line skipped"},
         {"empty file", "", 0, QString()},
     };
     for (const auto& testCase : cases) {
@@ -97,8 +102,64 @@ TEST(TextModelFormatTest, LinesThatAreNoInstancesAreSkipped)
         if (testCase.expectedLog.isEmpty())
             EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join("|").toStdString();
         else
-            EXPECT_TRUE(capture.contains(testCase.expectedLog)) << capture.texts().join("|").toStdString();
+            EXPECT_EQ(capture.texts(), QStringList{testCase.expectedLog});
     }
+}
+
+// A picture or any other file that is no text model: one warning for the file, not one per
+// line, and the caller is told it is no text model.
+TEST(TextModelFormatTest, FileThatIsNoTextModelWarnsOnce)
+{
+    // A PNG's signature and header chunk; its compressed data may hold lines of nine fields.
+    QByteArray picture("\x89PNG\r\n\x1a\n");
+    picture.append(QByteArray("\0\0\0\rIHDR\0\0\x01\0", 12));
+    picture += QByteArray(40, ' ') + '\n';
+    QByteArray settings;
+    for (int line = 0; line < 805; ++line)
+        settings += "key = value\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString expectedLog;
+    } cases[] = {
+        {"picture", picture, "model.txt: binary data (a zero byte at offset 8), no text model; not read"},
+        {"other text", settings, "model.txt: 805 of 805 lines are not model lines (model.txt:1: expected 9 fields, "
+                                 "found 3); not read"},
+        {"one bad line", "#scale: 1\nA 1 2\n", "model.txt: 1 of 1 lines are not model lines (model.txt:2: expected 9 "
+                                                 "fields, found 3); not read"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QByteArray data = testCase.text;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        bool isModelFile = true;
+        MessageCapture capture;
+        EXPECT_TRUE(TextModelReader::read(buffer, QStringLiteral("model.txt"), &isModelFile).isEmpty());
+        EXPECT_FALSE(isModelFile);
+        EXPECT_EQ(capture.texts(), QStringList{testCase.expectedLog});
+    }
+}
+
+// A model with a few damaged lines keeps its good ones; the warnings name the first few lines
+// and count the rest.
+TEST(TextModelFormatTest, ManySkippedLinesAreNamedUpToABoundAndCounted)
+{
+    QByteArray text = "A 1 2 3 1 0 0 0 -1\n";
+    for (int line = 0; line < 12; ++line)
+        text += "B 1 2\n";
+    MessageCapture capture;
+    bool isModelFile = false;
+    QByteArray data = text;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(TextModelReader::read(buffer, QStringLiteral("model.txt"), &isModelFile).size(), 1);
+    EXPECT_TRUE(isModelFile);
+    QStringList expected;
+    for (int line = 2; line < 2 + TextModelReader::maxLineWarnings; ++line)
+        expected << QStringLiteral("model.txt:%1: expected 9 fields, found 3; line skipped").arg(line);
+    expected << QStringLiteral("model.txt: 12 lines skipped in all, the first 5 of them named above");
+    EXPECT_EQ(capture.texts(), expected);
 }
 
 // The file is sparse: its size is what the reader checks before it reads a byte.
@@ -112,9 +173,12 @@ TEST(TextModelFormatTest, FileAboveTheSizeBoundIsRefusedUnread)
     ASSERT_TRUE(file.resize(TextModelReader::maxFileBytes + 1));
     ASSERT_TRUE(file.seek(0));
     MessageCapture capture;
-    EXPECT_TRUE(TextModelReader::read(file, QStringLiteral("huge.txt")).isEmpty());
-    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("huge.txt: 1073741825 bytes, more than the 1073741824 it may "
-                                                          "hold; not read")});
+    bool isModelFile = true;
+    EXPECT_TRUE(TextModelReader::read(file, QStringLiteral("huge.txt"), &isModelFile).isEmpty());
+    EXPECT_FALSE(isModelFile);
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("huge.txt: %1 bytes, more than the %2 it may hold; not read")
+                                               .arg(TextModelReader::maxFileBytes + 1)
+                                               .arg(TextModelReader::maxFileBytes)});
     EXPECT_EQ(file.pos(), 0);
 }
 

@@ -441,6 +441,37 @@ TEST_F(KestrowDocksGLTest, SaveModelEntryGivesANameWithoutExtensionTheTextModelE
     }
 }
 
+// What a reload or exit without saving would lose: the instances placed since the last save, not
+// every placed instance. Instances loaded from a model file are saved in it; a removed one is gone.
+TEST_F(KestrowDocksGLTest, OnlyInstancesPlacedSinceTheLastSaveCountAsUnsaved)
+{
+    ElementsLibrary* library = scene->getElementsLibrary();
+    RulesManager* rules = scene->getRulesManager();
+    const auto addFirst = [library] {
+        library->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    };
+    addFirst();
+    addFirst();
+    answerDialogs("work.txt");
+    ASSERT_TRUE(scene->saveChanges());
+    EXPECT_EQ(0, scene->placedInstanceCount());
+
+    const QSet<ProteinInstanceSceneElement*> saved = rules->getProteins();
+    addFirst();
+    addFirst();
+    EXPECT_EQ(2, scene->placedInstanceCount());
+    const QSet<ProteinInstanceSceneElement*> placedSinceSave = rules->getProteins() - saved;
+    rules->processCommand(Command(nullptr, "action", "modeling", "loadModel", "work.txt"));
+    EXPECT_EQ(2, scene->placedInstanceCount()) << "the loaded instances are in their file";
+    EXPECT_EQ(6, placedInstances());
+
+    ASSERT_EQ(2, placedSinceSave.size());
+    rules->removeElements({*placedSinceSave.cbegin()});
+    EXPECT_EQ(1, scene->placedInstanceCount());
+    rules->clearScene();
+    EXPECT_EQ(0, scene->placedInstanceCount());
+}
+
 // Placing instances is unsaved work until a save; a cancelled save dialog saves nothing.
 TEST_F(KestrowDocksGLTest, InstancesPlacedSinceTheLastSaveAreUnsavedWork)
 {

@@ -5,6 +5,7 @@
 #include "core/Tavrin.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
+#include "support/FailingSaveTarget.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
@@ -611,6 +612,36 @@ TEST_F(LogFileGLTest, UnopenableLogIsReportedOnceOnStandardError)
     EXPECT_TRUE(reported.contains("no-such-folder/log.txt"));
     EXPECT_TRUE(capture.texts().isEmpty());
     EXPECT_EQ(2u, console->filteredMessages().size());
+}
+
+// Once the dispatcher logs, a full disk or a log that cannot be made used to lose every line
+// (the log stopped mid-line): each line the file does not take goes whole to standard error.
+TEST_F(LogFileGLTest, LinesTheLogDoesNotTakeGoToStandardError)
+{
+    for (const SaveFailure failure : {SaveFailure::FullDevice, SaveFailure::ParentIsFile}) {
+        SCOPED_TRACE(saveFailureName(failure));
+        const FailingSaveTarget target(failure, directory.filePath(QString(saveFailureName(failure)) + "/log.txt"));
+        if (!target.unavailable().isEmpty())
+            GTEST_SKIP() << target.unavailable().toStdString();
+        QFile failingLog(target.path());
+        commandLine->setLogFile(&failingLog);
+        StandardErrorCapture standardError;
+        log(QtWarningMsg, "Cannot save the ingredient cache to c.bin: No space left on device");
+        log(QtDebugMsg, "the next line");
+        const QString written = standardError.text();
+        commandLine->setLogFile(logFile.get());
+
+        QStringList lines;
+        for (const QString& line : written.split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = stampedLine.match(line);
+            if (match.hasMatch())
+                lines << match.captured(1) + " " + match.captured(2);
+        }
+        EXPECT_EQ(lines, (QStringList{"Warning Cannot save the ingredient cache to c.bin: No space left on device",
+                                      "Debug the next line"}))
+            << written.toStdString();
+        EXPECT_TRUE(target.leftIntact());
+    }
 }
 
 CommandLine* installedCommandLine = nullptr;

@@ -6,6 +6,7 @@
 
 #include "commands/CommandLineWidget.h"
 #include "commands/TypedCommandCheck.h"
+#include "core/LogFileAppender.h"
 #include "core/Util.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextStream>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -202,28 +202,27 @@ void CommandLine::showInConsole(QtMsgType type, const QString& message)
 }
 
 // One whole line per message, appended under the lock on the calling thread. The file is opened
-// and closed each time, because the host appends to it too.
+// and closed each time, because the host appends to it too. A line the file does not take goes
+// to standard error.
 void CommandLine::appendLogLine(QtMsgType type, const QString& message)
 {
     // Local time is taken under the lock: its first computations in Qt 5 are not thread-safe,
     // and threads racing there got an invalid time and lines without a stamp.
     QMutexLocker lock(&logMutex());
-    const QString line = QString("%1 [%2] %3\n")
-                             .arg(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss.zzz"),
-                                  messageTypeToName(type), message);
-    if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // Never through qWarning: that would come straight back here.
-        if (!logFailureReported)
-            std::fprintf(stderr, "Cannot open the log file \"%s\": %s\n", qPrintable(logFile->fileName()),
-                         qPrintable(logFile->errorString()));
-        logFailureReported = true;
+    const QByteArray line = QString("%1 [%2] %3\n")
+                                .arg(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss.zzz"),
+                                     messageTypeToName(type), message)
+                                .toUtf8();
+    QString openFailure;
+    if (LogFileAppender::append(*logFile, line, openFailure))
         return;
+    // Never through qWarning: that would come straight back here.
+    if (!openFailure.isEmpty() && !logFailureReported) {
+        std::fprintf(stderr, "Cannot open the log file \"%s\": %s\n", qPrintable(logFile->fileName()),
+                     qPrintable(openFailure));
+        logFailureReported = true;
     }
-    QTextStream stream(logFile);
-    stream.setCodec("UTF-8");
-    stream << line;
-    stream.flush();
-    logFile->close();
+    LogFileAppender::writeToStandardError(line);
 }
 
 QString CommandLine::messageTypeToName(QtMsgType type)

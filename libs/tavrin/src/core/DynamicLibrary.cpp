@@ -162,9 +162,7 @@ bool DynamicLibrary::replaceScene()
 
     LoadedCopy replacement;
     if (!loadCopy(replacement)) {
-        discardCopy(replacement);
-        if (current.scene)
-            qWarning() << "DynamicLibrary: keeping the running scene of" << getLoadedFileName();
+        keepRunningScene(replacement);
         return false;
     }
 
@@ -172,6 +170,12 @@ bool DynamicLibrary::replaceScene()
         discardCopy(replacement);
         qWarning() << "DynamicLibrary: reload of" << filePath
                    << "cancelled; keeping the running scene until the file changes again";
+        return false;
+    }
+    // Made only now: a scene made and then dropped at a cancel would log its unloading while the
+    // running scene stays.
+    if (!makeScene(replacement)) {
+        keepRunningScene(replacement);
         return false;
     }
     // A question to the user runs frames (and other contexts) meanwhile.
@@ -208,13 +212,18 @@ bool DynamicLibrary::loadCopy(LoadedCopy& loaded)
     }
     qDebug() << "Loaded" << loaded.library->fileName();
 
-    const auto createScene = reinterpret_cast<CreateSceneFunction>(loaded.library->resolve("createScene"));
-    if (!createScene) {
+    loaded.createScene = reinterpret_cast<CreateSceneFunction>(loaded.library->resolve("createScene"));
+    if (!loaded.createScene) {
         qWarning() << "DynamicLibrary Error: Failed to create instance factory.";
         return false;
     }
+    return true;
+}
+
+bool DynamicLibrary::makeScene(LoadedCopy& loaded)
+{
     try {
-        loaded.scene = createScene();
+        loaded.scene = loaded.createScene();
     } catch (...) {
         qWarning() << "DynamicLibrary Error: createScene of" << loaded.library->fileName() << "threw";
         loaded.scene = nullptr;
@@ -222,6 +231,13 @@ bool DynamicLibrary::loadCopy(LoadedCopy& loaded)
     if (!loaded.scene)
         qWarning() << "DynamicLibrary Error: createScene of" << loaded.library->fileName() << "made no scene";
     return loaded.scene != nullptr;
+}
+
+void DynamicLibrary::keepRunningScene(LoadedCopy& replacement)
+{
+    discardCopy(replacement);
+    if (current.scene)
+        qWarning() << "DynamicLibrary: keeping the running scene of" << getLoadedFileName();
 }
 
 // A copy whose scene does not run: the scene it made (never set up) goes while its code is still

@@ -74,12 +74,15 @@ private:
     {
         std::unique_ptr<QLibrary> library;
         QString copyName;
+        SceneInterface* (*createScene)() = nullptr;
         SceneInterface* scene = nullptr;
     };
 
     bool replaceScene();
     bool loadCopy(LoadedCopy& loaded);
+    bool makeScene(LoadedCopy& loaded);
     void discardCopy(LoadedCopy& loaded);
+    void keepRunningScene(LoadedCopy& replacement);
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
     bool copyToShadowFile(QString& copyName);

@@ -8,6 +8,7 @@
 //   - commands (the panel is made in panels/ElementsLibraryPanels.cpp)
 
 #include "core/FileSaver.h"
+#include "library/JsonArrayTexts.h"
 #include "modeling/ModelingIngredient.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
@@ -98,7 +99,7 @@ QString nonFiniteNumberOf(const QJsonArray& entries)
 void refuseDuplicate(const QString& libraryFile, const QJsonArray& entries, int first, int later)
 {
     qWarning().noquote() << QStringLiteral("Ingredient library %1: %2 is refused: its structure name is taken by %3; "
-                                           "it is left out, also when the library is saved")
+                                           "it is left out of the scene and kept in the file as it is")
                                 .arg(libraryFile, entryText(entries, later), entryText(entries, first));
 }
 
@@ -143,7 +144,8 @@ void ElementsLibrary::loadLibrary(QString fileName)
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray bytes = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         libraryUnread = true;
         const QString problem = error.error != QJsonParseError::NoError
@@ -156,6 +158,7 @@ void ElementsLibrary::loadLibrary(QString fileName)
     const QJsonArray entries = document.array();
     if (entries.isEmpty())
         return;
+    const QList<QByteArray> entryTexts = JsonArrayTexts::split(bytes);
     const QString problem = nonFiniteNumberOf(entries);
     if (!problem.isEmpty()) {
         libraryUnread = true;
@@ -165,6 +168,7 @@ void ElementsLibrary::loadLibrary(QString fileName)
     }
 
     ingredients.clear();
+    refusedEntries.clear();
     // Ids count the entries taken, so that ingredient k stays protein type k of the loader.
     int id = 0;
     QMap<QString, int> entryByElementName;
@@ -173,6 +177,7 @@ void ElementsLibrary::loadLibrary(QString fileName)
         const QString elementName = pdbNameOf(entry).toUpper();
         if (entryByElementName.contains(elementName)) {
             refuseDuplicate(libraryFile, entries, entryByElementName.value(elementName), position);
+            refusedEntries.append({id, entryTexts.value(position, JsonArrayTexts::indentedElement(entry))});
             continue;
         }
         entryByElementName.insert(elementName, position);
@@ -242,11 +247,23 @@ void ElementsLibrary::saveLibrary(QString filePath)
         qWarning().noquote() << "Ingredient library " + filePath + " was not read and is not overwritten";
         return;
     }
-    QJsonArray entries;
-    for (const ModelingIngredient* entry : ingredients)
-        entries.append(ingredientToJson(*entry));
-    FileSaver::save(filePath, QStringLiteral("the ingredient library"),
-                    QJsonDocument(entries).toJson(QJsonDocument::Indented));
+    FileSaver::save(filePath, QStringLiteral("the ingredient library"), JsonArrayTexts::join(libraryEntryTexts()));
+}
+
+// A refused entry goes back before the ingredient that followed it in the file, so that it is
+// refused again, for the same reason, when the file is read.
+QList<QByteArray> ElementsLibrary::libraryEntryTexts() const
+{
+    QList<QByteArray> texts;
+    auto refused = refusedEntries.cbegin();
+    for (auto entry = ingredients.cbegin(); entry != ingredients.cend(); ++entry) {
+        for (; refused != refusedEntries.cend() && refused->nextIngredientId <= entry.key(); ++refused)
+            texts.append(refused->text);
+        texts.append(JsonArrayTexts::indentedElement(ingredientToJson(**entry)));
+    }
+    for (; refused != refusedEntries.cend(); ++refused)
+        texts.append(refused->text);
+    return texts;
 }
 
 bool ElementsLibrary::libraryFileWasRead(const QString& change) const

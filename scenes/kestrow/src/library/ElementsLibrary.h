@@ -109,6 +109,9 @@ private:
     // False, with a log line, while the library file exists but could not be read: any change
     // would then be saved over the user's file from an empty table.
     bool libraryFileWasRead(const QString& change) const;
+    // The entries of the library file in the order they are written: the ingredients and, where
+    // the file had them, the refused entries as they were read.
+    QList<QByteArray> libraryEntryTexts() const;
     void scanDirectory(const QString& dir, const QString& pattern, const QString& suffix,
                        QMap<QString, QString>& found);
     // A library key, or a plain file name without "/", "\\" or ".." (refused with a log line).
@@ -117,6 +120,15 @@ private:
     void warnNoModelNamed(const QString& name) const;
 
     QMap<int, ModelingIngredient*> ingredients;
+    // An entry of the library file that was not taken, as the file spells it: it stays the user's
+    // and goes back into the file at every save.
+    struct RefusedEntry
+    {
+        // The id the next ingredient taken got (the number of ingredients taken before it).
+        int nextIngredientId;
+        QByteArray text;
+    };
+    QList<RefusedEntry> refusedEntries;
     // The library owns every ingredient record it made, also those a reload or a removal took out
     // of the table: scene elements and the loader may still hold them while the library lives.
     // The library records are its Qt children; their core records are kept here.

@@ -23,6 +23,7 @@ namespace {
 
 const QString cacheFileName = QStringLiteral("ingredients-cache.bin");
 const QString namesFileName = QStringLiteral("ingredients-cache.names");
+const QString stampsFileName = QStringLiteral("ingredients-cache.stamps");
 const QString pdbEnding = QStringLiteral(".pdb");
 // The core loader refuses larger caches too.
 constexpr qint64 maxCacheBytes = 1LL << 30;
@@ -61,7 +62,14 @@ bool writeLines(const QString& path, const QStringList& lines)
     QByteArray text;
     for (const QString& line : lines)
         text += (line + QLatin1Char('\n')).toUtf8();
-    return FileSaver::save(path, QStringLiteral("the ingredient cache names"), text);
+    return FileSaver::save(path, QStringLiteral("the ingredient cache record"), text);
+}
+
+// "size modification-time-in-ms"; a replacement copied with its old time still differs in one of
+// them unless it is the same file.
+QString stampOf(const QFileInfo& file)
+{
+    return QStringLiteral("%1 %2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -87,7 +95,7 @@ void ModelingLoader::loadModeling(QString dir, QList<ModelingIngredient*> ingred
     }
     if (QFile::exists(cacheFile)) {
         qDebug().noquote() << "HIVLoader:: found cache file. Loading ingredients from " + cacheFile;
-        const QString mismatch = cacheMismatch(cacheFile, cacheDir + namesFileName, ingredients);
+        const QString mismatch = cacheMismatch(cacheDir, ingredients);
         if (mismatch.isEmpty() && readCacheFile(cacheFile))
             return;
         if (!mismatch.isEmpty())
@@ -178,6 +186,9 @@ void ModelingLoader::addEmptyProxyEntries(const QList<int>& emptyTypes)
 // ingredient at each start, so it is only written when every structure was read.
 void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients)
 {
+    // Taken before the structures are read: one changed while it is read must not match next time.
+    const QStringList names = structureNames(ingredients);
+    const QStringList stamps = structureStamps(ingredients, names);
     const int emptyTypes = loadProteins(ingredients);
     if (emptyTypes > 0) {
         qWarning().noquote() << QStringLiteral("Modeling loader: %1 of %2 ingredients were loaded; the ingredient "
@@ -189,10 +200,14 @@ void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingI
     writeToCacheFile(cacheDir, cacheFileName);
     if (!QFile::exists(cacheDir + cacheFileName))
         return;
-    if (!writeLines(cacheDir + namesFileName, structureNames(ingredients))) {
-        qWarning().noquote() << "Modeling loader: cannot write " + cacheDir + namesFileName
-                + "; the ingredient cache is removed";
-        QFile::remove(cacheDir + cacheFileName);
+    const QList<QPair<QString, QStringList>> records = {{namesFileName, names}, {stampsFileName, stamps}};
+    for (const auto& [fileName, lines] : records) {
+        if (!writeLines(cacheDir + fileName, lines)) {
+            qWarning().noquote() << "Modeling loader: cannot write " + cacheDir + fileName
+                    + "; the ingredient cache is removed";
+            QFile::remove(cacheDir + cacheFileName);
+            return;
+        }
     }
 }
 
@@ -215,9 +230,10 @@ QStringList ModelingLoader::structureNames(const QList<ModelingIngredient*>& ing
     return names;
 }
 
-QString ModelingLoader::cacheMismatch(const QString& cacheFile, const QString& namesFile,
-                                      const QList<ModelingIngredient*>& ingredients)
+QString ModelingLoader::cacheMismatch(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients)
 {
+    const QString cacheFile = cacheDir + cacheFileName;
+    const QString namesFile = cacheDir + namesFileName;
     QByteArray bytes;
     QString problem;
     if (!InputFile::read(cacheFile, maxCacheBytes, bytes, problem))
@@ -246,20 +262,36 @@ QString ModelingLoader::cacheMismatch(const QString& cacheFile, const QString& n
     }
     if (madeFrom.size() != expected.size())
         return QStringLiteral("it was made from %1 structures").arg(madeFrom.size());
-    return changedStructure(QFileInfo(cacheFile).lastModified(), ingredients, expected);
+    return changedStructure(cacheDir + stampsFileName, ingredients, expected);
+}
+
+QStringList ModelingLoader::structureStamps(const QList<ModelingIngredient*>& ingredients, const QStringList& names)
+{
+    QStringList stamps;
+    for (int type = 0; type < ingredients.size(); ++type) {
+        const ModelingIngredient* entry = ingredients[type];
+        stamps << (entry && entry->ingredient
+                       ? stampOf(QFileInfo(structureDirectoryOf(*entry->ingredient) + names[type]))
+                       : QString());
+    }
+    return stamps;
 }
 
 // A structure replaced under the same name keeps the cache's list of names right, but not its
-// atoms. A structure file that is missing is no reason to rebuild: then the cache is all there is.
-QString ModelingLoader::changedStructure(const QDateTime& cacheWritten, const QList<ModelingIngredient*>& ingredients,
+// atoms; "newer than the cache" misses a replacement that kept its older time (cp -p, mv). A
+// structure file that is missing is no reason to rebuild: then the cache is all there is.
+QString ModelingLoader::changedStructure(const QString& stampsFile, const QList<ModelingIngredient*>& ingredients,
                                          const QStringList& names)
 {
+    const QStringList recorded = readLines(stampsFile);
+    if (recorded.size() != ingredients.size())
+        return "no record of the size and time of the structures it was made from (" + stampsFile + ")";
     for (int type = 0; type < ingredients.size(); ++type) {
         const ModelingIngredient* entry = ingredients[type];
         if (!entry || !entry->ingredient)
             continue;
         const QFileInfo structure(structureDirectoryOf(*entry->ingredient) + names[type]);
-        if (structure.exists() && structure.lastModified() > cacheWritten)
+        if (structure.exists() && stampOf(structure) != recorded[type])
             return QStringLiteral("structure %1 of type %2 changed after the cache was written")
                 .arg(structure.absoluteFilePath())
                 .arg(type);

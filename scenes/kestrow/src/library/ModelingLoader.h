@@ -2,7 +2,6 @@
 
 #include "plugins/loaders/MolecularLoader.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,9 +10,10 @@ class ModelingIngredient;
 
 // Loads the protein types of the library's ingredients, type k for the k-th ingredient: from the
 // ingredient cache when it was made from the same structures, otherwise from the structure files
-// (then the cache is written for the next start). Beside the cache lies a list of the structures
-// it was made from, one per line, because the cache itself names its types only by number; a
-// structure file modified after the cache was written makes it stale as well.
+// (then the cache is written for the next start). Beside the cache lie a list of the structures it
+// was made from, one per line, because the cache itself names its types only by number, and the
+// size and modification time each structure file had then: a structure file that differs in
+// either (also one replaced by an older file) makes the cache stale as well.
 class ModelingLoader : public MolecularLoader
 {
 public:
@@ -34,10 +34,12 @@ private:
     static QStringList structureNames(const QList<ModelingIngredient*>& ingredients);
     // Empty when the cache holds one type per ingredient and was made from their structures;
     // otherwise why it cannot be used.
-    static QString cacheMismatch(const QString& cacheFile, const QString& namesFile,
-                                 const QList<ModelingIngredient*>& ingredients);
-    // Empty when no structure file is newer than the cache; otherwise the first one that is.
-    static QString changedStructure(const QDateTime& cacheWritten, const QList<ModelingIngredient*>& ingredients,
+    static QString cacheMismatch(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
+    // The size and modification time of each structure file, in list order, as the cache records them.
+    static QStringList structureStamps(const QList<ModelingIngredient*>& ingredients, const QStringList& names);
+    // Empty when every structure file that exists has the size and time recorded for it; otherwise
+    // the first one that differs, or why the record cannot be used.
+    static QString changedStructure(const QString& stampsFile, const QList<ModelingIngredient*>& ingredients,
                                     const QStringList& names);
     void rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
     // Appends a type without atoms; its level-of-detail entries are added by addEmptyProxyEntries.

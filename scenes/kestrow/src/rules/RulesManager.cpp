@@ -189,6 +189,8 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
         } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
             changedSinceSave = true;
+            if (isProtein(element))
+                unsavedPlacements.insert(element);
         }
     }
     // Adding again refreshes the cells of an element that is already registered.
@@ -979,6 +981,12 @@ void RulesManager::setLabel(SceneRuleElement* element, QString text)
 // Clearing the scene, ray pick, spin
 // ---------------------------------------------------------------------------------------------
 
+int RulesManager::unsavedPlacementCount() const
+{
+    return int(std::count_if(unsavedPlacements.cbegin(), unsavedPlacements.cend(),
+                             [](const SceneRuleElement* element) { return !element->isParked(); }));
+}
+
 int RulesManager::placedInstanceCount() const
 {
     const QSet<SceneRuleElement*> proteins =
@@ -999,6 +1007,7 @@ void RulesManager::clearScene()
     // A scene with nothing but the parked reference elements has nothing to clear.
     if (placedInstanceCount() > 0 || !models.isEmpty())
         changedSinceSave = true;
+    unsavedPlacements.clear();
     // Listeners drop their pointers to scene elements before any of them is freed.
     emit sceneCleared();
 
@@ -1173,6 +1182,7 @@ void RulesManager::forgetElements(const QSet<SceneRuleElement*>& elements)
 {
     for (SceneRuleElement* element : elements) {
         labels.remove(element);
+        unsavedPlacements.remove(element);
         // A removed element's instance is gone: it can no longer serve as a template.
         for (auto* registry : {&referenceElements, &modelPrototypes}) {
             for (auto it = registry->begin(); it != registry->end();)

@@ -257,6 +257,9 @@ public:
     bool hasUnsavedChanges() const { return changedSinceSave; }
     // The protein instances in the scene, the parked reference elements not counted.
     int placedInstanceCount() const;
+    // The protein instances placed since the last save (or clear) that are still in the scene:
+    // what goes when the scene goes unsaved. Instances loaded from a model file are saved there.
+    int unsavedPlacementCount() const;
     void pickCustomSkeleton();
     QVector3D getPickPoint() const { return pickPoint; }
     void spinInstances();
@@ -423,6 +426,8 @@ protected:
     GizmoKit* gizmoKit = nullptr;
     QMetaObject::Connection curvePointsConnection;
     bool changedSinceSave = false;
+    // Protein instances placed since the last save, taken out again as they are removed.
+    QSet<const SceneRuleElement*> unsavedPlacements;
     // Bounding spheres as instances of one mesh: the element of each instance and the instances of
     // each element, as last rebuilt, and the elements moved since.
     WireSphereInstances boundingSpheres;

@@ -341,8 +341,10 @@ void RulesManager::saveModel(QString path)
         TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);
         return true;
     });
-    if (saved)
+    if (saved) {
         changedSinceSave = false;
+        unsavedPlacements.clear();
+    }
 }
 
 void RulesManager::loadModel(QString path)
@@ -356,7 +358,10 @@ void RulesManager::loadModel(QString path)
         return;
     }
     runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {
-        const QList<TextModelLine> lines = TextModelReader::read(file, path);
+        bool isModelFile = false;
+        const QList<TextModelLine> lines = TextModelReader::read(file, path, &isModelFile);
+        if (!isModelFile)
+            return;
         const bool namesAnIngredient = std::any_of(lines.cbegin(), lines.cend(), [this](const TextModelLine& line) {
             return namesLibraryIngredient(line.name);
         });
@@ -370,8 +375,10 @@ void RulesManager::loadModel(QString path)
         emit hierarchyPlaceholderRequested(model);
         // Instances read from a file are saved there already.
         const bool changedBefore = changedSinceSave;
+        const QSet<const SceneRuleElement*> unsavedBefore = unsavedPlacements;
         addTextModelLines(model, lines, path);
         changedSinceSave = changedBefore;
+        unsavedPlacements = unsavedBefore;
         copyDataToGPU(true);
         emit modelLoaded(model);
     });

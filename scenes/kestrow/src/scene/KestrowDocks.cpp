@@ -187,7 +187,7 @@ bool Kestrow::hasUnsavedChanges()
 
 int Kestrow::placedInstanceCount()
 {
-    return rulesManager ? rulesManager->placedInstanceCount() : 0;
+    return rulesManager ? rulesManager->unsavedPlacementCount() : 0;
 }
 
 void Kestrow::loadModelFile()

@@ -130,6 +130,7 @@ TEST_F(MolecularLoaderCacheGLTest, CacheThatDoesNotVerifyIsRemoved)
     EXPECT_EQ(1, messages.texts().filter("does not reproduce the loaded types and is removed").size());
 }
 
+// A warning: the next start reads every structure again, and the user should learn why.
 TEST_F(MolecularLoaderCacheGLTest, UnwritableCacheIsReportedAndChangesNothing)
 {
     write("blocked", "a file where the directory should be");
@@ -138,6 +139,7 @@ TEST_F(MolecularLoaderCacheGLTest, UnwritableCacheIsReportedAndChangesNothing)
     MessageCapture messages;
     loader.writeToCacheFile("blocked/", "cache.bin");
     EXPECT_TRUE(messages.contains("cache.bin: cannot create the directory blocked/"));
+    EXPECT_EQ(1, messages.countContaining(QtWarningMsg, "cache.bin: cannot create the directory blocked/"));
     EXPECT_EQ(std::vector<QString>{"t"}, loader.loadedProteinIngredients);
 }
 

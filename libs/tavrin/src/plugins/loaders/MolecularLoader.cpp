@@ -439,7 +439,7 @@ void MolecularLoader::appendCacheSections(const IngredientCache& cache)
 void MolecularLoader::writeToCacheFile(QString dir, QString fileName)
 {
     if (!dir.isEmpty() && !QDir().mkpath(dir)) {
-        qDebug().noquote() << fileName + ": cannot create the directory " + dir;
+        qWarning().noquote() << fileName + ": cannot create the directory " + dir;
         return;
     }
     const QString path = dir + fileName;
