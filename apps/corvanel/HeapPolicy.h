@@ -12,9 +12,8 @@
 // Fixing that threshold also freezes the allocator's trim threshold at its 128 KiB default: every
 // free that leaves more than that on top of the heap shrinks it, and the next allocation grows it
 // again through fresh zeroed pages. The driver frees its scratch after each flush, over a thousand
-// times a frame, and a structure read again finds its heap given back: the sample shell drew at a
-// fifth of its speed and later reads cost three times the first. So the heap keeps its free top,
-// and returnFreePages() hands it back once a scene is ready.
+// times a frame, and a structure read again found the heap its first read had used given back.
+// So the heap keeps its free top, and returnFreePages() hands it back once a scene is ready.
 class HeapPolicy
 {
 public:
