@@ -8,3 +8,6 @@ else()
   message(STATUS "gemmi not found: AtomLoadingBenchmark is built without the gemmi reader")
 endif()
 target_compile_definitions(AtomLoadingBenchmark PRIVATE SAMPLE_PDB_DIR="${CMAKE_SOURCE_DIR}/data/modeling/pdb")
+# The program's allocator setting, under which the reads are measured.
+target_sources(AtomLoadingBenchmark PRIVATE ${CMAKE_SOURCE_DIR}/apps/corvanel/HeapPolicy.cpp)
+target_include_directories(AtomLoadingBenchmark PRIVATE ${CMAKE_SOURCE_DIR}/apps/corvanel)

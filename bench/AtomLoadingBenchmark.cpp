@@ -5,9 +5,14 @@
 //     (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) and compare medians.
 //   - repeated reads, ours and gemmi's interleaved in one process, a fresh process per round:
 //     the first read of a file and the later ones, for generated files of several sizes and for a
-//     real structure (data/modeling/pdb/4we2.pdb) tiled to those sizes. Medians over the rounds.
+//     real structure (data/modeling/pdb/4we2.pdb) tiled to those sizes. Medians over the rounds of
+//     the reading thread's CPU time (its page faults included), which a busy machine disturbs
+//     less than the time on the clock.
+// The whole benchmark runs under the program's allocator setting (HeapPolicy), set first as the
+// program sets it, so that reads cost here what they cost in the program.
 // The level-of-detail proxies are measured by KMeansClusteringBenchmark.
 
+#include "HeapPolicy.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 
 #include <QFile>
@@ -15,10 +20,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -289,11 +294,18 @@ std::vector<RepeatedReadFile> repeatedReadFiles;
 
 const int readsPerReader = 4;
 
-double secondsOf(const std::function<void()>& read)
+double threadCpuSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double cpuSecondsOf(const std::function<void()>& read)
+{
+    const double start = threadCpuSeconds();
     read();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadCpuSeconds() - start;
 }
 
 void readAndFreeWithTavrin(const QString& path)
@@ -325,9 +337,9 @@ RoundTimes readRound(const QString& path, bool gemmiFirst)
         const auto readOnce = [&path](bool gemmiTurn) {
 #ifdef TAVRIN_HAVE_GEMMI
             if (gemmiTurn)
-                return secondsOf([&path] { benchmark::DoNotOptimize(loadWithGemmi(path)); });
+                return cpuSecondsOf([&path] { benchmark::DoNotOptimize(loadWithGemmi(path)); });
 #endif
-            return gemmiTurn ? 0.0 : secondsOf([&path] { readAndFreeWithTavrin(path); });
+            return gemmiTurn ? 0.0 : cpuSecondsOf([&path] { readAndFreeWithTavrin(path); });
         };
         for (int read = 0; read < readsPerReader; ++read)
             for (int turn = 0; turn < 2; ++turn) {
@@ -364,8 +376,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-// One iteration is one round. Counters: medians in milliseconds of each reader's first read and
-// of its later reads, and our time over gemmi's for both.
+// One iteration is one round. Counters: medians in CPU milliseconds of each reader's first read
+// and of its later reads, and our time over gemmi's for both.
 void BM_RepeatedReads(benchmark::State& state)
 {
     const RepeatedReadFile& file = repeatedReadFiles.at(size_t(state.range(0)));
@@ -402,6 +414,7 @@ void BM_RepeatedReads(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::keepLargeBlocksOutOfTheHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -420,7 +433,7 @@ int main(int argc, char** argv)
     if (!real.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray realStructure = real.readAll();
-    for (const int records : {500000, 900000, 1000000}) {
+    for (const int records : {100000, 500000, 900000}) {
         const QString count = QString::number(records / 1000) + "k";
         const QString generated = directory.filePath("generated-" + count + ".pdb");
         const QString tiled = directory.filePath("tiled-4we2-" + count + ".pdb");

@@ -28,10 +28,10 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "scene/Kestrow.h"
 #include "support/BenchmarkMain.h"
+#include "support/SampleData.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,20 +70,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
-bool copySampleData(const QString& target)
-{
-    const QDir source(SAMPLE_DATA_DIR);
-    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QString destination = target + "/" + source.relativeFilePath(file);
-        QDir().mkpath(QFileInfo(destination).path());
-        if (!QFile::copy(file, destination))
-            return false;
-    }
-    return QDir().mkpath(target + "/meshes");
 }
 
 // The sample model with every rule's count multiplied by `growth` and the shell's radius by its
@@ -235,7 +221,7 @@ void BM_WholeFrame(benchmark::State& state)
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     const QString models = work.path() + "/data/modeling/models";
-    if (!work.isValid() || !copySampleData(work.path() + "/data/modeling")
+    if (!work.isValid() || !copySampleData(SAMPLE_DATA_DIR, work.path() + "/data/modeling")
         || (size.growth > 1.0 && !writeGrownModel(models, size.model, size.growth)) || !QDir::setCurrent(work.path())) {
         state.SkipWithError("cannot lay out the working directory");
         return;

@@ -7,7 +7,9 @@
 bool HeapPolicy::keepLargeBlocksOutOfTheHeap()
 {
 #if defined(__GLIBC__)
-    return mallopt(M_MMAP_THRESHOLD, int(largeBlockBytes)) == 1;
+    const bool mapped = mallopt(M_MMAP_THRESHOLD, int(largeBlockBytes)) == 1;
+    const bool kept = mallopt(M_TRIM_THRESHOLD, int(keptHeapTopBytes)) == 1;
+    return mapped && kept;
 #else
     return false;
 #endif

@@ -8,16 +8,25 @@
 // leave holes between long-lived blocks that the system never gets back, and the next scene's
 // buffers and every frame's scratch spread over them: each reload of the sample scene left the
 // program about 500 MB larger.
+//
+// Fixing that threshold also freezes the allocator's trim threshold at its 128 KiB default: every
+// free that leaves more than that on top of the heap shrinks it, and the next allocation grows it
+// again through fresh zeroed pages. The driver frees its scratch after each flush, over a thousand
+// times a frame, and a structure read again found the heap its first read had used given back.
+// So the heap keeps its free top, and returnFreePages() hands it back once a scene is ready.
 class HeapPolicy
 {
 public:
     // Blocks of this size or more are mapped on their own and returned to the system when freed.
     static constexpr std::size_t largeBlockBytes = std::size_t(1) << 20;
+    // Free space on top of the heap up to this size stays there when blocks are freed.
+    static constexpr std::size_t keptHeapTopBytes = std::size_t(1) << 30;
 
-    // Fixes the threshold at largeBlockBytes; false where the allocator does not take the setting.
+    // Fixes the thresholds at largeBlockBytes and keptHeapTopBytes; false where the allocator does
+    // not take the settings.
     static bool keepLargeBlocksOutOfTheHeap();
-    // Hands the whole free pages left between the heap's smaller blocks back to the system. A
-    // scene's set-up and the scene it replaced free many of them, so this runs once a (re)loaded
-    // scene has drawn its first frame.
+    // Hands the whole free pages left between the heap's smaller blocks, and its free top, back to
+    // the system. A scene's set-up and the scene it replaced free many of them, so this runs once a
+    // (re)loaded scene has drawn its first frame.
     static void returnFreePages();
 };
