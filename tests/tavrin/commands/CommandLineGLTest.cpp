@@ -3,6 +3,7 @@
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
+#include "gui/DataExportWidget.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "support/FailingSaveTarget.h"
@@ -388,25 +389,29 @@ protected:
         CommandLineGLTest::TearDown();
     }
 
+    void expectWarningOfTypedLine(const TypedLineCase& row)
+    {
+        MessageCapture messages;
+        console->findChild<QTextEdit*>("textEdit")->insertPlainText(row.typed + "\n");
+
+        QStringList warnings;
+        for (const MessageCapture::Message& message : messages.messages())
+            if (message.type == QtWarningMsg)
+                warnings << message.text;
+        if (row.warning.isEmpty())
+            EXPECT_EQ(QStringList(), warnings);
+        else
+            EXPECT_EQ(QStringList({row.warning}), warnings);
+        ASSERT_FALSE(consoleMessages().empty()) << "the line still gets its answer";
+    }
+
     MoleculeRendererWidget form;
     std::unique_ptr<MoleculeRenderer> renderer;
 };
 
 TEST_P(TypedLineWarningGLTest, WarnsOnceAboutWhatWasNotFound)
 {
-    const TypedLineCase& row = GetParam();
-    MessageCapture messages;
-    console->findChild<QTextEdit*>("textEdit")->insertPlainText(row.typed + "\n");
-
-    QStringList warnings;
-    for (const MessageCapture::Message& message : messages.messages())
-        if (message.type == QtWarningMsg)
-            warnings << message.text;
-    if (row.warning.isEmpty())
-        EXPECT_EQ(QStringList(), warnings);
-    else
-        EXPECT_EQ(QStringList({row.warning}), warnings);
-    ASSERT_FALSE(consoleMessages().empty()) << "the line still gets its answer";
+    expectWarningOfTypedLine(GetParam());
 }
 
 const QString commandsHint = " the commands are \"list\", \"get\", \"set\", \"action\", \"render\"";
@@ -435,6 +440,43 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLine::echoText(Command(nullptr, "set", "moleculerenderer", "cutPlane", 0.5)), ""},
         TypedLineCase{"ReceiverTakingAnyKey", "action kestrow anything=1", ""},
         TypedLineCase{"AllReceivers", "set   enableSSAO=true", ""}),
+    [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
+
+// The export form is offered to scenes but docked by none of ours: it meets the console here.
+class TypedLineToExportGLTest : public TypedLineWarningGLTest
+{
+protected:
+    void SetUp() override
+    {
+        TypedLineWarningGLTest::SetUp();
+        exportForm = std::make_unique<DataExportWidget>(core.get());
+        commandLine->registerICommand(exportForm.get());
+    }
+
+    void TearDown() override
+    {
+        exportForm.reset();
+        TypedLineWarningGLTest::TearDown();
+    }
+
+    std::unique_ptr<DataExportWidget> exportForm;
+};
+
+TEST_P(TypedLineToExportGLTest, WarnsOnceAboutWhatWasNotFound)
+{
+    expectWarningOfTypedLine(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TypedLineToExportGLTest,
+    ::testing::Values(TypedLineCase{"MisspeltSize", "set export sizeW=5",
+                                    "Receiver \"export\" has no key \"sizeW\" for \"set\""},
+                      TypedLineCase{"MisspeltAction", "action export exportDat=out.raw",
+                                    "Receiver \"export\" has no key \"exportDat\" for \"action\""},
+                      TypedLineCase{"Size", "set export sizeX=5", ""},
+                      TypedLineCase{"ActionWithValue", "action export exportData=out.raw", ""},
+                      TypedLineCase{"FilesOfTheHeaderExport", "action export source=in.mrc target=out.txt", ""},
+                      TypedLineCase{"ReadingASize", "get export sizeZ", ""}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineGLTest, BeforeInitCommandsAreDispatchedWithoutConsole)

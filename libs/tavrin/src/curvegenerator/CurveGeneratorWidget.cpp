@@ -60,24 +60,21 @@ QVariant CurveGeneratorWidget::processCommand(const Command& command)
     return QVariant();
 }
 
-// The value is read back from the control, so the generator gets it clamped to the control's
-// range and rounded to its decimals.
+// The controls name what a line may read or write; the tables what the generator acts on.
+bool CurveGeneratorWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && settings().contains(key))
+        || (verb == QLatin1String("action") && actions().contains(key));
+}
+
 void CurveGeneratorWidget::applySetting(const QString& key)
 {
     if (!curveGenerator) {
         qWarning().noquote() << "curvegenerator: no curve generator for the setting" << key;
         return;
     }
-    if (key == "seed")
-        curveGenerator->setSeed(ui->seed->value());
-    else if (key == "midpointDisplacement")
-        curveGenerator->setMidpointDistance(float(ui->midpointDisplacement->value()));
-    else if (key == "midpointRoughness")
-        curveGenerator->setRoughness(float(ui->midpointRoughness->value()));
-    else if (key == "numPointsInterpolation1")
-        curveGenerator->setNumPointsInsertedA(ui->numPointsInterpolation1->value());
-    else if (key == "numPointsInterpolation2")
-        curveGenerator->setNumPointsInsertedB(ui->numPointsInterpolation2->value());
+    if (const Handler apply = settings().value(key, nullptr))
+        apply(*this);
 }
 
 void CurveGeneratorWidget::runAction(const QString& key)
@@ -86,14 +83,38 @@ void CurveGeneratorWidget::runAction(const QString& key)
         qWarning().noquote() << "curvegenerator: no curve generator for the action" << key;
         return;
     }
-    if (key == "generateRnaAll")
-        curveGenerator->generateAllHandler();
-    else if (key == "generateRnaBackbone")
-        curveGenerator->generateRBABackboneHandler();
-    else if (key == "interpolateBackbone")
-        curveGenerator->interpolatBackboneHandler();
-    else if (key == "midpointDisplacement")
-        curveGenerator->midpointDisplacementHandler();
-    else if (key == "interpolateDisplacedPoints")
-        curveGenerator->interpolateDisplacedPointsHandler();
+    if (const Handler run = actions().value(key, nullptr))
+        run(*this);
+}
+
+// The keys of "set" and the generator setting each feeds. The value is read back from the
+// control, so the generator gets it clamped to the control's range and rounded to its decimals.
+const QHash<QString, CurveGeneratorWidget::Handler>& CurveGeneratorWidget::settings()
+{
+    using W = CurveGeneratorWidget;
+    static const QHash<QString, Handler> table = {
+        {"seed", [](W& w) { w.curveGenerator->setSeed(w.ui->seed->value()); }},
+        {"midpointDisplacement",
+         [](W& w) { w.curveGenerator->setMidpointDistance(float(w.ui->midpointDisplacement->value())); }},
+        {"midpointRoughness", [](W& w) { w.curveGenerator->setRoughness(float(w.ui->midpointRoughness->value())); }},
+        {"numPointsInterpolation1",
+         [](W& w) { w.curveGenerator->setNumPointsInsertedA(w.ui->numPointsInterpolation1->value()); }},
+        {"numPointsInterpolation2",
+         [](W& w) { w.curveGenerator->setNumPointsInsertedB(w.ui->numPointsInterpolation2->value()); }},
+    };
+    return table;
+}
+
+// The keys of "action" and the generator stage each runs.
+const QHash<QString, CurveGeneratorWidget::Handler>& CurveGeneratorWidget::actions()
+{
+    using W = CurveGeneratorWidget;
+    static const QHash<QString, Handler> table = {
+        {"generateRnaAll", [](W& w) { w.curveGenerator->generateAllHandler(); }},
+        {"generateRnaBackbone", [](W& w) { w.curveGenerator->generateRBABackboneHandler(); }},
+        {"interpolateBackbone", [](W& w) { w.curveGenerator->interpolatBackboneHandler(); }},
+        {"midpointDisplacement", [](W& w) { w.curveGenerator->midpointDisplacementHandler(); }},
+        {"interpolateDisplacedPoints", [](W& w) { w.curveGenerator->interpolateDisplacedPointsHandler(); }},
+    };
+    return table;
 }

@@ -5,7 +5,9 @@
 // "action" runs the generator's stages; "get" and "list" are answered from the form.
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ namespace Ui {
 class CurveGeneratorWidget;
 }
 
-class CurveGeneratorWidget : public QWidget, public ICommand
+class CurveGeneratorWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& command) override;
@@ -34,6 +37,9 @@ signals:
 private:
     void applySetting(const QString& key);
     void runAction(const QString& key);
+    using Handler = void (*)(CurveGeneratorWidget&);
+    static const QHash<QString, Handler>& settings();
+    static const QHash<QString, Handler>& actions();
 
     Ui::CurveGeneratorWidget* ui;
     GuiHelper* guiHelper;

@@ -8,11 +8,14 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
 // Every MRC file starts with a header of this many bytes; a shorter file holds no header to dump.
 constexpr qint64 mrcHeaderSize = 1024;
+
+const QStringList headerFileKeys = {QStringLiteral("source"), QStringLiteral("target")};
 
 } // namespace
 
@@ -51,15 +54,34 @@ QVariant DataExportWidget::processCommand(const Command& command)
     return QVariant();
 }
 
+// "source" and "target" travel with "exportMRCHeader" as its two files.
+bool DataExportWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key)
+        || (verb == QLatin1String("action") && (actions().contains(key) || headerFileKeys.contains(key)));
+}
+
 // The map is ordered by key, so "exportData" runs before "exportMRCHeader".
 void DataExportWidget::performActions(const QMap<QString, QVariant>& args)
 {
-    for (auto entry = args.constBegin(); entry != args.constEnd(); ++entry) {
-        if (entry.key() == "exportData")
-            emit exportDataSig(entry.value().toString());
-        else if (entry.key() == "exportMRCHeader")
-            exportMRCHeader(args.value("source").toString(), args.value("target").toString());
-    }
+    for (auto entry = args.constBegin(); entry != args.constEnd(); ++entry)
+        if (const Action perform = actions().value(entry.key(), nullptr))
+            perform(*this, entry.value(), args);
+}
+
+// The keys of "action" and what each does; the header export reads its files from the other keys.
+const QHash<QString, DataExportWidget::Action>& DataExportWidget::actions()
+{
+    using W = DataExportWidget;
+    static const QHash<QString, Action> table = {
+        {"exportData",
+         [](W& w, const QVariant& v, const QMap<QString, QVariant>&) { emit w.exportDataSig(v.toString()); }},
+        {"exportMRCHeader",
+         [](W& w, const QVariant&, const QMap<QString, QVariant>& args) {
+             w.exportMRCHeader(args.value("source").toString(), args.value("target").toString());
+         }},
+    };
+    return table;
 }
 
 // The target is opened only once there is a header to write, so a failed read leaves an existing

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
+#include <QHash>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 class GuiHelper;
@@ -16,7 +20,7 @@ class DataExportWidget;
 // commands, and the work is done when the dispatcher hands them back to processCommand. The
 // action "exportData" announces a target path through exportDataSig; "exportMRCHeader" writes the
 // header of the MRC file "source" as text into the file "target".
-class DataExportWidget : public QWidget, public ICommand
+class DataExportWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -25,6 +29,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
@@ -32,6 +37,8 @@ signals:
 
 private:
     void performActions(const QMap<QString, QVariant>& args);
+    using Action = void (*)(DataExportWidget&, const QVariant& value, const QMap<QString, QVariant>& args);
+    static const QHash<QString, Action>& actions();
     void exportMRCHeader(const QString& source, const QString& target);
     QString readMRCHeader(const QString& source);
     void exportDataClicked();

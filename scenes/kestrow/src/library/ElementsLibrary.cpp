@@ -640,28 +640,67 @@ QVariant ElementsLibrary::processCommand(const Command& command)
         return QVariant();
 
     for (auto arg = command.args.cbegin(); arg != command.args.cend(); ++arg) {
-        const QString& key = arg.key();
-        const QString value = arg.value().toString();
-        if (key == "add") {
-            addIngredientIntoLibrary(value);
-        } else if (key == "addIngredient") {
-            const int id = getIngredientId(value);
-            if (id < 0)
-                return notFound;
-            addIngredientToScene(getIngredient(id)->ingredient);
-        } else if (key == "addModel") {
-            if (value.isEmpty())
-                return notFound;
-            addModel(value);
-        } else if (key == "addSkeleton") {
-            addSkeleton(value);
-        } else if (key == "remove") {
-            removeIngredient(value);
-        } else if (key == "replaceSkeleton") {
-            replaceSkeleton(value);
-        } else if (key == "saveLibrary") {
-            saveLibrary(QString());
+        if (const Action action = actions().value(arg.key(), nullptr)) {
+            const QVariant answer = action(*this, arg.value().toString());
+            if (!answer.isNull())
+                return answer;
         }
     }
     return QVariant();
+}
+
+bool ElementsLibrary::acceptsKey(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set"))
+        return key == QLatin1String("mesh");
+    return verb == QLatin1String("action") && actions().contains(key);
+}
+
+// The keys of "action" and what each does with its value; any other key is ignored.
+const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
+{
+    using L = ElementsLibrary;
+    static const QHash<QString, Action> table = {
+        {"add",
+         [](L& l, const QString& v) {
+             l.addIngredientIntoLibrary(v);
+             return QVariant();
+         }},
+        {"addIngredient",
+         [](L& l, const QString& v) {
+             const int id = l.getIngredientId(v);
+             if (id < 0)
+                 return QVariant(notFound);
+             l.addIngredientToScene(l.getIngredient(id)->ingredient);
+             return QVariant();
+         }},
+        {"addModel",
+         [](L& l, const QString& v) {
+             if (v.isEmpty())
+                 return QVariant(notFound);
+             l.addModel(v);
+             return QVariant();
+         }},
+        {"addSkeleton",
+         [](L& l, const QString& v) {
+             l.addSkeleton(v);
+             return QVariant();
+         }},
+        {"remove",
+         [](L& l, const QString& v) {
+             l.removeIngredient(v);
+             return QVariant();
+         }},
+        {"replaceSkeleton",
+         [](L& l, const QString& v) {
+             l.replaceSkeleton(v);
+             return QVariant();
+         }},
+        {"saveLibrary",
+         [](L& l, const QString&) {
+             l.saveLibrary(QString());
+             return QVariant();
+         }},
+    };
+    return table;
 }

@@ -10,9 +10,11 @@
 //   - panel and commands
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 #include "core/MPlugin.h"
 #include "rules/IngredientLibrary.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -34,7 +36,7 @@ class SkeletalModel;
 class Skeleton;
 struct Ingredient;
 
-class ElementsLibrary : public MPlugin, public ICommand, public IngredientLibrary
+class ElementsLibrary : public MPlugin, public ICommand, public IngredientLibrary, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -89,6 +91,7 @@ public:
     void createImGui();
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
@@ -100,6 +103,9 @@ public slots:
     SkeletalModel* addSkeletonModelToScene(QString filePath, bool applyRules = true);
 
 private:
+    // An action answers "Not found!" to end the command, or a null value to go on with its keys.
+    using Action = QVariant (*)(ElementsLibrary&, const QString& value);
+    static const QHash<QString, Action>& actions();
     ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;
     // Takes the record and its core record into the library's keeping (see ownedIngredients).
     ModelingIngredient* own(ModelingIngredient* record);

@@ -43,6 +43,11 @@ QString ElementsLibraryWidget::getName()
     return receiverName;
 }
 
+bool ElementsLibraryWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key);
+}
+
 // Actions addressed to "library" are the element library's work; the panel only mirrors its lists.
 QVariant ElementsLibraryWidget::processCommand(const Command& command)
 {

@@ -6,6 +6,7 @@
 // that name too, so that the console can list, read and set its lists.
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QList>
 #include <QMap>
@@ -21,7 +22,7 @@ namespace Ui {
 class ElementsLibraryWidget;
 }
 
-class ElementsLibraryWidget : public QWidget, public ICommand
+class ElementsLibraryWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 
     QString getName() override;
     QVariant processCommand(const Command& command) override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
     // One item "id - name" per ingredient, in ascending id.
     void setIngredients(QMap<int, ModelingIngredient*> ingredients);

@@ -89,10 +89,17 @@ QVariant KestrowWidget::processCommand(const Command& command)
     return QVariant();
 }
 
-void KestrowWidget::applySetting(const QString& key, const QVariant& value)
+// The console reaches keys the form has no control for ("showAllGizmos"), so the layer's table
+// counts besides the controls.
+bool KestrowWidget::acceptsKey(const QString& verb, const QString& key)
 {
-    using Setter = void (*)(RulesManager*, const QVariant&);
-    static const QMap<QString, Setter> setters{
+    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && layerSettings().contains(key));
+}
+
+// The "set" keys that write a drawing flag of the rules manager's layer.
+const QMap<QString, KestrowWidget::Setter>& KestrowWidget::layerSettings()
+{
+    static const QMap<QString, Setter> table{
         {"pointsSize", [](RulesManager* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }},
         {"linesWidth", [](RulesManager* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }},
         {"repplyOnMouse", [](RulesManager* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }},
@@ -117,12 +124,16 @@ void KestrowWidget::applySetting(const QString& key, const QVariant& value)
         {"ignoreDepth", [](RulesManager* rules, const QVariant& v) { rules->setRenderDepth(!v.toBool()); }},
         {"showGrid", [](RulesManager* rules, const QVariant& v) { rules->setShowGrid(v.toBool()); }},
     };
+    return table;
+}
 
+void KestrowWidget::applySetting(const QString& key, const QVariant& value)
+{
     if (key == "backgroundColor") {
         emit backgroundColorChanged(colorToVector(GuiHelper::parseColor(value.toString())));
         return;
     }
-    const Setter setter = setters.value(key, nullptr);
+    const Setter setter = layerSettings().value(key, nullptr);
     if (!setter)
         return;
     if (!rulesManager) {

@@ -7,6 +7,7 @@
 
 #include "commands/Command.h"
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QColor>
 #include <QMap>
@@ -25,7 +26,7 @@ namespace Ui {
 class KestrowWidget;
 }
 
-class KestrowWidget : public QWidget, public ICommand
+class KestrowWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -43,6 +44,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& command) override;
@@ -50,6 +52,8 @@ signals:
 
 private:
     void applySetting(const QString& key, const QVariant& value);
+    using Setter = void (*)(RulesManager*, const QVariant&);
+    static const QMap<QString, Setter>& layerSettings();
     void chooseBackgroundColor();
     static QVector4D colorToVector(const QColor& color);
 

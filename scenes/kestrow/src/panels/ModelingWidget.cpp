@@ -270,6 +270,12 @@ QString ModelingWidget::getName()
     return "modeling";
 }
 
+// The rule buttons are unnamed: "rules" is the key they all send.
+bool ModelingWidget::acceptsKey(const QString& verb, const QString& key)
+{
+    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && key == QLatin1String("rules"));
+}
+
 QVariant ModelingWidget::processCommand(const Command& command)
 {
     const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();

@@ -9,6 +9,7 @@
 
 #include "commands/Command.h"
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 
 #include <QMap>
 #include <QString>
@@ -27,7 +28,7 @@ namespace Ui {
 class ModelingWidget;
 }
 
-class ModelingWidget : public QWidget, public ICommand
+class ModelingWidget : public QWidget, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
 
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;

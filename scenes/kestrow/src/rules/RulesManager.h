@@ -30,6 +30,7 @@
 //   - members
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 #include "modeling/WireSphereInstances.h"
 #include "plugins/views/MViewLayer.h"
 
@@ -65,7 +66,7 @@ class Tavrin;
 class TextRenderer;
 struct TextModelLine;
 
-class RulesManager : public MViewLayer, public ICommand
+class RulesManager : public MViewLayer, public ICommand, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -297,6 +298,7 @@ public:
     // ---- command set and files (RulesManagerCommands.cpp) -------------------------------------
     QVariant processCommand(const Command& command) override;
     QString getName() override;
+    bool acceptsKey(const QString& verb, const QString& key) override;
     void selectedToUp();
     void setNormal();
     void setBoundingSphere();
@@ -439,6 +441,8 @@ protected:
 private:
     void applySetting(const QString& key, const QVariant& value);
     void runAction(const QString& key, const QVariant& value);
+    using Action = void (*)(RulesManager*, const QVariant&);
+    static const QHash<QString, Action>& actions();
     // Both keep the value in the range the surface grid can build, with a log line otherwise.
     void setSubdivision(int value);
     void setProbeSize(float value);

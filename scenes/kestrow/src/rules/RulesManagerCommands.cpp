@@ -139,10 +139,27 @@ void RulesManager::applySetting(const QString& key, const QVariant& value)
     setRuleType(code);
 }
 
+// Only "set" and "action" take keys; "get" is answered by the panel.
+bool RulesManager::acceptsKey(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set"))
+        return key == QLatin1String("ruleType");
+    return verb == QLatin1String("action") && actions().contains(key);
+}
+
 void RulesManager::runAction(const QString& key, const QVariant& value)
 {
-    using Action = void (*)(RulesManager*, const QVariant&);
-    static const QHash<QString, Action> actions = {
+    const Action action = actions().value(key, nullptr);
+    if (action)
+        action(this, value);
+    else
+        qDebug().noquote() << QStringLiteral("modeling: no action \"%1\"").arg(key);
+}
+
+// The keys of "action" and the operation each runs.
+const QHash<QString, RulesManager::Action>& RulesManager::actions()
+{
+    static const QHash<QString, Action> table = {
         {QStringLiteral("createRule"), [](RulesManager* m, const QVariant&) { m->createRule(); }},
         {QStringLiteral("applyRule"), [](RulesManager* m, const QVariant&) { m->applyRule(); }},
         {QStringLiteral("editRule"), [](RulesManager* m, const QVariant&) { m->editSelectedRule(); }},
@@ -161,11 +178,7 @@ void RulesManager::runAction(const QString& key, const QVariant& value)
         {QStringLiteral("subdivision"), [](RulesManager* m, const QVariant& v) { m->setSubdivision(v.toInt()); }},
         {QStringLiteral("probeSize"), [](RulesManager* m, const QVariant& v) { m->setProbeSize(v.toFloat()); }},
     };
-    const Action action = actions.value(key, nullptr);
-    if (action)
-        action(this, value);
-    else
-        qDebug().noquote() << QStringLiteral("modeling: no action \"%1\"").arg(key);
+    return table;
 }
 
 // ---- surface settings and the molecular surface -----------------------------------------------

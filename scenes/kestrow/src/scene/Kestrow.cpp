@@ -128,6 +128,11 @@ QVariant Kestrow::processCommand(const Command&)
     return QVariant();
 }
 
+bool Kestrow::acceptsKey(const QString&, const QString&)
+{
+    return false;
+}
+
 void Kestrow::changePreset()
 {
     presetBlendStart = frameTime;

@@ -8,6 +8,7 @@
 //   - docks, menus, command registration and status bar (KestrowDocks.cpp)
 
 #include "commands/ICommand.h"
+#include "commands/ICommandVocabulary.h"
 #include "core/GLName.h"
 #include "core/MenuAction.h"
 #include "core/UnsavedWorkInterface.h"
@@ -44,7 +45,7 @@ class SkeletalModel;
 class SmoothCamera;
 class TextRenderer;
 
-class Kestrow : public Scene, public ICommand, public UnsavedWorkInterface
+class Kestrow : public Scene, public ICommand, public UnsavedWorkInterface, public ICommandVocabulary
 {
     Q_OBJECT
 public:
@@ -82,6 +83,8 @@ public:
 
     // ICommand ("modeling"): accepts every command and answers nothing.
     QVariant processCommand(const Command& command) override;
+    // The scene acts on no key, so it vouches for none: the panel and the rules manager do.
+    bool acceptsKey(const QString& verb, const QString& key) override;
 
     // The optional max-depth pass (off by default): nothing reads its result.
     void setMaxDepthPassEnabled(bool enabled) { maxDepthPassEnabled = enabled; }
