@@ -611,12 +611,16 @@ void PrintTo(const DialogReloadCase& row, std::ostream* out)
     *out << row.name;
 }
 
+// Types the name into the chooser's name field, as a user does (selectFile leaves a field that has
+// the focus alone), and accepts it as its Save button does.
 void chooseFile(QWidget* dialog, const QString& fileName)
 {
     auto* chooser = qobject_cast<QFileDialog*>(dialog);
     ASSERT_NE(nullptr, chooser) << dialog->metaObject()->className();
-    chooser->selectFile(fileName);
-    // The chooser's own accept (protected there) checks the name, as its Save button does.
+    auto* nameField = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nullptr, nameField);
+    nameField->setText(fileName);
+    // The chooser's accept is protected there; through QDialog it is the one the button calls.
     static_cast<QDialog*>(chooser)->accept();
 }
 

@@ -5,7 +5,8 @@
 //   - loading: the new copy is checked, loaded and its scene made before the running one goes,
 //     and the running one goes only when the release guard lets it
 //   - reloading on file change, and waiting for a plug-in file that is missing
-//   - guards: bounded copy attempts, one reload at a time, no unload under live objects
+//   - guards: bounded copy attempts, one reload at a time, no unload under live objects, no
+//     reload while a dialog or another nested event loop is open
 
 #include <QObject>
 #include <QString>
@@ -53,6 +54,12 @@ public:
     static constexpr int reloadDelayMs = 300;
     // How long a reload waits for a plug-in file that was removed to come back.
     static constexpr int maxWaitForFileMs = 5000;
+    // Event loops the GUI thread runs when it waits for nothing but the user: the program's own.
+    static constexpr int programLoopLevel = 1;
+
+    // Whether the GUI thread is inside a modal dialog or a nested event loop, with the code that
+    // opened it (possibly a scene's) still on the stack below.
+    static bool isNestedEventLoopOpen();
 
 public slots:
     void reloadLibrary(QString fileName);
@@ -82,6 +89,7 @@ private:
     void discardCopy(LoadedCopy& loaded);
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
+    void postponeReload(const QString& fileName);
     bool copyToShadowFile(QString& copyName);
     bool isNameInUse(const QString& copyName) const;
     void removeLeftoverCopies();
@@ -105,5 +113,6 @@ private:
     int waitedForFileMs = 0;
     bool reloading = false;
     bool reloadRequestedWhileReloading = false;
+    bool reloadPostponed = false;
     ReleaseGuard releaseGuard;
 };
