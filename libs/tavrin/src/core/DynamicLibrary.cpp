@@ -442,6 +442,9 @@ void DynamicLibrary::postponeReload(const QString& fileName)
     reloadTimer->start();
 }
 
+// A modal dialog counts even when the program's loop serves it (one shown with open()); any loop
+// beyond the program's own is an exec() someone waits in: a dialog's, a context menu's, or one a
+// scene runs itself.
 bool DynamicLibrary::isNestedEventLoopOpen()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget())

@@ -54,12 +54,6 @@ public:
     static constexpr int reloadDelayMs = 300;
     // How long a reload waits for a plug-in file that was removed to come back.
     static constexpr int maxWaitForFileMs = 5000;
-    // Event loops the GUI thread runs when it waits for nothing but the user: the program's own.
-    static constexpr int programLoopLevel = 1;
-
-    // Whether the GUI thread is inside a modal dialog or a nested event loop, with the code that
-    // opened it (possibly a scene's) still on the stack below.
-    static bool isNestedEventLoopOpen();
 
 public slots:
     void reloadLibrary(QString fileName);
@@ -90,6 +84,9 @@ private:
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
     void postponeReload(const QString& fileName);
+    // Whether the GUI thread is inside a modal dialog or a nested event loop, with the code that
+    // opened it (possibly a scene's) still on the stack below.
+    static bool isNestedEventLoopOpen();
     bool copyToShadowFile(QString& copyName);
     bool isNameInUse(const QString& copyName) const;
     void removeLeftoverCopies();
@@ -98,6 +95,8 @@ private:
     void watchPluginFile();
 
     static QString path;
+    // Event loops the GUI thread runs when it waits for nothing but the user: the program's own.
+    static constexpr int programLoopLevel = 1;
 
     Tavrin* core;
     QString filePath;
