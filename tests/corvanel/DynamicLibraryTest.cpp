@@ -4,9 +4,12 @@
 #include "core/DynamicLibrary.h"
 #include "core/SceneInterface.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -344,4 +347,65 @@ TEST(DynamicLibraryReloadTest, BusyCopyNamesArePassedOverWithoutPause)
     EXPECT_LT(timer.elapsed(), 1500);
     EXPECT_EQ((QStringList{"kestrow_copy_0.so", "kestrow_copy.so", "kestrow_copy_0.so"}), loadedNames);
     EXPECT_FALSE(layout.removedCopyStillMapped());
+}
+
+// While the program waits in a modal dialog or in a nested event loop, the code that opened it (a
+// scene's, often) is still on the stack: a rebuilt plug-in is loaded only once the wait is over.
+TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsAndNestedLoopsHaveEnded)
+{
+    using Wait = std::function<void(const std::function<bool()>& over)>;
+    const struct
+    {
+        const char* name;
+        Wait wait;
+    } rows[] = {
+        // Shown modal without a loop of its own: the program's loop serves it.
+        {"modal_dialog",
+         [](const std::function<bool()>& over) {
+             QDialog dialog;
+             dialog.setWindowModality(Qt::ApplicationModal);
+             dialog.show();
+             waitUntil(over, programWaitMs);
+         }},
+        // No dialog at all, but a second loop on top of the program's.
+        {"nested_event_loop",
+         [](const std::function<bool()>& over) {
+             QEventLoop nested;
+             QTimer poll;
+             QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+                 if (over())
+                     nested.quit();
+             });
+             poll.start(20);
+             nested.exec();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginLayout layout;
+        ASSERT_TRUE(layout.install("v1"));
+        DynamicLibrary library(pluginName, 0, 0, nullptr);
+        library.initInterface();
+        const auto version = [&library] { return library.getInterface() ? library.getInterface()->getVersion() : QString(); };
+
+        MessageCapture capture;
+        QString versionWhileWaiting;
+        bool postponed = false;
+        runInProgramLoop([&] {
+            ASSERT_TRUE(layout.install("v2"));
+            QElapsedTimer waited;
+            waited.start();
+            row.wait([&] {
+                postponed = !capture.texts().filter("waits until it has ended").isEmpty();
+                if (!postponed && version() == "v1" && waited.elapsed() < programWaitMs)
+                    return false;
+                versionWhileWaiting = version();
+                return true;
+            });
+        });
+        EXPECT_TRUE(postponed) << capture.texts().join("\n").toStdString();
+        EXPECT_EQ("v1", versionWhileWaiting);
+        EXPECT_TRUE(waitUntil([&] { return version() == "v2"; }, 10000)) << capture.texts().join("\n").toStdString();
+        EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary Reload"));
+    }
 }

@@ -29,6 +29,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,10 +47,12 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <malloc.h>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 
 namespace {
@@ -584,3 +591,156 @@ TEST_F(KestrowSampleHostGLTest, ResidentMemoryStaysFlatOverFiveSwaps)
     ASSERT_GT(afterOne, 0);
     EXPECT_LT(afterFive, afterOne + afterOne / 10);
 }
+
+// ---------------------------------------------------------------------------------------------
+// A rebuilt plug-in while a dialog is open
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A dialog the scene or the host opens over the placed, unsaved instances, and how the user closes
+// it once the rebuilt plug-in file is in place.
+struct DialogReloadCase
+{
+    const char* name;
+    std::function<void(MainWindow&)> open;
+    std::function<void(QWidget* dialog, const QString& fileName)> close;
+    bool writesFile;
+};
+
+void PrintTo(const DialogReloadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Types the name into the chooser's name field, as a user does (selectFile leaves a field that has
+// the focus alone), and accepts it as its Save button does.
+void chooseFile(QWidget* dialog, const QString& fileName)
+{
+    auto* chooser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(nullptr, chooser) << dialog->metaObject()->className();
+    auto* nameField = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nullptr, nameField);
+    nameField->setText(fileName);
+    // The chooser's accept is protected there; through QDialog it is the one the button calls.
+    static_cast<QDialog*>(chooser)->accept();
+}
+
+void escape(QWidget* dialog, const QString&)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+std::function<void(QWidget*, const QString&)> answer(QMessageBox::StandardButton button)
+{
+    return [button](QWidget* dialog, const QString&) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(nullptr, box) << dialog->metaObject()->className();
+        ASSERT_NE(nullptr, box->button(button));
+        box->button(button)->click();
+    };
+}
+
+void saveModelFromTheMenu(MainWindow& window)
+{
+    for (QAction* action : window.getMenu("Program/")->actions()) {
+        if (action->text() == "Save Model")
+            action->trigger();
+    }
+}
+
+void escapeInTheCanvas(MainWindow& window)
+{
+    QTest::keyClick(window.getCanvas(), Qt::Key_Escape);
+}
+
+void clearSceneFromTheSelectionsPanel(MainWindow& window)
+{
+    auto* clear = window.findChild<QPushButton*>("clearSceneAction");
+    ASSERT_NE(nullptr, clear);
+    clear->click();
+}
+
+const DialogReloadCase dialogReloadCases[] = {
+    {"save_model_chooser_given_a_name", saveModelFromTheMenu, chooseFile, true},
+    {"save_model_chooser_escaped", saveModelFromTheMenu, escape, false},
+    {"exit_question_save", escapeInTheCanvas, answer(QMessageBox::Save), true},
+    {"exit_question_discard", escapeInTheCanvas, answer(QMessageBox::Discard), false},
+    {"exit_question_cancel", escapeInTheCanvas, answer(QMessageBox::Cancel), false},
+    {"clear_scene_question_save", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Save), true},
+    {"clear_scene_question_discard", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Discard), false},
+    {"clear_scene_question_cancel", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Cancel), false},
+};
+
+class KestrowDialogReloadGLTest : public KestrowHostGLTest, public ::testing::WithParamInterface<DialogReloadCase>
+{
+};
+
+} // namespace
+
+// The dialog runs a nested event loop with the code that opened it (the scene's own, for the file
+// chooser and the Clear Scene question) on the stack below. The rebuilt plug-in waits until the
+// dialog is closed; then a save asked for there goes through, and the new plug-in is loaded (after
+// the reload question where work is still unsaved).
+TEST_P(KestrowDialogReloadGLTest, RebuiltPluginWaitsUntilTheDialogIsClosed)
+{
+    const DialogReloadCase& row = GetParam();
+    Canvas* canvas = window->getCanvas();
+    ASSERT_TRUE(waitUntil([canvas] { return canvas->sceneTime() > Canvas::keyGraceMs; }, 5000));
+    type("action library addIngredient=first");
+    DynamicLibrary* library = canvas->getCore()->library("kestrow");
+    ASSERT_NE(nullptr, library);
+    SceneInterface* first = library->getInterface();
+    QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
+    MessageCapture messages;
+    const QString savedFile = layout.workDirectory() + "/under-dialog.txt";
+
+    // The user: at the dialog under test the plug-in is rebuilt, and once its reload was put off
+    // (or came through over the dialog) the dialog is closed. A file chooser that follows (a save)
+    // gets the name, and a question that follows (the reload's) is answered Discard.
+    QPointer<QWidget> dialog;
+    bool closed = false;
+    bool installed = false;
+    bool postponed = false;
+    bool keptWhileOpen = false;
+    QElapsedTimer sinceInstall;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (!dialog && !closed) {
+            dialog = modal;
+            installed = layout.installFile(KESTROW_PLUGIN_FILE);
+            sinceInstall.start();
+            return;
+        }
+        if (modal == dialog) {
+            postponed = !messages.texts().filter("waits until it has ended").isEmpty();
+            if (!postponed && reloaded.isEmpty() && sinceInstall.elapsed() < programWaitMs)
+                return;
+            keptWhileOpen = reloaded.isEmpty() && library->getInterface() == first;
+            closed = true;
+            row.close(modal, savedFile);
+        } else if (qobject_cast<QFileDialog*>(modal)) {
+            chooseFile(modal, savedFile);
+        } else {
+            answer(QMessageBox::Discard)(modal, QString());
+        }
+    });
+    user.start(20);
+    runInProgramLoop([&] { row.open(*window); });
+
+    ASSERT_TRUE(installed) << "no dialog was opened";
+    EXPECT_TRUE(postponed) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(keptWhileOpen) << "the scene was replaced under the open dialog";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(row.writesFile, QFileInfo::exists(savedFile));
+    ASSERT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs)) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(1, reloaded.count());
+    EXPECT_NE(nullptr, library->getInterface());
+    EXPECT_NE(first, library->getInterface());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, KestrowDialogReloadGLTest, ::testing::ValuesIn(dialogReloadCases),
+                         [](const ::testing::TestParamInfo<DialogReloadCase>& info) { return std::string(info.param.name); });

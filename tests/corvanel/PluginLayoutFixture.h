@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 class PluginLayout
@@ -108,6 +110,18 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 inline void pumpEvents(int durationMs)
 {
     waitUntil([] { return false; }, durationMs);
+}
+
+// Runs the step from inside an event loop, as the program's own loop runs a user's action: a
+// dialog the step opens then runs a second, nested loop, as it does in the program.
+inline void runInProgramLoop(const std::function<void()>& step)
+{
+    QEventLoop programLoop;
+    QTimer::singleShot(0, &programLoop, [&] {
+        step();
+        programLoop.quit();
+    });
+    programLoop.exec();
 }
 
 // Bound of every wait on the program: start-up on a loaded machine under a software renderer takes

@@ -15,6 +15,7 @@
 #include <QOpenGLWidget>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,7 +26,7 @@
 //   - construction and destruction
 //   - loading: copy, check, load, create; then the swap
 //   - releasing a scene and its copy
-//   - reloading on file change, waiting for a missing file
+//   - reloading on file change, waiting for a missing file or for the end of a nested event loop
 //   - objects that still run code of a library
 
 namespace {
@@ -419,6 +420,11 @@ void DynamicLibrary::reloadLibrary(QString fileName)
         qDebug() << "DynamicLibrary: reload of" << fileName << "queued behind the running one";
         return;
     }
+    if (isNestedEventLoopOpen()) {
+        postponeReload(fileName);
+        return;
+    }
+    reloadPostponed = false;
     reloading = true;
     filePath = fileName;
 
@@ -436,6 +442,30 @@ void DynamicLibrary::reloadLibrary(QString fileName)
         waitedForFileMs = 0;
         reloadTimer->start();
     }
+}
+
+// A dialog runs its own event loop, where the watch and the timer go on firing; deleting the scene
+// and unloading its code there would pull them from under the code that opened the dialog. The
+// timer checks again until the last such loop has ended.
+void DynamicLibrary::postponeReload(const QString& fileName)
+{
+    pendingFile = fileName;
+    if (!reloadPostponed)
+        qDebug() << "DynamicLibrary: a dialog or nested event loop is open; the reload of" << fileName
+                 << "waits until it has ended";
+    reloadPostponed = true;
+    waitedForFileMs = 0;
+    reloadTimer->start();
+}
+
+// A modal dialog counts even when the program's loop serves it (one shown with open()); any loop
+// beyond the program's own is an exec() someone waits in: a dialog's, a context menu's, or one a
+// scene runs itself.
+bool DynamicLibrary::isNestedEventLoopOpen()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget())
+        return true;
+    return QThread::currentThread()->loopLevel() > programLoopLevel;
 }
 
 // A file replaced by a new one (as linkers do) drops out of the watch; watch the new one. While

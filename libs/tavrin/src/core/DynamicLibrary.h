@@ -5,7 +5,8 @@
 //   - loading: the new copy is checked, loaded and its scene made before the running one goes,
 //     and the running one goes only when the release guard lets it
 //   - reloading on file change, and waiting for a plug-in file that is missing
-//   - guards: bounded copy attempts, one reload at a time, no unload under live objects
+//   - guards: bounded copy attempts, one reload at a time, no unload under live objects, no
+//     reload while a dialog or another nested event loop is open
 
 #include <QObject>
 #include <QString>
@@ -85,6 +86,10 @@ private:
     void keepRunningScene(LoadedCopy& replacement);
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
+    void postponeReload(const QString& fileName);
+    // Whether the GUI thread is inside a modal dialog or a nested event loop, with the code that
+    // opened it (possibly a scene's) still on the stack below.
+    static bool isNestedEventLoopOpen();
     bool copyToShadowFile(QString& copyName);
     bool isNameInUse(const QString& copyName) const;
     void removeLeftoverCopies();
@@ -93,6 +98,8 @@ private:
     void watchPluginFile();
 
     static QString path;
+    // Event loops the GUI thread runs when it waits for nothing but the user: the program's own.
+    static constexpr int programLoopLevel = 1;
 
     Tavrin* core;
     QString filePath;
@@ -108,5 +115,6 @@ private:
     int waitedForFileMs = 0;
     bool reloading = false;
     bool reloadRequestedWhileReloading = false;
+    bool reloadPostponed = false;
     ReleaseGuard releaseGuard;
 };
