@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -178,6 +179,111 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DefaultRuleCase{"Box", [] { return makeBox(0.06f); }, 0.03f},
                       DefaultRuleCase{"Rectangle", [] { return makeRectangle(0.06f); }, 0.0f}),
     [](const ::testing::TestParamInfo<DefaultRuleCase>& info) { return std::string(info.param.name); });
+
+// Create Rule on a face records the example's place on the face triangle under it: one step of the
+// rule's walk puts a copy back where the example is, and every copy stands at the example's height,
+// over whichever quarter of the face (between its diagonals) or edge the example stands.
+namespace {
+
+enum class FaceOf
+{
+    DefaultBox,
+    DefaultRectangle,
+};
+
+struct ExampleOnFaceCase {
+    const char* name;
+    FaceOf shape;
+    float turnDegrees;
+    // The example's place in the skeleton's frame, over (or under) its top face: x and z on the face,
+    // height along the face normal.
+    float x;
+    float z;
+    float height;
+};
+
+void PrintTo(const ExampleOnFaceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RulesEngineExampleOnFaceGLTest : public RulesEngineCreateRuleGLTest,
+                                       public ::testing::WithParamInterface<ExampleOnFaceCase>
+{
+};
+
+TEST_P(RulesEngineExampleOnFaceGLTest, CopyLandsWhereTheExampleIs)
+{
+    const ExampleOnFaceCase& c = GetParam();
+    const QVector3D centre(0.15f, 0.1f, 0.0f);
+    const QQuaternion turn = QQuaternion::fromAxisAndAngle(1.0f, 2.0f, 0.5f, c.turnDegrees);
+    Skeleton* skeleton = nullptr;
+    float top = 0.0f;
+    if (c.shape == FaceOf::DefaultBox) {
+        skeleton = new BoxSkeleton();
+        top = 0.055f;
+    } else {
+        skeleton = new RectangleSkeleton();
+    }
+    skeleton->setPosition(centre);
+    skeleton->setRotation(turn);
+    SkeletalModel* host = addModel(skeleton, {}, false);
+    const QVector3D at = centre + turn.rotatedVector(QVector3D(c.x, top + c.height, c.z));
+    SceneRuleElement* example = placeProtein(referenceB, at, scene);
+
+    ModelingRule* rule = createRule(ModelingRule::parentChildRelative, {example, host});
+    ASSERT_NE(rule, nullptr);
+    ASSERT_EQ(rule->getRelations().size(), 1);
+    ModelingRuleRelation* relation = rule->getRelations().first();
+    EXPECT_NEAR(std::abs(relation->getDistance()), std::abs(c.height), tolerance);
+
+    // The walk of the rule's application, without the collisions that keep a copy off the example.
+    float nearest = FLT_MAX;
+    const int first = relation->getClosestIndex();
+    for (int i = first; i < first + skeleton->getPointsCount(); i += std::max(1, skeleton->getPointsStep()))
+        nearest = std::min(nearest, skeleton->getRelationPosition(relation, i).distanceToPoint(at));
+    EXPECT_LT(nearest, tolerance);
+
+    manager->setSelectedRule(rule);
+    manager->applyRule();
+    const QSet<SceneRuleElement*> placed = placedBy(rule, host);
+    ASSERT_FALSE(placed.isEmpty());
+    for (SceneRuleElement* child : placed) {
+        const QVector3D p = child->getPosition();
+        EXPECT_NEAR(p.distanceToPoint(skeleton->getClosestPoint(p)), std::abs(c.height), 1e-4f)
+            << ::testing::PrintToString(p);
+    }
+}
+
+// The default box's top face spans x from -0.05 to 0.05 and z from -0.06 to 0.06; the default
+// rectangle spans -0.01 to 0.01 in both.
+const ExampleOnFaceCase examplesOnFaces[] = {
+    {"BoxQuarterPlusX", FaceOf::DefaultBox, 0.0f, 0.03f, 0.005f, 0.015f},
+    {"BoxQuarterMinusX", FaceOf::DefaultBox, 0.0f, -0.03f, -0.01f, 0.015f},
+    {"BoxQuarterPlusZ", FaceOf::DefaultBox, 0.0f, 0.005f, 0.04f, 0.015f},
+    {"BoxQuarterMinusZ", FaceOf::DefaultBox, 0.0f, -0.01f, -0.04f, 0.015f},
+    {"BoxNearAnEdge", FaceOf::DefaultBox, 0.0f, 0.047f, -0.02f, 0.015f},
+    {"BoxNearACorner", FaceOf::DefaultBox, 0.0f, -0.046f, 0.056f, 0.015f},
+    {"TurnedBoxQuarterPlusX", FaceOf::DefaultBox, 40.0f, 0.03f, 0.005f, 0.015f},
+    {"TurnedBoxQuarterMinusX", FaceOf::DefaultBox, 40.0f, -0.03f, -0.01f, 0.015f},
+    {"TurnedBoxQuarterPlusZ", FaceOf::DefaultBox, 40.0f, 0.005f, 0.04f, 0.015f},
+    {"TurnedBoxQuarterMinusZ", FaceOf::DefaultBox, 40.0f, -0.01f, -0.04f, 0.015f},
+    {"TurnedBoxNearAnEdge", FaceOf::DefaultBox, 40.0f, 0.02f, -0.057f, 0.015f},
+    {"TurnedBoxNearAnotherEdge", FaceOf::DefaultBox, 40.0f, -0.047f, 0.03f, 0.015f},
+    {"RectangleQuarterPlusX", FaceOf::DefaultRectangle, 0.0f, 0.006f, 0.001f, 0.015f},
+    {"RectangleQuarterMinusX", FaceOf::DefaultRectangle, 0.0f, -0.006f, 0.0f, 0.015f},
+    {"RectangleQuarterPlusZ", FaceOf::DefaultRectangle, 0.0f, 0.001f, 0.007f, 0.015f},
+    {"RectangleQuarterMinusZ", FaceOf::DefaultRectangle, 0.0f, 0.0f, -0.006f, 0.015f},
+    {"RectangleNearAnEdge", FaceOf::DefaultRectangle, 0.0f, 0.009f, -0.004f, 0.015f},
+    {"TurnedRectangleQuarterPlusZ", FaceOf::DefaultRectangle, 40.0f, 0.001f, 0.007f, 0.015f},
+    {"TurnedRectangleNearAnEdge", FaceOf::DefaultRectangle, 40.0f, -0.004f, -0.009f, 0.015f},
+    {"RectangleBelowItsFace", FaceOf::DefaultRectangle, 0.0f, 0.006f, 0.001f, -0.015f},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RulesEngineExampleOnFaceGLTest, ::testing::ValuesIn(examplesOnFaces),
+    [](const ::testing::TestParamInfo<ExampleOnFaceCase>& info) { return std::string(info.param.name); });
+
+} // namespace
 
 TEST_F(RulesEngineCreateRuleGLTest, RepeatedCreationAddsARelationToTheSameRule)
 {

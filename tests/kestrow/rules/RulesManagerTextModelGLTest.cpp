@@ -124,6 +124,50 @@ TEST_F(RulesManagerTextModelGLTest, SavedModelLoadsBackAsANewModelNamedAfterTheF
     EXPECT_TRUE(capture.contains(" atoms in file: 11"));
 }
 
+// The last field of a line, the index the placing rule gave the instance, is loaded with it: a
+// model saved, loaded in place of its instances and saved again gives the same file.
+TEST_F(RulesManagerTextModelGLTest, SavedLoadedAndSavedAgainGivesTheSameFile)
+{
+    const struct
+    {
+        const char* name;
+        QList<int> placementIndices;
+    } cases[] = {
+        {"placed by rules", {0, 1, 2}},
+        {"placed and not placed", {-1, 7, 0}},
+        {"large indices", {2147483647, 40000, 12}},
+    };
+    const QList<Placed> scene = {
+        {"2DEF", QVector3D(-0.02f, 0.001f, 0.5f), QQuaternion::fromAxisAndAngle(1, 0, 0, 33)},
+        {"1ABC", QVector3D(0.01f, 0.02f, 0.03f), QQuaternion::fromAxisAndAngle(0, 1, 1, 120)},
+        {"1ABC", QVector3D(0.04f, -1e-5f, 0.0f), QQuaternion()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSet<SceneRuleElement*> originals;
+        for (int i = 0; i < scene.size(); ++i) {
+            SceneRuleElement* element = manager->getReferenceElement(scene[i].name)->clone();
+            element->setPosition(scene[i].position, false);
+            element->setPlacementIndex(c.placementIndices[i]);
+            manager->registerElement(element, false, nullptr);
+            renderer->setProteinInstanceRotation(element->getId(), scene[i].rotation, false);
+            originals.insert(element);
+        }
+        const QString first = QStringLiteral("%1-first.txt").arg(c.placementIndices.first());
+        const QString second = QStringLiteral("%1-second.txt").arg(c.placementIndices.first());
+        manager->processCommand(action("saveModel", files->path(first)));
+        manager->removeElements(originals);
+        manager->processCommand(action("loadModel", files->path(first)));
+        manager->processCommand(action("saveModel", files->path(second)));
+
+        ASSERT_EQ(read(first).count('\n'), 4) << read(first).toStdString();
+        EXPECT_EQ(read(first).toStdString(), read(second).toStdString());
+        SkeletalModel* loaded = modelNamed(QFileInfo(first).baseName());
+        ASSERT_NE(loaded, nullptr);
+        manager->removeElements(loaded->getSubelements());
+    }
+}
+
 TEST_F(RulesManagerTextModelGLTest, SceneOfReferencesOnlyWritesTheHeaderAlone)
 {
     manager->processCommand(action("saveModel", "empty.txt"));

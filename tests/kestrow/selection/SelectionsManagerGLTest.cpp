@@ -741,45 +741,51 @@ TEST_F(SelectionsManagerGLTest, MeasurementsNeedEnoughSelectedElements)
     EXPECT_EQ(0, manager->getMeasurementCount());
 }
 
-// The handles of a selection of the two measured elements stand at the segment's middle, where the
-// label's natural place is: the label moves beside the segment, beyond the handles' reach.
-TEST_F(SelectionsManagerGLTest, DistanceLabelKeepsClearOfTheHandles)
+// A distance label stands at the middle of its segment whatever the handles do: shown over the
+// measured pair, over a larger selection, with any reach, seen from any side.
+TEST_F(SelectionsManagerGLTest, DistanceLabelStaysAtTheMiddleOfItsSegment)
 {
-    static constexpr float displayWidth = 320.0f;
-    static constexpr float displayHeight = 180.0f;
-    core->resizeGL(int(displayWidth), int(displayHeight));
-    QMatrix4x4 view;
-    view.lookAt(QVector3D(0, 3, 0.5f), QVector3D(0, 0, 0.5f), QVector3D(0, 0, -1));
-    QMatrix4x4 projection;
-    projection.perspective(60.0f, displayWidth / displayHeight, 0.1f, 100.0f);
-    manager->setModelViewMatrix(view);
-    manager->setProjectionMatrix(projection);
-    gizmo.reach = 40.0f;
-    const auto onScreen = [&](QVector3D world) {
-        const QVector3D ndc = (projection * view).map(world);
-        return QVector2D((ndc.x() + 1) / 2 * displayWidth, (1 - ndc.y()) / 2 * displayHeight);
+    const struct
+    {
+        const char* name;
+        QList<int> selectedWhileDrawn;
+        float handleReach;
+        QVector3D eye;
+    } cases[] = {
+        {"no handles", {}, 40.0f, {0, 3, 0.5f}},
+        {"handles over the measured pair, seen from above", {3, 2}, 40.0f, {0, 3, 0.5f}},
+        {"handles with a wide reach", {3, 2}, 400.0f, {0, 3, 0.5f}},
+        {"handles over three elements", {3, 2, 6}, 40.0f, {0, 3, 0.5f}},
+        {"handles seen at a slant", {3, 2}, 40.0f, {1.5f, 2, 3}},
     };
-    // Instances 3 and 2, at (-0.5, 0, 0.5) and (0.5, 0, 0.5): a horizontal segment seen from above.
+    static constexpr int displayWidth = 320;
+    static constexpr int displayHeight = 180;
+    core->resizeGL(displayWidth, displayHeight);
+    QMatrix4x4 projection;
+    projection.perspective(60.0f, float(displayWidth) / displayHeight, 0.1f, 100.0f);
+    manager->setProjectionMatrix(projection);
+    // Instances 3 and 2, at (-0.5, 0, 0.5) and (0.5, 0, 0.5).
     manager->selectElements({protein(3), protein(2)});
     manager->measureDistance();
-    const QVector2D handleCentre = onScreen(QVector3D(0, 0, 0.5f));
+    const QVector3D middle = (protein(3)->getPosition() + protein(2)->getPosition()) / 2 + QVector3D(0, 0.0001f, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMatrix4x4 view;
+        view.lookAt(c.eye, QVector3D(0, 0, 0.5f), QVector3D(0, 0, -1));
+        manager->setModelViewMatrix(view);
+        gizmo.reach = c.handleReach;
+        QList<SceneRuleElement*> selection;
+        for (int id : c.selectedWhileDrawn)
+            selection << protein(id);
+        manager->selectElements(selection);
 
-    QVector<QVector3D> positions;
-    QVector<QString> texts;
-    manager->renderText(positions, texts);
-    ASSERT_EQ(1, positions.size());
-    const QVector2D label = onScreen(positions[0]);
-    EXPECT_GE((label - handleCentre).length(), gizmo.reach) << "label at " << label.x() << ", " << label.y();
-    EXPECT_NEAR(handleCentre.x(), label.x(), 0.5f) << "beside the middle of the segment";
-    EXPECT_LT(label.y(), handleCentre.y()) << "above it, the way the text runs";
-
-    // Without handles (nothing selected) the label keeps its place at the middle.
-    send("action", "deselect", "*");
-    positions.clear();
-    texts.clear();
-    manager->renderText(positions, texts);
-    ASSERT_EQ(1, positions.size());
-    EXPECT_NEAR(0.0f, (onScreen(positions[0]) - handleCentre).length(), 1.0f);
+        QVector<QVector3D> positions;
+        QVector<QString> texts;
+        manager->renderText(positions, texts);
+        ASSERT_EQ(1, positions.size());
+        EXPECT_NEAR(0.0f, (positions[0] - middle).length(), 1e-6f)
+            << "label at " << positions[0].x() << ", " << positions[0].y() << ", " << positions[0].z();
+    }
 }
 
 TEST_F(SelectionsManagerGLTest, ZeroLengthMeasurementShowsZero)

@@ -422,9 +422,12 @@ void RulesManager::addTextModelLines(SkeletalModel* model, const QList<TextModel
 
         SceneRuleElement* element = reference->clone();
         element->setPosition(line.position, false);
-        // The element keeps rotation x orientation in the renderer: the instance gets the written
-        // rotation back.
-        element->setRotation(line.rotation * reference->getOrientation().inverted(), false);
+        // The instance takes the written rotation and placement index as they are, so that saving
+        // the loaded model writes the file it came from. Going through the element's rotation
+        // (the written one times the inverse orientation, times the orientation again in the
+        // renderer) would leave rounding in it that the next save writes out.
+        proteinRenderer->setProteinInstanceRotation(element->getId(), line.rotation, false);
+        element->setPlacementIndex(line.placementIndex);
         registerElement(element, false, model);
         model->addSubelement(element);
     }

@@ -27,7 +27,6 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "selection/RulesManagerBackend.h"
-#include "selection/ScreenProjection.h"
 #include "selection/SelectionBackend.h"
 #include "selection/SelectionHelpers.h"
 
@@ -40,7 +39,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QTextStream>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "imgui.h"
@@ -618,9 +616,6 @@ void SelectionsManager::setHoveredElement(int proteinInstanceId, int skeletonId)
 
 void SelectionsManager::render()
 {
-    // Distance labels keep clear of the handles on screen: a new view places them anew.
-    if (!measurements.isEmpty() && projectionMatrix * modelViewMatrix != labelsViewProjection)
-        updateBuffersRequest();
     MViewLayer::render();
     if (!enabled)
         return;
@@ -837,60 +832,13 @@ void SelectionsManager::renderLayerTrianglesBuffer(QVector<float>& data)
 
 void SelectionsManager::renderText(QVector<QVector3D>& positions, QVector<QString>& texts)
 {
-    labelsViewProjection = projectionMatrix * modelViewMatrix;
     for (Measurement* measurement : measurements) {
-        if (auto* length = dynamic_cast<LengthMeasurement*>(measurement)) {
-            positions << lengthLabelPosition(length);
+        positions << measurement->getTextPosition();
+        if (auto* length = dynamic_cast<LengthMeasurement*>(measurement))
             texts << lengthToString(proteinRenderer->getMolecularScaling(), length->getLength(), camera);
-        } else {
-            positions << measurement->getTextPosition();
+        else
             texts << measurement->getText();
-        }
     }
-}
-
-bool SelectionsManager::handlesShown() const
-{
-    return enabled && !selectedElements.isEmpty();
-}
-
-// A distance label stands at the middle of its segment, where the handles of a selection of its
-// two elements stand too. While handles are shown and the label falls within their reach on
-// screen, it moves out of it perpendicular to the segment (towards the top, then the right, the
-// way the text runs), at its own depth.
-QVector3D SelectionsManager::lengthLabelPosition(LengthMeasurement* measurement) const
-{
-    const QVector3D label = measurement->getTextPosition();
-    const float clearance = gizmoKit->reachPixels() + labelMarginPixels;
-    const QList<SceneRuleElement*> ends = measuredElements.value(measurement);
-    if (!handlesShown() || gizmoKit->reachPixels() <= 0.0f || ends.size() < 2)
-        return label;
-    const ScreenProjection screen(projectionMatrix * modelViewMatrix, float(core->internalWidth()),
-                                  float(core->internalHeight()));
-    QVector3D centre;
-    for (SceneRuleElement* element : selectedElements)
-        centre += element->getPosition();
-    centre /= float(selectedElements.size());
-    QVector3D labelPoint;
-    QVector3D centrePoint;
-    QVector3D first;
-    QVector3D second;
-    if (!screen.toScreen(label, labelPoint) || !screen.toScreen(centre, centrePoint)
-        || !screen.toScreen(ends[0]->getPosition(), first) || !screen.toScreen(ends[1]->getPosition(), second))
-        return label;
-    const QVector2D fromCentre = labelPoint.toVector2D() - centrePoint.toVector2D();
-    if (fromCentre.length() >= clearance)
-        return label;
-    const QVector2D along = second.toVector2D() - first.toVector2D();
-    QVector2D away = along.isNull() ? QVector2D(0.0f, -1.0f) : QVector2D(-along.y(), along.x()).normalized();
-    // Screen rows grow downwards: up is negative y.
-    if (away.y() > 0.0f || (away.y() == 0.0f && away.x() < 0.0f))
-        away = -away;
-    // The step along `away` that takes the label onto the circle of the clearance around the centre.
-    const float ahead = QVector2D::dotProduct(fromCentre, away);
-    const float step = -ahead + std::sqrt(ahead * ahead - fromCentre.lengthSquared() + clearance * clearance);
-    const QVector2D moved = labelPoint.toVector2D() + away * step;
-    return screen.toWorld(QVector3D(moved, labelPoint.z()));
 }
 
 // ---------------------------------------------------------------------------------------------

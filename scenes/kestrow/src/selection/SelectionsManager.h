@@ -35,7 +35,6 @@
 
 class ElementsLibrary;
 class GizmoKit;
-class LengthMeasurement;
 class Measurement;
 class ProteinRenderer;
 class QKeyEvent;
@@ -62,8 +61,6 @@ public:
     static constexpr float minBoundingSphereRadius = 0.0001f;
     static constexpr float maxBoundingSphereRadius = 0.5f;
     static constexpr float maxTransparency = 0.99f;
-    // Room between the handles' reach and a distance label, in display pixels.
-    static constexpr float labelMarginPixels = 6.0f;
 
     // construction. A null gizmo kit makes the manager use a TransformGizmo of its own; a kit
     // passed in stays the caller's.
@@ -185,8 +182,6 @@ private:
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;
     void applyTypeVisibility(const QMap<int, bool>& inverts);
-    bool handlesShown() const;
-    QVector3D lengthLabelPosition(LengthMeasurement* measurement) const;
 
     ProteinRenderer* proteinRenderer;
     std::unique_ptr<SelectionBackend> backend;
@@ -219,6 +214,4 @@ private:
     QVector3D dragStartScale{1.0f, 1.0f, 1.0f};
     // Instance ids last sent to the renderer's highlight, so that an unchanged selection uploads nothing.
     std::vector<int> highlightedIds;
-    // The view the labels were last placed for.
-    QMatrix4x4 labelsViewProjection;
 };

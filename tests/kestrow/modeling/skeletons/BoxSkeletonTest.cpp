@@ -234,10 +234,9 @@ TEST(BoxSkeleton, RelationPositionsLieOnTheFaceOfTheirPointIndex)
     const QVector3D above(0.21f, 0.17f, 0.01f);
     ModelingRuleRelation* relation = box.computeRelation(above, -1);
     ASSERT_NE(relation, nullptr);
-    // At least the height above the face; more when the relation keeps the face triangle that the
-    // point does not lie over.
+    // The height above the face: the relation lies on the face triangle under the point.
     const float distance = std::abs(relation->getDistance());
-    EXPECT_GE(distance, 0.015f - 1e-5f);
+    EXPECT_NEAR(distance, 0.015f, 1e-5f);
     const int closestIndex = box.getClosestVertexIndex(above);
     ASSERT_EQ(closestIndex / 4, 5);
 

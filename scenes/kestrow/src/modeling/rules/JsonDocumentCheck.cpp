@@ -24,9 +24,14 @@ bool isFiniteAsFloat(double number)
     return std::isfinite(number) && std::fabs(number) <= double(FLT_MAX);
 }
 
-bool isCount(double number)
+// Empty for a whole number from 0 to the largest int, else what is wrong with it.
+QString countProblem(double number)
 {
-    return number >= 0.0 && number <= double(INT_MAX) && std::floor(number) == number;
+    if (std::floor(number) != number)
+        return QStringLiteral("is not a whole number");
+    if (number < 0.0 || number > double(INT_MAX))
+        return QStringLiteral("is not a count from 0 to %1").arg(INT_MAX);
+    return QString();
 }
 
 // The name the rule will have once read: group, then parent and child in parentheses.
@@ -42,10 +47,9 @@ QString badCount(const QJsonObject& rule)
 {
     for (const char* key : countKeys) {
         const QJsonValue value = rule.value(QLatin1String(key));
-        if (value.isDouble() && !isCount(value.toDouble()))
-            return QStringLiteral("key \"%1\": %2 is not a count from 0 to %3")
-                .arg(QLatin1String(key), numberText(value.toDouble()))
-                .arg(INT_MAX);
+        const QString problem = value.isDouble() ? countProblem(value.toDouble()) : QString();
+        if (!problem.isEmpty())
+            return QStringLiteral("key \"%1\": %2 %3").arg(QLatin1String(key), numberText(value.toDouble()), problem);
     }
     return QString();
 }

@@ -16,6 +16,8 @@
 #include "modeling/PlacementSampling.h"
 #include "modeling/SceneRuleElement.h"
 
+#include <cmath>
+
 namespace {
 
 const QVector4D red(1.0f, 0.0f, 0.0f, 1.0f);
@@ -26,6 +28,8 @@ const QVector4D white(1.0f, 1.0f, 1.0f, 1.0f);
 const QVector4D orange(1.0f, 0.5f, 0.0f, 1.0f);
 // Projections farther than this from both triangles lie outside the face.
 const float insideTolerance = 8e-6f;
+// Two triangles under a point give its height above the face, equal but for rounding.
+constexpr float sameDistanceRatio = 1.0f - 1e-5f;
 
 float pointDistance(QVector3D a, QVector3D b)
 {
@@ -126,16 +130,25 @@ bool RectangleSkeleton::getRelativePosition(ModelingRule*, ModelingRuleRelation*
 // ---------------------------------------------------------------------------------------------
 // Relations and vertices
 
+// The relation is laid on the corner triangle under the point, so that the placer puts the point
+// back where it was: the two diagonals cut the face into quarters, and each quarter lies under two
+// of the four corner triangles. Comparing signed distances of two triangles would keep, for a
+// point on the outer side (negative distances), the farther one, whose relation lies over the
+// diagonal and too far out. Of triangles under the point alike, corner i's comes first, the one
+// getRelationPosition(relation, i) reads.
 ModelingRuleRelation* RectangleSkeleton::computeRelation(QVector3D p, int vertexIndex)
 {
-    ModelingRuleRelation* first = computeTriangleRelation(p, vertexIndex - 1, vertexIndex, vertexIndex + 1);
-    ModelingRuleRelation* second = computeTriangleRelation(p, vertexIndex, vertexIndex + 1, vertexIndex + 2);
-    if (second->getDistance() > first->getDistance()) {
-        delete second;
-        return first;
+    ModelingRuleRelation* nearest = nullptr;
+    for (int corner = vertexIndex; corner < vertexIndex + 4; ++corner) {
+        ModelingRuleRelation* candidate = computeTriangleRelation(p, corner - 1, corner, corner + 1);
+        if (!nearest || std::abs(candidate->getDistance()) < std::abs(nearest->getDistance()) * sameDistanceRatio) {
+            delete nearest;
+            nearest = candidate;
+        } else {
+            delete candidate;
+        }
     }
-    delete first;
-    return second;
+    return nearest;
 }
 
 QVector3D RectangleSkeleton::getRelationPosition(ModelingRuleRelation* relation, int vertexIndex)

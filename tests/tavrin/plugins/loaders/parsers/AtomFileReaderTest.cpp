@@ -367,6 +367,79 @@ TEST_F(AtomFileReaderTest, EmptyOrMissingBinaryFileGivesNoAtoms)
     EXPECT_EQ(1, capture.texts().size());
 }
 
+// As in text files, records past the cap are counted and left out with a warning; the cap is
+// lowered for the table, the last test holds at the reader's own cap.
+TEST_F(AtomFileReaderTest, BinaryRecordsPastTheCapAreCountedAndLeftOut)
+{
+    const struct
+    {
+        const char* name;
+        int records;
+        int trailingBytes;
+        int cap;
+        size_t expectedAtoms;
+        QStringList expectedWarnings;
+    } cases[] = {
+        {"at the cap", 5, 0, 5, 5, {}},
+        {"one past the cap", 6, 0, 5, 5,
+         {"Structure file %1 holds 6 atoms, more than 5: the first 5 are read and 1 are left out"}},
+        {"far past the cap", 40, 0, 5, 5,
+         {"Structure file %1 holds 40 atoms, more than 5: the first 5 are read and 35 are left out"}},
+        {"at the cap with an incomplete record",
+         5,
+         8,
+         5,
+         5,
+         {"Atom file %1 ends with 8 bytes of an incomplete record, which are ignored"}},
+        {"past the cap with an incomplete record",
+         7,
+         3,
+         5,
+         5,
+         {"Atom file %1 ends with 3 bytes of an incomplete record, which are ignored",
+          "Structure file %1 holds 7 atoms, more than 5: the first 5 are read and 2 are left out"}},
+        {"cap of nothing", 2, 0, 0, 0,
+         {"Structure file %1 holds 2 atoms, more than 0: the first 0 are read and 2 are left out"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray content;
+        for (int index = 0; index < c.records; ++index)
+            content += binaryRecord(float(index), 0.0f, 0.0f, 1.5f);
+        const QString path = write("capped.bin", content + QByteArray(c.trailingBytes, '\x7f'));
+
+        MessageCapture capture;
+        const OwnedAtoms atoms = own(readBinAtoms(path, c.cap));
+        ASSERT_EQ(c.expectedAtoms, atoms.size());
+        for (size_t index = 0; index < atoms.size(); ++index)
+            EXPECT_EQ(QVector3D(-float(index), 0.0f, 0.0f), atoms[index]->position) << index;
+        QStringList expected;
+        for (const QString& warning : c.expectedWarnings)
+            expected << warning.arg(path);
+        EXPECT_EQ(expected, capture.texts());
+    }
+}
+
+TEST_F(AtomFileReaderTest, BinaryFileOverTheCapGivesItsFirst942416Atoms)
+{
+    ASSERT_EQ(942416, maxPdbAtoms);
+    QByteArray content = binaryRecord(1.0f, 2.0f, 3.0f, 1.5f).repeated(maxPdbAtoms - 1);
+    content += binaryRecord(4.0f, 5.0f, 6.0f, 1.7f) + binaryRecord(7.0f, 8.0f, 9.0f, 1.9f).repeated(2);
+    const QString path = write("large.bin", content);
+    content.clear();
+
+    MessageCapture capture;
+    const OwnedAtoms atoms = own(readBinAtoms(path));
+    ASSERT_EQ(size_t(942416), atoms.size());
+    EXPECT_EQ(QVector3D(-1.0f, 2.0f, 3.0f), atoms.front()->position);
+    EXPECT_EQ(QVector3D(-4.0f, 5.0f, 6.0f), atoms.back()->position);
+    EXPECT_FLOAT_EQ(1.7f, atoms.back()->radius);
+    EXPECT_EQ(QStringList{QString("Structure file %1 holds 942418 atoms, more than 942416: the first 942416 are "
+                                  "read and 2 are left out")
+                              .arg(path)},
+              capture.texts());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Entry point
 // ---------------------------------------------------------------------------------------------

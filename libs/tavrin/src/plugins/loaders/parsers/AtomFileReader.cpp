@@ -39,8 +39,8 @@ namespace {
 const int hydrogenIndex = 1;
 const int unknownElementIndex = 6;
 const int binaryRecordBytes = 16;
-// About 67 million atoms, far beyond any structure the renderer can show.
-constexpr qint64 maxBinaryFileBytes = qint64(1) << 30;
+// The most a cap of one's own may read of a binary file: about 67 million atoms.
+constexpr qint64 maxBinaryReadBytes = qint64(1) << 30;
 
 // ---------------------------------------------------------------------------------------------
 // Line and column helpers of the PDB reader
@@ -384,6 +384,25 @@ void warnOfLeftOutAtoms(const QString& path, int atomCap, qint64 leftOut)
                                 .arg(leftOut);
 }
 
+// Reads the file from its start up to maxBytes; the rest stays unread.
+bool readAtMost(QFile& file, qint64 maxBytes, QByteArray& bytes, QString& problem)
+{
+    bytes.resize(int(std::clamp<qint64>(file.size(), 0, maxBytes)));
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            problem = file.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(int(filled));
+    return true;
+}
+
 float littleEndianFloat(const char* bytes)
 {
     const quint32 bits = qFromLittleEndian<quint32>(bytes);
@@ -454,17 +473,29 @@ std::vector<Atom*> readPdbAtoms(QString path, int atomCap)
 
 std::vector<Atom*> readBinAtoms(QString path)
 {
+    return readBinAtoms(path, maxPdbAtoms);
+}
+
+std::vector<Atom*> readBinAtoms(QString path, int atomCap)
+{
+    atomCap = std::clamp(atomCap, 0, int(maxBinaryReadBytes / binaryRecordBytes));
+    QFile file(path);
     QByteArray data;
     QString problem;
-    if (!InputFile::read(path, maxBinaryFileBytes, data, problem)) {
+    if (!InputFile::open(file, problem) || !readAtMost(file, qint64(atomCap) * binaryRecordBytes, data, problem)) {
         qWarning().noquote() << "Cannot read atom file: " + problem + ": " + path;
         return {};
     }
+    // Only the records within the cap are read; the file's size tells how many are left out.
+    const qint64 fileBytes = std::max<qint64>(file.size(), data.size());
     const int count = data.size() / binaryRecordBytes;
-    if (data.size() % binaryRecordBytes != 0)
+    if (fileBytes % binaryRecordBytes != 0)
         qWarning().noquote() << QString("Atom file %1 ends with %2 bytes of an incomplete record, which are ignored")
                                     .arg(path)
-                                    .arg(data.size() % binaryRecordBytes);
+                                    .arg(fileBytes % binaryRecordBytes);
+    const qint64 leftOut = fileBytes / binaryRecordBytes - count;
+    if (leftOut > 0)
+        warnOfLeftOutAtoms(path, atomCap, leftOut);
     try {
         AtomCollector atoms{size_t(count)};
         for (int index = 0; index < count; ++index) {

@@ -28,6 +28,8 @@ std::vector<Atom*> readPdbAtoms(QString path);
 // The same with a cap of its own; the atoms past it are counted and left out.
 std::vector<Atom*> readPdbAtoms(QString path, int atomCap);
 std::vector<Atom*> readBinAtoms(QString path);
+// The same with a cap of its own; the records past it are counted and left out.
+std::vector<Atom*> readBinAtoms(QString path, int atomCap);
 std::vector<int> readPdbChainIndices(QString path);
 std::vector<QVector3D> readPdbAtomPositions(QString path);
 
