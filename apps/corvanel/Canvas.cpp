@@ -115,7 +115,12 @@ bool Canvas::event(QEvent* event)
 {
     if (!core && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitSamplesToLargestWindow();
-    return QOpenGLWidget::event(event);
+    if (event->type() != QEvent::Resize)
+        return QOpenGLWidget::event(event);
+    insideResize = true;
+    const bool handled = QOpenGLWidget::event(event);
+    insideResize = false;
+    return handled;
 }
 
 // The multisampled buffer grows with the window and the sample count: a huge window asks for
@@ -209,10 +214,19 @@ void Canvas::setCurrentColourWhite()
 // Frame
 // ---------------------------------------------------------------------------------------------
 
+// Qt paints inside every resize event, and the dock layout resizes the canvas several times in a
+// row while the window comes up: such a paint shows the last picture scaled to the new size and
+// asks for a frame. The frame buffers are re-created once, for the size that frame is drawn at.
 void Canvas::paintGL()
 {
     if (!core)
         return;
+    if (insideResize) {
+        drawToWindow(core->fbo("_"));
+        update();
+        return;
+    }
+    applyPendingSize();
     if (SceneInterface* scene = sceneInterface(currentScene))
         scene->setParameters({parameterMatrix1, parameterMatrix2, 65535, 1.0});
 
@@ -286,11 +300,7 @@ void Canvas::resizeGL(int width, int height)
 {
     if (!core)
         return;
-    countWindowBuffers();
-    core->resizeGL(width, height);
-    // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
-    for (SceneInterface* scene : loadedScenes())
-        scene->resizeGL(core->internalWidth(), core->internalHeight());
+    pendingSize = QSize(width, height);
     core->glViewport(0, 0, width, height);
     if (fixedFunctions) {
         fixedFunctions->glMatrixMode(GL_PROJECTION);
@@ -299,6 +309,19 @@ void Canvas::resizeGL(int width, int height)
         fixedFunctions->glMatrixMode(GL_MODELVIEW);
     }
     update();
+}
+
+// Needs the window buffer bound, as it is in paintGL.
+void Canvas::applyPendingSize()
+{
+    if (pendingSize.isEmpty() || pendingSize == appliedSize)
+        return;
+    appliedSize = pendingSize;
+    countWindowBuffers();
+    core->resizeGL(appliedSize.width(), appliedSize.height());
+    // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
+    for (SceneInterface* scene : loadedScenes())
+        scene->resizeGL(core->internalWidth(), core->internalHeight());
 }
 
 // ---------------------------------------------------------------------------------------------

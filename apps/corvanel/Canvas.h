@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMatrix4x4>
 #include <QOpenGLWidget>
+#include <QSize>
 #include <QString>
 
 class QOpenGLFramebufferObject;
@@ -63,6 +64,7 @@ protected:
 private:
     SceneInterface* sceneInterface(const QString& name) const;
     void fitSamplesToLargestWindow();
+    void applyPendingSize();
     void countWindowBuffers();
     void checkContextVersion();
     void logExtensions();
@@ -81,4 +83,9 @@ private:
     QMatrix4x4 parameterMatrix1;
     QMatrix4x4 parameterMatrix2;
     int frameCount = 0;
+    // The canvas's size from its latest resize, and the size the core and the scenes last took.
+    QSize pendingSize;
+    QSize appliedSize;
+    // Set while Qt handles a resize event, which paints at once.
+    bool insideResize = false;
 };

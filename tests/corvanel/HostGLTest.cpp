@@ -169,6 +169,24 @@ TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
     EXPECT_TRUE(capture.contains(QString("testscene: resize %1 %2").arg(canvas()->width()).arg(canvas()->height())));
 }
 
+// The dock layout resizes the canvas several times in a row while the window comes up, and Qt
+// paints inside each resize: the frame buffers are made once, at the size of the frame drawn next.
+TEST_F(HostGLTest, BurstOfResizesBeforeAFrameRebuildsTheFrameBuffersOnce)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    const RenderCosts& costs = canvas()->getCore()->renderCosts();
+    const int rebuildsBefore = costs.frameBufferRebuilds();
+    const int frames = canvas()->getFrameCount();
+    MessageCapture capture;
+    for (int width : {420, 400, 380, 360})
+        canvas()->resize(width, 240);
+    ASSERT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 1; }, programWaitMs)) << "no frames";
+    EXPECT_EQ(rebuildsBefore + 1, costs.frameBufferRebuilds());
+    EXPECT_EQ(QSize(360, 240), canvas()->getCore()->fbo("kestrow")->size());
+    EXPECT_EQ(1, capture.texts().filter("testscene: resize").size()) << capture.texts().join("\n").toStdString();
+}
+
 // The canvas's multisampled buffer grows with the window and its samples. A window of the usual
 // size keeps them; a huge one makes the canvas ask for none. Either way the core counts the
 // window's buffers, with the samples the driver gave, against the render budget.

@@ -50,6 +50,16 @@ qint64 RenderCosts::renderStorageBudget(qint64 windowPixels) const
     return budget - windowBytes(windowPixels);
 }
 
+void RenderCosts::countFrameBufferRebuild()
+{
+    ++rebuilds;
+}
+
+int RenderCosts::frameBufferRebuilds() const
+{
+    return rebuilds;
+}
+
 PassTimer& RenderCosts::passTimer()
 {
     return timer;

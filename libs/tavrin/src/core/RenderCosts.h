@@ -52,11 +52,16 @@ public:
     // What remains for the storage kept at the render size beside a window of this many pixels.
     qint64 renderStorageBudget(qint64 windowPixels) const;
 
+    // How many times the registered frame buffers were re-created at a new size, all together.
+    void countFrameBufferRebuild();
+    int frameBufferRebuilds() const;
+
     PassTimer& passTimer();
 
 private:
     qint64 budget = defaultRenderMemoryBudget;
     bool windowCounted = false;
     int windowSamples = 0;
+    int rebuilds = 0;
     PassTimer timer;
 };

@@ -348,6 +348,8 @@ void Tavrin::resizeGL(int newWidth, int newHeight)
     const QSize renderSize = renderSizeWithinLimits(newWidth, newHeight);
     width = renderSize.width();
     height = renderSize.height();
+    if (!fbos.isEmpty())
+        costs->countFrameBufferRebuild();
     for (auto entry = fbos.begin(); entry != fbos.end(); ++entry) {
         QOpenGLFramebufferObject* old = entry.value();
         QOpenGLFramebufferObject* replacement = createFramebuffer(width, height);
