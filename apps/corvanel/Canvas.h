@@ -63,6 +63,7 @@ protected:
 
 private:
     SceneInterface* sceneInterface(const QString& name) const;
+    void learnDevice();
     void fitSamplesToLargestWindow();
     void applyPendingSize();
     void countWindowBuffers();
@@ -83,6 +84,10 @@ private:
     QMatrix4x4 parameterMatrix1;
     QMatrix4x4 parameterMatrix2;
     int frameCount = 0;
+    // What the machine offers, read once before the window's buffers are made.
+    bool deviceKnown = false;
+    qint64 renderBudget = 0;
+    int driverMaxSamples = 0;
     // The canvas's size from its latest resize, and the size the core and the scenes last took.
     QSize pendingSize;
     QSize appliedSize;
