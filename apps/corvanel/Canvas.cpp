@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+#include "WindowPicture.h"
+#include "core/DeviceMemory.h"
 #include "core/DynamicLibrary.h"
 #include "core/PassTimer.h"
 #include "core/RenderCosts.h"
@@ -15,6 +17,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+#include <algorithm>
 #include <iostream>
 
 Canvas::Canvas()
@@ -115,39 +118,66 @@ bool Canvas::event(QEvent* event)
 {
     if (!core && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitSamplesToLargestWindow();
-    return QOpenGLWidget::event(event);
+    if (event->type() != QEvent::Resize)
+        return QOpenGLWidget::event(event);
+    insideResize = true;
+    const bool handled = QOpenGLWidget::event(event);
+    insideResize = false;
+    return handled;
+}
+
+void Canvas::learnDevice()
+{
+    if (deviceKnown)
+        return;
+    deviceKnown = true;
+    const DeviceMemory device = DeviceMemory::probe();
+    renderBudget = RenderCosts::budgetFor(device);
+    driverMaxSamples = device.maxSamples;
+    qDebug().noquote() << QString("Render memory budget %1 MiB (video memory reported: %2 MiB, system memory %3 MiB)")
+                              .arg(renderBudget >> 20)
+                              .arg(device.videoBytes >> 20)
+                              .arg(device.systemBytes >> 20);
 }
 
 // The multisampled buffer grows with the window and the sample count: a huge window asks for
 // fewer samples, so that the buffer stays within its share of the render memory budget at the
-// larger of the screen and the window the program starts with.
+// larger of the screen and the window the program starts with. The driver gives at most its own
+// largest count, whatever the canvas asks, so the budget counts that.
 void Canvas::fitSamplesToLargestWindow()
 {
+    learnDevice();
     QSize largest = window()->size() * devicePixelRatioF();
     if (const QScreen* display = screen())
         largest = largest.expandedTo(display->size() * display->devicePixelRatio());
     const qint64 pixels = qint64(largest.width()) * largest.height();
-    const int samples =
-        RenderCosts::samplesWithinBudget(wantedSamples, pixels, RenderCosts::defaultRenderMemoryBudget);
-    if (samples == format().samples())
+    const int given = driverMaxSamples > 0 ? std::min(wantedSamples, driverMaxSamples) : wantedSamples;
+    const int fitting = RenderCosts::samplesWithinBudget(given, pixels, renderBudget);
+    const int asked = fitting == given ? wantedSamples : fitting;
+    if (asked == format().samples())
         return;
-    qWarning().noquote() << QString("The canvas asks for %1 samples instead of %2: %2 samples for a window of "
-                                    "%3 x %4 would take %5 MiB")
-                                .arg(samples)
-                                .arg(wantedSamples)
-                                .arg(largest.width())
-                                .arg(largest.height())
-                                .arg((pixels * RenderCosts::windowBytesPerPixel(wantedSamples)) >> 20);
+    if (asked < given) {
+        qWarning().noquote() << QString("The canvas asks for %1 samples instead of %2: %3 samples for a window of "
+                                        "%4 x %5 would take %6 MiB")
+                                    .arg(asked)
+                                    .arg(wantedSamples)
+                                    .arg(given)
+                                    .arg(largest.width())
+                                    .arg(largest.height())
+                                    .arg((pixels * RenderCosts::windowBytesPerPixel(given)) >> 20);
+    }
     QSurfaceFormat reduced = format();
-    reduced.setSamples(samples);
+    reduced.setSamples(asked);
     setFormat(reduced);
 }
 
 void Canvas::initializeGL()
 {
+    learnDevice();
     core = new Tavrin(context());
     core->initializeGL();
     core->setPaintDevice(this);
+    core->renderCosts().setRenderMemoryBudget(renderBudget);
     checkContextVersion();
     logExtensions();
     connect(core->getObject(), &TavrinObject::shaderRecompiled, this, QOverload<>::of(&QWidget::update));
@@ -209,10 +239,19 @@ void Canvas::setCurrentColourWhite()
 // Frame
 // ---------------------------------------------------------------------------------------------
 
+// Qt paints inside every resize event, and the dock layout resizes the canvas several times in a
+// row while the window comes up: such a paint shows the last picture scaled to the new size and
+// asks for a frame. The frame buffers are re-created once, for the size that frame is drawn at.
 void Canvas::paintGL()
 {
     if (!core)
         return;
+    if (insideResize) {
+        drawToWindow(core->fbo("_"));
+        update();
+        return;
+    }
+    applyPendingSize();
     if (SceneInterface* scene = sceneInterface(currentScene))
         scene->setParameters({parameterMatrix1, parameterMatrix2, 65535, 1.0});
 
@@ -278,19 +317,14 @@ void Canvas::drawToWindow(QOpenGLFramebufferObject* composed)
     core->glClear(GL_COLOR_BUFFER_BIT);
     if (!composed)
         return;
-    core->bindTexture(GL_TEXTURE_2D, composed->texture(), 0);
-    core->drawFullscreenRectPassthrough();
+    WindowPicture::draw(*core, *composed, QSize(int(width() * ratio), int(height() * ratio)));
 }
 
 void Canvas::resizeGL(int width, int height)
 {
     if (!core)
         return;
-    countWindowBuffers();
-    core->resizeGL(width, height);
-    // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
-    for (SceneInterface* scene : loadedScenes())
-        scene->resizeGL(core->internalWidth(), core->internalHeight());
+    pendingSize = QSize(width, height);
     core->glViewport(0, 0, width, height);
     if (fixedFunctions) {
         fixedFunctions->glMatrixMode(GL_PROJECTION);
@@ -299,6 +333,19 @@ void Canvas::resizeGL(int width, int height)
         fixedFunctions->glMatrixMode(GL_MODELVIEW);
     }
     update();
+}
+
+// Needs the window buffer bound, as it is in paintGL.
+void Canvas::applyPendingSize()
+{
+    if (pendingSize.isEmpty() || pendingSize == appliedSize)
+        return;
+    appliedSize = pendingSize;
+    countWindowBuffers();
+    core->resizeGL(appliedSize.width(), appliedSize.height());
+    // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
+    for (SceneInterface* scene : loadedScenes())
+        scene->resizeGL(core->internalWidth(), core->internalHeight());
 }
 
 // ---------------------------------------------------------------------------------------------

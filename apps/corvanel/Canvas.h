@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMatrix4x4>
 #include <QOpenGLWidget>
+#include <QSize>
 #include <QString>
 
 class QOpenGLFramebufferObject;
@@ -62,7 +63,9 @@ protected:
 
 private:
     SceneInterface* sceneInterface(const QString& name) const;
+    void learnDevice();
     void fitSamplesToLargestWindow();
+    void applyPendingSize();
     void countWindowBuffers();
     void checkContextVersion();
     void logExtensions();
@@ -81,4 +84,13 @@ private:
     QMatrix4x4 parameterMatrix1;
     QMatrix4x4 parameterMatrix2;
     int frameCount = 0;
+    // What the machine offers, read once before the window's buffers are made.
+    bool deviceKnown = false;
+    qint64 renderBudget = 0;
+    int driverMaxSamples = 0;
+    // The canvas's size from its latest resize, and the size the core and the scenes last took.
+    QSize pendingSize;
+    QSize appliedSize;
+    // Set while Qt handles a resize event, which paints at once.
+    bool insideResize = false;
 };

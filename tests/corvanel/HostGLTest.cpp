@@ -8,6 +8,7 @@
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
+#include "core/DeviceMemory.h"
 #include "core/DynamicLibrary.h"
 #include "core/RenderCosts.h"
 #include "gui/UnsavedChangesPrompt.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -169,6 +172,24 @@ TEST_F(HostGLTest, ResizeReachesFrameBuffersAndScene)
     EXPECT_TRUE(capture.contains(QString("testscene: resize %1 %2").arg(canvas()->width()).arg(canvas()->height())));
 }
 
+// The dock layout resizes the canvas several times in a row while the window comes up, and Qt
+// paints inside each resize: the frame buffers are made once, at the size of the frame drawn next.
+TEST_F(HostGLTest, BurstOfResizesBeforeAFrameRebuildsTheFrameBuffersOnce)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    const RenderCosts& costs = canvas()->getCore()->renderCosts();
+    const int rebuildsBefore = costs.frameBufferRebuilds();
+    const int frames = canvas()->getFrameCount();
+    MessageCapture capture;
+    for (int width : {420, 400, 380, 360})
+        canvas()->resize(width, 240);
+    ASSERT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 1; }, programWaitMs)) << "no frames";
+    EXPECT_EQ(rebuildsBefore + 1, costs.frameBufferRebuilds());
+    EXPECT_EQ(QSize(360, 240), canvas()->getCore()->fbo("kestrow")->size());
+    EXPECT_EQ(1, capture.texts().filter("testscene: resize").size()) << capture.texts().join("\n").toStdString();
+}
+
 // The canvas's multisampled buffer grows with the window and its samples. A window of the usual
 // size keeps them; a huge one makes the canvas ask for none. Either way the core counts the
 // window's buffers, with the samples the driver gave, against the render budget.
@@ -193,6 +214,69 @@ TEST_F(HostGLTest, CanvasSamplesFollowTheWindowsSize)
     EXPECT_EQ(RenderCosts::windowBytesPerPixel(0), windowBytesPerPixel());
     EXPECT_LT(canvas()->getCore()->internalWidth(), canvas()->width());
 }
+
+namespace {
+struct BudgetCase
+{
+    const char* name;
+    const char* budgetMiB;
+    bool reduced;
+};
+
+void PrintTo(const BudgetCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostBudgetGLTest : public HostGLTest, public ::testing::WithParamInterface<BudgetCase>
+{
+protected:
+    void TearDown() override
+    {
+        HostGLTest::TearDown();
+        qunsetenv(RenderCosts::budgetVariable);
+    }
+};
+} // namespace
+
+// Within the budget the canvas renders at its own size with the samples the driver gives for
+// what the canvas asks. Past it the render size is reduced, and logged once for a new size
+// however many resizes led to it and frames follow.
+TEST_P(HostBudgetGLTest, RenderSizeFollowsTheBudget)
+{
+    const BudgetCase& row = GetParam();
+    qputenv(RenderCosts::budgetVariable, row.budgetMiB);
+    ASSERT_TRUE(layout.install("v1"));
+    window = std::make_unique<MainWindow>(nullptr);
+    window->resize(800, 600);
+    window->show();
+    ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
+    // The scene set-up replaced the message handler; the capture starts afterwards.
+    MessageCapture capture;
+    for (int narrower : {10, 20, 30})
+        canvas()->resize(canvas()->width() - narrower, canvas()->height());
+    const int frames = canvas()->getFrameCount();
+    ASSERT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 2; }, programWaitMs)) << "no frames";
+
+    Tavrin* core = canvas()->getCore();
+    const QSize renderSize(core->internalWidth(), core->internalHeight());
+    EXPECT_EQ(renderSize, core->fbo("kestrow")->size());
+    EXPECT_EQ(qint64(std::atoll(row.budgetMiB)) << 20, core->renderCosts().renderMemoryBudget());
+    const QString log = capture.texts().join("\n");
+    EXPECT_EQ(row.reduced ? 1 : 0, capture.countContaining(QtWarningMsg, "is reduced to")) << log.toStdString();
+    if (row.reduced) {
+        EXPECT_LT(renderSize.width(), canvas()->width());
+        return;
+    }
+    EXPECT_EQ(canvas()->size(), renderSize);
+    const int given = std::min(Canvas::wantedSamples, DeviceMemory::probe().maxSamples);
+    const qint64 windowPixels = qint64(canvas()->width()) * canvas()->height();
+    EXPECT_EQ(RenderCosts::windowBytesPerPixel(given), core->renderCosts().windowBytes(windowPixels) / windowPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, HostBudgetGLTest,
+                         ::testing::Values(BudgetCase{"within", "8192", false}, BudgetCase{"past", "2", true}),
+                         [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 // The file is replaced while the program runs: the old scene's docks, actions, status widgets
 // and receivers go before its code does, and the new scene publishes its own.

@@ -1,4 +1,6 @@
+#include "core/DeviceMemory.h"
 #include "core/RenderCosts.h"
+#include "support/MessageCapture.h"
 
 #include <QSize>
 #include <gtest/gtest.h>
@@ -33,6 +35,59 @@ INSTANTIATE_TEST_SUITE_P(Windows, RenderCostsSamplesTest,
                          ::testing::Values(SampleCase{{1280, 800}, 16}, SampleCase{{1920, 1080}, 16},
                                            SampleCase{{2560, 1440}, 8}, SampleCase{{3840, 2160}, 4},
                                            SampleCase{{5120, 2880}, 2}, SampleCase{{8000, 8000}, 0}));
+constexpr qint64 mib = qint64(1) << 20;
+constexpr qint64 gib = qint64(1) << 30;
+
+struct BudgetCase
+{
+    const char* name;
+    DeviceMemory device;
+    const char* variable; // null: the variable is not set
+    qint64 budget;
+    bool warned;
+};
+
+void PrintTo(const BudgetCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RenderCostsBudgetTest : public ::testing::TestWithParam<BudgetCase>
+{
+protected:
+    void TearDown() override { qunsetenv(RenderCosts::budgetVariable); }
+};
+
+// A driver that reports its video memory gets half of it; a software renderer, which reports
+// none, a sixteenth of the system's memory, never more than the bound that keeps a huge window
+// under 2 GiB; the variable overrides both, and what it holds must be a positive number of MiB.
+TEST_P(RenderCostsBudgetTest, BudgetFollowsTheMachineUnlessOverridden)
+{
+    const BudgetCase& row = GetParam();
+    if (row.variable)
+        qputenv(RenderCosts::budgetVariable, row.variable);
+    else
+        qunsetenv(RenderCosts::budgetVariable);
+    MessageCapture messages;
+    EXPECT_EQ(row.budget, RenderCosts::budgetFor(row.device));
+    EXPECT_EQ(row.warned ? 1 : 0, messages.countContaining(QtWarningMsg, RenderCosts::budgetVariable))
+        << messages.texts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, RenderCostsBudgetTest,
+    ::testing::Values(BudgetCase{"video memory reported", {8 * gib, 23 * gib, 32}, nullptr, 4 * gib, false},
+                      BudgetCase{"software on 23 GiB", {0, 23 * gib, 4}, nullptr,
+                                 RenderCosts::defaultRenderMemoryBudget, false},
+                      BudgetCase{"software on 8 GiB", {0, 8 * gib, 4}, nullptr, 512 * mib, false},
+                      BudgetCase{"nothing known", {0, 0, 0}, nullptr, RenderCosts::defaultRenderMemoryBudget, false},
+                      BudgetCase{"override", {0, 23 * gib, 4}, "6144", 6 * gib, false},
+                      BudgetCase{"override over video memory", {8 * gib, 23 * gib, 32}, " 100 ", 100 * mib, false},
+                      BudgetCase{"override not a number", {0, 8 * gib, 4}, "lots", 512 * mib, true},
+                      BudgetCase{"override zero", {8 * gib, 23 * gib, 32}, "0", 4 * gib, true},
+                      BudgetCase{"override negative", {0, 8 * gib, 4}, "-5", 512 * mib, true},
+                      BudgetCase{"override overflowing", {0, 8 * gib, 4}, "99999999999999999", 512 * mib, true}));
+
 } // namespace
 
 TEST(RenderCostsTest, WindowBuffersCountOnlyOnceAWindowIsSet)

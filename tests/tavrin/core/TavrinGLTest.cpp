@@ -91,6 +91,24 @@ TEST_F(TavrinGLTest, ResizeBeyondTheLimitsKeepsTheRenderSizeWithinThem)
     EXPECT_NO_GL_ERROR("resize");
 }
 
+// The layout and every later frame may apply one size again; the reduction is logged once for
+// each size the window takes, and again once the window has been within the budget.
+TEST_F(TavrinGLTest, ReducedRenderSizeIsLoggedOncePerSize)
+{
+    core->addFbo("molecules");
+    const qint64 bytesPerPixel = 8 + RenderCosts::renderSizeStorageBytesPerPixel;
+    core->renderCosts().setRenderMemoryBudget(bytesPerPixel * 512 * 512);
+    MessageCapture messages;
+    const QList<QSize> sizes{{1024, 1024}, {1024, 1024}, {1024, 1024}, {1000, 1024}, {1000, 1024}, {320, 180},
+                             {1000, 1024}};
+    for (const QSize& size : sizes)
+        core->resizeGL(size.width(), size.height());
+    EXPECT_EQ(3, messages.countContaining(QtWarningMsg, "is reduced to")) << messages.texts().join("|").toStdString();
+    const QSize renderSize = core->fbo("molecules")->size();
+    EXPECT_LE(renderSize.width() * renderSize.height(), 512 * 512);
+    EXPECT_GT(renderSize.width() * renderSize.height(), 500 * 500);
+}
+
 // The window's own buffers come out of the same budget: a window whose buffers take most of it
 // renders smaller, and one whose buffers take all of it still renders at the smallest size.
 TEST_F(TavrinGLTest, WindowBuffersLeaveTheRestOfTheBudgetToTheRenderSize)

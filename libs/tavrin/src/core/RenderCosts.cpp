@@ -1,8 +1,39 @@
 #include "core/RenderCosts.h"
 
+#include "core/DeviceMemory.h"
+
+#include <QDebug>
+#include <QString>
+#include <algorithm>
+
 RenderCosts::RenderCosts(QOpenGLFunctions_4_3_Core* functions)
     : timer(functions)
 {
+}
+
+qint64 RenderCosts::budgetForDevice(const DeviceMemory& device)
+{
+    if (device.videoBytes > 0)
+        return device.videoBytes / videoMemoryBudgetShare;
+    if (device.systemBytes > 0)
+        return std::min(device.systemBytes / systemMemoryBudgetShare, defaultRenderMemoryBudget);
+    return defaultRenderMemoryBudget;
+}
+
+qint64 RenderCosts::budgetFor(const DeviceMemory& device)
+{
+    const QString text = qEnvironmentVariable(budgetVariable);
+    if (text.isEmpty())
+        return budgetForDevice(device);
+    bool isNumber = false;
+    const qint64 mebibytes = text.trimmed().toLongLong(&isNumber);
+    // Past 2^43 MiB the byte count would overflow.
+    if (isNumber && mebibytes > 0 && mebibytes < (qint64(1) << 43))
+        return mebibytes << 20;
+    qWarning().noquote() << QStringLiteral("%1 is \"%2\", not a positive number of MiB; the render memory budget "
+                                           "follows the machine")
+                                .arg(QLatin1String(budgetVariable), text);
+    return budgetForDevice(device);
 }
 
 void RenderCosts::setRenderMemoryBudget(qint64 bytes)
@@ -48,6 +79,16 @@ qint64 RenderCosts::windowBytes(qint64 windowPixels) const
 qint64 RenderCosts::renderStorageBudget(qint64 windowPixels) const
 {
     return budget - windowBytes(windowPixels);
+}
+
+void RenderCosts::countFrameBufferRebuild()
+{
+    ++rebuilds;
+}
+
+int RenderCosts::frameBufferRebuilds() const
+{
+    return rebuilds;
 }
 
 PassTimer& RenderCosts::passTimer()

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 class QOpenGLFunctions_4_3_Core;
+struct DeviceMemory;
 
 class RenderCosts
 {
@@ -23,7 +24,20 @@ public:
     // samples, 81 % with 4. An 8000 x 8000 window gets no samples; its canvas of about 7250 x 7700
     // takes about 1.1 GiB of window buffers and renders at about 600 x 600, which keeps the
     // program under 2 GiB.
+    // It is also the budget where nothing is known of the machine, and the most a software
+    // renderer gets, since the 8000 x 8000 window has to stay under 2 GiB.
     static constexpr qint64 defaultRenderMemoryBudget = qint64(1408) << 20;
+    // A driver that reports its video memory gets this share of it for the budget; the rest holds
+    // the molecules' buffers and textures.
+    static constexpr int videoMemoryBudgetShare = 2;
+    // A software renderer (or a driver that reports no video memory) draws into the system's
+    // memory, beside the data sets and everything else the program keeps: it gets this share of
+    // the system's memory, at most defaultRenderMemoryBudget. With 1,008 bytes a pixel even a
+    // 3840 x 2160 canvas alone would take nearly 8 GiB, which no share of an ordinary machine's memory
+    // covers without letting the 8000 x 8000 window take as much.
+    static constexpr int systemMemoryBudgetShare = 16;
+    // Mebibytes that replace the budget derived from the machine when set to a positive number.
+    static constexpr const char* budgetVariable = "CORVANEL_RENDER_MEMORY_MIB";
     // What the scenes keep at the internal size outside the registry: the molecule renderer's
     // own frame buffer (depth, colour, normals, view positions, instance ids, 24 bytes), the depth
     // copies of the layers and of the protein renderer (24 bytes), and room for read-backs.
@@ -33,6 +47,12 @@ public:
     // With their samples, the window's own buffers may take this share of the budget at the
     // largest size a window gets.
     static constexpr int multisampleBudgetShare = 3;
+
+    // The budget for a machine with this memory, without the override.
+    static qint64 budgetForDevice(const DeviceMemory& device);
+    // The override from budgetVariable when it holds a positive number, otherwise the budget for
+    // the device; an override that is not a positive number is logged and ignored.
+    static qint64 budgetFor(const DeviceMemory& device);
 
     // Bytes that everything sized by the window may take together.
     void setRenderMemoryBudget(qint64 bytes);
@@ -52,11 +72,16 @@ public:
     // What remains for the storage kept at the render size beside a window of this many pixels.
     qint64 renderStorageBudget(qint64 windowPixels) const;
 
+    // How many times the registered frame buffers were re-created at a new size, all together.
+    void countFrameBufferRebuild();
+    int frameBufferRebuilds() const;
+
     PassTimer& passTimer();
 
 private:
     qint64 budget = defaultRenderMemoryBudget;
     bool windowCounted = false;
     int windowSamples = 0;
+    int rebuilds = 0;
     PassTimer timer;
 };

@@ -324,11 +324,18 @@ QSize Tavrin::renderSizeWithinLimits(int requestedWidth, int requestedHeight)
     const double pixelBudget = std::max(double(storageBudget) / double(bytesPerPixel),
                                         double(RenderCosts::minimumRenderPixels));
     scale = std::min(scale, std::sqrt(pixelBudget / (wantedWidth * wantedHeight)));
-    if (scale >= 1.0)
+    if (scale >= 1.0) {
+        reductionLoggedFor = QSize();
         return QSize(int(wantedWidth), int(wantedHeight));
+    }
     // The small allowance keeps an exact fit (a side of 1024.0) from rounding down to 1023.
     const auto reducedSide = [scale](double side) { return std::max(1, int(side * scale + 1e-6)); };
     const QSize reduced(reducedSide(wantedWidth), reducedSide(wantedHeight));
+    // Once for each size the window takes, however often that size is applied again.
+    const QSize requested(requestedWidth, requestedHeight);
+    if (requested == reductionLoggedFor)
+        return reduced;
+    reductionLoggedFor = requested;
     qWarning().noquote() << QStringLiteral("Render size %1 x %2 is reduced to %3 x %4 (largest side %5, %6 MiB for "
                                            "%7 bytes a pixel beside %8 MiB of window buffers); the window shows it "
                                            "scaled")
@@ -348,6 +355,8 @@ void Tavrin::resizeGL(int newWidth, int newHeight)
     const QSize renderSize = renderSizeWithinLimits(newWidth, newHeight);
     width = renderSize.width();
     height = renderSize.height();
+    if (!fbos.isEmpty())
+        costs->countFrameBufferRebuild();
     for (auto entry = fbos.begin(); entry != fbos.end(); ++entry) {
         QOpenGLFramebufferObject* old = entry.value();
         QOpenGLFramebufferObject* replacement = createFramebuffer(width, height);

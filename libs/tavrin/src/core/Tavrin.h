@@ -153,6 +153,8 @@ private:
     TavrinObject* object = nullptr;
     int width = 512;
     int height = 512;
+    // The requested size whose reduction was last logged; empty while the render size is not reduced.
+    QSize reductionLoggedFor;
 
     QOpenGLBuffer fullscreenQuad;
     QOpenGLBuffer sphereHiFi;

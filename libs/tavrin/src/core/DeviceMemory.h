@@ -1,0 +1,26 @@
+#pragma once
+
+// What memory the machine offers to rendering, as the OpenGL driver and the system report it.
+// A software renderer draws into the system's memory and Mesa's llvmpipe reports the system's
+// memory as its video memory: a software renderer therefore counts as reporting none.
+
+#include <QtGlobal>
+
+struct DeviceMemory
+{
+    // Bytes of video memory the driver reports; 0 when it reports none or renders in software.
+    qint64 videoBytes = 0;
+    // Bytes of the system's memory; 0 when unknown.
+    qint64 systemBytes = 0;
+    // The most samples a multisampled buffer may have (GL_MAX_SAMPLES); 0 when unknown.
+    int maxSamples = 0;
+
+    // Reads the figures through the current context.
+    static DeviceMemory ofCurrentContext();
+    // The same through a short-lived context of the default format, for a caller whose own
+    // context does not exist yet; without one only the system's memory is known.
+    static DeviceMemory probe();
+    static qint64 systemMemoryBytes();
+    // Whether the renderer names a software rasteriser.
+    static bool isSoftwareRenderer(const QByteArray& rendererName);
+};
