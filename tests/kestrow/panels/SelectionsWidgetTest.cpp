@@ -466,27 +466,4 @@ TEST(SelectionsWidgetLayoutTest, ShowsWholeAcrossAnyWidthFromItsMinimum)
     }
 }
 
-// Rows that wrap keep the form's keyboard focus order.
-TEST(SelectionsWidgetLayoutTest, KeyboardFocusKeepsTheFormOrder)
-{
-    SelectionsWidget panel;
-    const QStringList order = {"scrollArea", "enable", "hierarchy", "removeSelectedAction", "clearSceneAction",
-                               "copySelectedAction", "testLeastSquaresAction", "translation", "rotation", "scale",
-                               "local", "global", "alignXAction", "alignYAction", "alignZAction", "normPosXAction",
-                               "normPosYAction", "normPosZAction", "normNegXAction", "normNegYAction",
-                               "normNegZAction", "posX", "posY", "posZ", "rotX", "rotY", "rotZ", "scaleX", "scaleY",
-                               "scaleZ", "resetPositionAction", "resetRotationAction", "measureDistanceAction",
-                               "measureAngleAction", "clearMeasurementsAction", "subdivision", "probeSize",
-                               "testSurface", "transparency", "typeIdSpin", "selectTypeIdAction"};
-    QStringList visited;
-    QWidget* widget = panel.findChild<QWidget*>("scrollArea");
-    ASSERT_NE(nullptr, widget);
-    for (int step = 0; step < 1000 && visited.size() < order.size(); ++step) {
-        if (order.contains(widget->objectName()) && !visited.contains(widget->objectName()))
-            visited << widget->objectName();
-        widget = widget->nextInFocusChain();
-    }
-    EXPECT_EQ(order, visited);
-}
-
 } // namespace

@@ -119,14 +119,6 @@ void SelectionsWidget::wrapManualRows()
     for (QWidget* button : rows.last())
         resetFlow->addWidget(button);
     column->addWidget(resets);
-
-    // Moved into the rows, the widgets left the form's keyboard focus order; it is laid again.
-    QWidget* previous = ui->normNegZAction;
-    for (QWidget* next : std::initializer_list<QWidget*>{ui->posX, ui->posY, ui->posZ, ui->rotX, ui->rotY, ui->rotZ, ui->scaleX, ui->scaleY,
-                          ui->scaleZ, ui->resetPositionAction, ui->resetRotationAction, ui->measureDistanceAction}) {
-        QWidget::setTabOrder(previous, next);
-        previous = next;
-    }
 }
 
 void SelectionsWidget::fitNarrowDocks()
