@@ -183,35 +183,30 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::arrangeSideDocks()
 {
-    QList<QDockWidget*> left = shownDocks(Qt::LeftDockWidgetArea);
-    QList<QDockWidget*> right = shownDocks(Qt::RightDockWidgetArea);
-    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    const int room = width() - viewWidthTarget();
-    QList<QDockWidget*> movedLeft;
-    for (QDockWidget* dock : right) {
+    const QList<QDockWidget*> left = shownDocks(Qt::LeftDockWidgetArea);
+    QList<QDockWidget*> leftColumn = left;
+    QList<QDockWidget*> rightColumn;
+    for (QDockWidget* dock : shownDocks(Qt::RightDockWidgetArea)) {
         if (homeAreas.value(dock) == Qt::LeftDockWidgetArea)
-            movedLeft.append(dock);
+            leftColumn.append(dock);
+        else
+            rightColumn.append(dock);
     }
-    const QList<QDockWidget*> leftColumn = left + movedLeft;
-    QList<QDockWidget*> rightColumn = right;
-    for (QDockWidget* dock : movedLeft)
-        rightColumn.removeOne(dock);
     if (leftColumn.isEmpty() || rightColumn.isEmpty())
         return;
 
-    const bool twoColumns = fittingWidth(leftColumn) + fittingWidth(rightColumn) + 2 * separator <= room;
-    if (twoColumns && left.isEmpty()) {
-        moveDocks(movedLeft, Qt::LeftDockWidgetArea);
-    } else if (!twoColumns && !left.isEmpty()) {
-        moveDocks(left, Qt::RightDockWidgetArea);
-    }
-    if (twoColumns) {
-        resizeDocks({leftColumn.first(), rightColumn.first()}, {fittingWidth(leftColumn), fittingWidth(rightColumn)},
-                    Qt::Horizontal);
+    const QList<QDockWidget*> movedRight = leftColumn.mid(left.size());
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int room = width() - viewWidthTarget();
+    const int leftWidth = fittingWidth(leftColumn);
+    const int rightWidth = fittingWidth(rightColumn);
+    if (leftWidth + rightWidth + 2 * separator <= room) {
+        moveDocks(movedRight, Qt::LeftDockWidgetArea);
+        resizeDocks({leftColumn.first(), rightColumn.first()}, {leftWidth, rightWidth}, Qt::Horizontal);
     } else {
-        const QList<QDockWidget*> column = shownDocks(Qt::RightDockWidgetArea);
-        const int columnWidth = std::max(0, std::min(fittingWidth(column), room - separator));
-        resizeDocks({column.first()}, {columnWidth}, Qt::Horizontal);
+        moveDocks(left, Qt::RightDockWidgetArea);
+        const int columnWidth = std::min(std::max(leftWidth, rightWidth), room - separator);
+        resizeDocks({rightColumn.first()}, {std::max(0, columnWidth)}, Qt::Horizontal);
     }
 }
 
@@ -248,7 +243,7 @@ int MainWindow::viewWidthTarget() const
     return std::max(minimumViewWidth, int(viewWidthShare * width()));
 }
 
-// Docks moved into an area share one tab stack with the docks already there, in their order.
+// Docks moved into an area join the tab stack of the docks already there.
 void MainWindow::moveDocks(const QList<QDockWidget*>& docks, Qt::DockWidgetArea area)
 {
     QList<QDockWidget*> stack = shownDocks(area);
