@@ -26,6 +26,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 
 // Sections:
 //   - construction and destruction
@@ -62,6 +65,7 @@ void MainWindow::init()
 
     canvas = new Canvas();
     canvas->setFocusPolicy(Qt::StrongFocus);
+    canvas->setMinimumSize(minimumViewWidth, minimumViewHeight);
     setCentralWidget(canvas);
     connect(canvas, &Canvas::kill, this, &QWidget::close);
     connect(canvas, &Canvas::glInitialized, this, &MainWindow::setUpScenes);
@@ -139,8 +143,10 @@ QDockWidget* MainWindow::addDock(const DockWidgetInfo& info)
     const auto area = Qt::DockWidgetArea(info.area);
     // A panel's "at least N pixels" must not squeeze its controls when the dock is small.
     MinimumHeightFloor::installBelow(info.widget);
-    dock->setWidget(isSideArea(area) ? scrolled(info.widget) : info.widget);
+    dock->setWidget(scrolled(info.widget));
     widgetsMenu->addAction(dock->toggleViewAction());
+    if (isSideArea(area))
+        homeAreas.insert(dock, area);
 
     if (info.visible) {
         addDockWidget(area, dock);
@@ -159,17 +165,94 @@ bool MainWindow::isSideArea(Qt::DockWidgetArea area)
     return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
 }
 
-// Side docks share the window's height with the menu bar, the console and the status bar. A
-// panel taller than what is left scrolls inside its dock instead of pushing the dock over the
-// console; it keeps its full width, so only the vertical bar is ever needed.
+// Side docks share the window's height with the menu bar, the console and the status bar, and its
+// width with the view; the console shares the height with the view. A panel larger than its dock
+// scrolls inside it instead of pushing the dock over the console or the view, or the window larger.
 QWidget* MainWindow::scrolled(QWidget* content)
 {
     if (!content)
         return content;
-    QScrollArea* area = ScreenFit::scrollArea(content);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setMinimumWidth(content->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
-    return area;
+    return ScreenFit::scrollArea(content);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    arrangeSideDocks();
+}
+
+void MainWindow::arrangeSideDocks()
+{
+    const QList<QDockWidget*> left = shownDocks(Qt::LeftDockWidgetArea);
+    QList<QDockWidget*> leftColumn = left;
+    QList<QDockWidget*> rightColumn;
+    for (QDockWidget* dock : shownDocks(Qt::RightDockWidgetArea)) {
+        if (homeAreas.value(dock) == Qt::LeftDockWidgetArea)
+            leftColumn.append(dock);
+        else
+            rightColumn.append(dock);
+    }
+    if (leftColumn.isEmpty() || rightColumn.isEmpty())
+        return;
+
+    const QList<QDockWidget*> movedRight = leftColumn.mid(left.size());
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int room = width() - viewWidthTarget();
+    const int leftWidth = fittingWidth(leftColumn);
+    const int rightWidth = fittingWidth(rightColumn);
+    if (leftWidth + rightWidth + 2 * separator <= room) {
+        moveDocks(movedRight, Qt::LeftDockWidgetArea);
+        resizeDocks({leftColumn.first(), rightColumn.first()}, {leftWidth, rightWidth}, Qt::Horizontal);
+    } else {
+        moveDocks(left, Qt::RightDockWidgetArea);
+        const int columnWidth = std::min(std::max(leftWidth, rightWidth), room - separator);
+        resizeDocks({rightColumn.first()}, {std::max(0, columnWidth)}, Qt::Horizontal);
+    }
+}
+
+// The docks of the area that are switched on (in front or behind a tab), in the window and not
+// floating. Asked while the window is first shown, docks are not visible yet but not hidden either.
+QList<QDockWidget*> MainWindow::shownDocks(Qt::DockWidgetArea area) const
+{
+    QList<QDockWidget*> docks;
+    for (QDockWidget* dock : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!dock->isHidden() && !dock->isFloating() && dockWidgetArea(dock) == area)
+            docks.append(dock);
+    }
+    return docks;
+}
+
+// The width at which every panel of the column shows whole beside its vertical scroll bar.
+int MainWindow::fittingWidth(const QList<QDockWidget*>& docks)
+{
+    int width = 0;
+    for (QDockWidget* dock : docks) {
+        auto* area = qobject_cast<QScrollArea*>(dock->widget());
+        QWidget* panel = area && area->widget() ? area->widget() : dock->widget();
+        if (!panel)
+            continue;
+        const int bar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
+        const int frame = dock->width() - dock->contentsRect().width();
+        width = std::max(width, panel->minimumSizeHint().width() + bar + frame);
+    }
+    return width;
+}
+
+int MainWindow::viewWidthTarget() const
+{
+    return std::max(minimumViewWidth, int(viewWidthShare * width()));
+}
+
+// Docks moved into an area join the tab stack of the docks already there.
+void MainWindow::moveDocks(const QList<QDockWidget*>& docks, Qt::DockWidgetArea area)
+{
+    QList<QDockWidget*> stack = shownDocks(area);
+    for (QDockWidget* dock : docks) {
+        addDockWidget(area, dock);
+        if (!stack.isEmpty())
+            tabifyDockWidget(stack.last(), dock);
+        stack.append(dock);
+    }
 }
 
 // The visible docks of each area end up as one tabbed stack, in list order.
@@ -385,6 +468,8 @@ void MainWindow::publishScene(const QString& name)
     SceneUi& ui = sceneUis[name];
     for (QDockWidget* dock : addDocks(scene->widgets()))
         ui.docks.append(dock);
+    // Set up inside the window's first showing, the docks are placed only once it is done.
+    QTimer::singleShot(0, this, &MainWindow::arrangeSideDocks);
     const QList<MenuAction*> actions = scene->getMenuActions();
     const QList<QAction*> programBefore = form->menuProgram->actions();
     addMenuActions(actions);
@@ -426,6 +511,7 @@ void MainWindow::dropScene(const QString& name)
     for (const QPointer<QDockWidget>& dock : ui.docks) {
         if (!dock)
             continue;
+        homeAreas.remove(dock);
         removeDockWidget(dock);
         delete dock.data();
     }

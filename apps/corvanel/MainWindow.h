@@ -21,6 +21,7 @@ class DynamicLibrary;
 class MenuAction;
 class QAction;
 class QCloseEvent;
+class QResizeEvent;
 class QDockWidget;
 class QFile;
 class QMenu;
@@ -35,6 +36,12 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The 3D view is never smaller than this, and it keeps at least viewWidthShare of the
+    // window's width: the side docks give way to it.
+    static constexpr int minimumViewWidth = 200;
+    static constexpr int minimumViewHeight = 120;
+    static constexpr double viewWidthShare = 0.4;
+
     explicit MainWindow(SplashScreen* splash, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -58,6 +65,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void setUpScenes();
@@ -79,6 +87,14 @@ private:
     void removeEmptiedSubmenus(QSet<QMenu*> candidates);
     static bool isSideArea(Qt::DockWidgetArea area);
     static QWidget* scrolled(QWidget* content);
+    // Side docks in two columns where both fit beside the view's share of the window, else the
+    // left ones join the right column's tab stack; the columns are then sized to what their
+    // panels need, as far as the view leaves room.
+    void arrangeSideDocks();
+    QList<QDockWidget*> shownDocks(Qt::DockWidgetArea area) const;
+    static int fittingWidth(const QList<QDockWidget*>& docks);
+    int viewWidthTarget() const;
+    void moveDocks(const QList<QDockWidget*>& docks, Qt::DockWidgetArea area);
     // Asks each scene with unsaved work; false when the user cancelled or a save failed.
     bool mayDiscardUnsavedWork(const QString& step);
     // The same question before a reload replaces the running scene; a discard is logged as a
@@ -96,4 +112,6 @@ private:
     // The separator each scene's first menu batch put into "Program"; it outlives reloads and marks
     // where the scene's entries go back.
     QHash<QString, QPointer<QAction>> programSeparators;
+    // The side area each scene dock was given; docks moved to the other column go back to it.
+    QHash<QDockWidget*, Qt::DockWidgetArea> homeAreas;
 };

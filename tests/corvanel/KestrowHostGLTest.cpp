@@ -18,14 +18,18 @@
 #include "support/QtPrinters.h"
 #include "core/SceneInterface.h"
 #include "core/UnsavedWorkInterface.h"
+#include "core/SmoothCamera.h"
 #include "gui/UnsavedChangesPrompt.h"
 #include "support/DialogAnswer.h"
 #include "support/MessageCapture.h"
+#include "support/SidewaysFit.h"
 
 #include <QDir>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QMap>
+#include <QMatrix4x4>
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
@@ -76,12 +80,14 @@ protected:
         ASSERT_TRUE(QFile::copy(KESTROW_PLUGIN_FILE, layout.pluginFile()));
         ASSERT_TRUE(writeData());
         window = std::make_unique<MainWindow>(nullptr);
-        window->resize(900, 700);
+        window->resize(initialSize());
         window->show();
         ASSERT_TRUE(waitUntil([this] { return window->getCanvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
     }
 
     virtual bool writeData() { return ModelingDataFixture::write(layout.workDirectory()); }
+    // The size the window is shown at, as main gives it the size read from "window-size.txt".
+    virtual QSize initialSize() const { return QSize(900, 700); }
 
     void TearDown() override
     {
@@ -744,3 +750,171 @@ TEST_P(KestrowDialogReloadGLTest, RebuiltPluginWaitsUntilTheDialogIsClosed)
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, KestrowDialogReloadGLTest, ::testing::ValuesIn(dialogReloadCases),
                          [](const ::testing::TestParamInfo<DialogReloadCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+const QList<QSize> windowSizes = {QSize(500, 300), QSize(1024, 640), QSize(1280, 800), QSize(1920, 1080)};
+
+// The smallest view a user can still work in, and the share of the window's width it keeps from
+// where both side columns fit beside it.
+constexpr int minimumViewWidth = 200;
+constexpr int minimumViewHeight = 120;
+constexpr double minimumViewWidthShare = 0.4;
+constexpr double metresPerSceneUnit = 3e-7;
+
+// Metres of a scale bar text such as "100 nm".
+double metresOfText(const QString& text)
+{
+    const QStringList parts = text.split(' ');
+    const QMap<QString, double> units = {
+        {"pm", 1e-12}, {"nm", 1e-9}, {QString(QChar(0x00B5)) + "m", 1e-6}, {"mm", 1e-3}, {"m", 1.0}};
+    if (parts.size() != 2 || !units.contains(parts[1]))
+        return std::nan("");
+    return parts[0].toDouble() * units.value(parts[1]);
+}
+
+// The bar drawn in the scene's output: the longest run of bar-coloured pixels that reaches its right
+// tick, on the rows around its middle. Returns its length in pixels.
+int drawnScaleBarPixels(QOpenGLFramebufferObject* output, const QVector4D& colour)
+{
+    // The bar's pixels take the colour whatever alpha the blend leaves in them.
+    QVector<QVector4D> pixels = PixelReadback::readAttachment(output, 0);
+    for (QVector4D& pixel : pixels)
+        pixel.setW(1.0f);
+    const int width = output->width();
+    const int height = output->height();
+    const int tickX = int(0.975 * width);
+    const int middleRow = int(0.03 * height);
+    int longest = 0;
+    for (int row = std::max(0, middleRow - 3); row <= std::min(height - 1, middleRow + 3); ++row) {
+        int right = tickX + 2;
+        while (right > tickX - 3 && !PixelReadback::near(pixels[row * width + right], colour, 0.2f))
+            --right;
+        if (right <= tickX - 3)
+            continue;
+        int left = right;
+        while (left > 0 && PixelReadback::near(pixels[row * width + left - 1], colour, 0.2f))
+            --left;
+        longest = std::max(longest, right - left + 1);
+    }
+    return longest;
+}
+
+// The window as main opens it from "window-size.txt", with the sample shell placed and framed.
+class KestrowWindowSizesHostGLTest : public KestrowSampleHostGLTest
+{
+protected:
+    QSize initialSize() const override { return windowSizes.first(); }
+
+    void SetUp() override
+    {
+        KestrowSampleHostGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        type("action library addModel=shell.model");
+    }
+
+    void showAt(const QSize& size)
+    {
+        window->resize(size);
+        const int frames = window->getCanvas()->getFrameCount();
+        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 3; }, programWaitMs));
+    }
+
+    QDockWidget* dock(const QString& title) const
+    {
+        for (QDockWidget* candidate : window->findChildren<QDockWidget*>()) {
+            if (candidate->windowTitle() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    QObject* scene() const
+    {
+        DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+        return library ? dynamic_cast<QObject*>(library->getInterface()) : nullptr;
+    }
+
+    // Sizes from small to large and back to the smallest, as a user drags a window's corner.
+    static QList<QSize> sizesThereAndBack() { return windowSizes + QList<QSize>{windowSizes.first()}; }
+};
+
+} // namespace
+
+// The window keeps the size it is given and the 3D view keeps a usable size in it: at least
+// 200 x 120 pixels always, and 40 % of the window's width from 1024 x 640 up; the docks give way.
+TEST_F(KestrowWindowSizesHostGLTest, ViewKeepsAUsableSizeAtEveryWindowSize)
+{
+    for (const QSize& size : sizesThereAndBack()) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+        EXPECT_EQ(size, window->size());
+        Canvas* canvas = window->getCanvas();
+        const QRect view(canvas->mapTo(window.get(), QPoint()), canvas->size());
+        EXPECT_TRUE(canvas->isVisible());
+        EXPECT_TRUE(window->rect().contains(view)) << ::testing::PrintToString(view);
+        EXPECT_GE(view.height(), minimumViewHeight) << ::testing::PrintToString(view);
+        const int wantedWidth = size.width() >= 1024 ? int(minimumViewWidthShare * size.width()) : minimumViewWidth;
+        EXPECT_GE(view.width(), wantedWidth) << ::testing::PrintToString(view);
+        for (QDockWidget* other : window->findChildren<QDockWidget*>()) {
+            if (other->isVisible() && !other->isFloating()) {
+                EXPECT_FALSE(other->geometry().intersects(view)) << other->windowTitle().toStdString();
+            }
+        }
+    }
+}
+
+// Every widget of the Selections panel shows whole across its dock: nothing sticks out to the
+// right where no scroll bar could bring it back.
+TEST_F(KestrowWindowSizesHostGLTest, SelectionsPanelFitsItsDockAtEveryWindowSize)
+{
+    QDockWidget* selections = dock("Selections");
+    ASSERT_NE(nullptr, selections);
+    for (const QSize& size : sizesThereAndBack()) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+        selections->raise();
+        QApplication::processEvents();
+        ASSERT_TRUE(selections->widget()->isVisible());
+        const QStringList cut = widgetsCutSideways(selections);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+    }
+}
+
+// The scale bar drawn over the shell fits in the view, and the length its text names is the
+// length it spans at the depth the camera turns around (projected through the camera's own
+// matrices; one scene unit is 300 nm, as the Distance labels say).
+TEST_F(KestrowWindowSizesHostGLTest, ScaleBarFitsTheViewAndSpansWhatItsTextSays)
+{
+    QObject* modeling = scene();
+    ASSERT_NE(nullptr, modeling);
+    SmoothCamera* camera = modeling->findChild<SmoothCamera*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(nullptr, camera);
+    Tavrin* core = window->getCanvas()->getCore();
+    for (const QSize& size : sizesThereAndBack()) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+        window->getCanvas()->makeCurrent();
+        QOpenGLFramebufferObject* output = core->fbo("kestrow");
+        ASSERT_NE(nullptr, output);
+        const QString text = modeling->property("scaleBarText").toString();
+        // The bar takes the complementary colour of the background, which fills the top right corner.
+        const QVector4D background = PixelReadback::pixelAt(output, 0, output->width() - 2, output->height() - 2);
+        const QVector4D barColour(1 - background.x(), 1 - background.y(), 1 - background.z(), 1);
+        const int barPixels = drawnScaleBarPixels(output, barColour);
+        RecordProperty(QString("scale_bar_%1x%2").arg(size.width()).arg(size.height()).toStdString(),
+                       QString("%1, %2 of %3 pixels").arg(text).arg(barPixels).arg(output->width()).toStdString());
+        ASSERT_GT(barPixels, 0) << text.toStdString();
+        EXPECT_LE(barPixels, output->width() / 2 + 2);
+
+        const QMatrix4x4 projection = camera->getProjectionMatrix() * camera->getModelViewMatrix();
+        const QMatrix4x4 modelView = camera->getModelViewMatrix();
+        const QVector3D right(modelView(0, 0), modelView(0, 1), modelView(0, 2));
+        const QVector3D pivot = camera->getPivot();
+        const float ndcPerUnit = projection.map(pivot + right).x() - projection.map(pivot).x();
+        const double unitsPerPixel = 2.0 / (double(std::fabs(ndcPerUnit)) * output->width());
+        const double drawnMetres = barPixels * unitsPerPixel * metresPerSceneUnit;
+        EXPECT_NEAR(drawnMetres, metresOfText(text), 4 * unitsPerPixel * metresPerSceneUnit) << text.toStdString();
+    }
+}

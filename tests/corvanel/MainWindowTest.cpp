@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QScrollArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -174,7 +175,10 @@ TEST(MainWindowDockTest, DockTakesTitleAreasAndContent)
                                                       Qt::BottomDockWidgetArea, true));
     EXPECT_EQ("Console", dock->windowTitle());
     EXPECT_EQ(Qt::BottomDockWidgetArea, dock->allowedAreas());
-    EXPECT_EQ(content, dock->widget());
+    // The content scrolls inside the dock when the dock is smaller than it.
+    auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+    ASSERT_NE(nullptr, scroll);
+    EXPECT_EQ(content, scroll->widget());
     EXPECT_EQ(&window, dock->parent());
 }
 

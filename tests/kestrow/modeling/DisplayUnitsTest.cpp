@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <QMap>
+#include <QSize>
 
 namespace {
 
@@ -83,17 +85,109 @@ TEST(LengthText, DegenerateLengthsGiveAFixedTextAtOnce)
     }
 }
 
-// Distance 2 from its target, field of view 45, viewport 1000 pixels wide.
+// Metres of a length text such as "100 nm" or "300.00 nm"; NaN for a text without a known unit.
+double metresOfText(const QString& text)
+{
+    const QStringList parts = text.split(' ');
+    const QMap<QString, double> units = {{"pm", 1e-12}, {"nm", 1e-9}, {micro + "m", 1e-6}, {"mm", 1e-3}, {"m", 1.0}};
+    if (parts.size() != 2 || !units.contains(parts[1]))
+        return std::nan("");
+    return parts[0].toDouble() * units.value(parts[1]);
+}
+
+struct ScaleBarCase
+{
+    const char* name;
+    double metresPerPixel;
+    double maximumPixels;
+    QString text;
+};
+
+void PrintTo(const ScaleBarCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScaleBarChoiceTest : public ::testing::TestWithParam<ScaleBarCase>
+{
+};
+
+// The bar is the largest power of ten that fits the room, it is drawn exactly as long as its
+// text says, and the measurement labels name the same length alike.
+TEST_P(ScaleBarChoiceTest, IsTheLargestPowerOfTenThatFitsAndAsLongAsItsText)
+{
+    const ScaleBarCase& c = GetParam();
+    const double sceneUnitsPerPixel = c.metresPerPixel / metresPerSceneUnit;
+    const ScaleBarChoice bar = chooseScaleBar(sceneUnitsPerPixel, c.maximumPixels);
+    EXPECT_EQ(bar.text, c.text);
+    EXPECT_LE(bar.pixels, c.maximumPixels);
+    EXPECT_GT(bar.pixels * 10.0, c.maximumPixels) << "a ten times longer bar would fit too";
+    const double metres = metresOfText(bar.text);
+    EXPECT_NEAR(bar.pixels * c.metresPerPixel, metres, metres * 1e-12);
+    EXPECT_NEAR(bar.sceneLength * metresPerSceneUnit, metres, metres * 1e-12);
+    if (metres < 1e-5) {
+        const QString measured = lengthToString(0.0003f, float(bar.sceneLength), nullptr);
+        EXPECT_NEAR(metresOfText(measured), metres, metres * 1e-5) << measured.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ScaleBarChoiceTest,
+    ::testing::Values(ScaleBarCase{"hundred picometres", 1e-12, 500.0, QStringLiteral("100 pm")},
+                      ScaleBarCase{"one nanometre", 1e-11, 150.0, QStringLiteral("1 nm")},
+                      ScaleBarCase{"just under a hundred nanometres", 9.9e-10, 100.0, QStringLiteral("10 nm")},
+                      ScaleBarCase{"just over a hundred nanometres", 1.01e-9, 100.0, QStringLiteral("100 nm")},
+                      ScaleBarCase{"small window, same scale", 3.0e-10, 133.0, QStringLiteral("10 nm")},
+                      ScaleBarCase{"large window, same scale", 3.0e-10, 700.0, QStringLiteral("100 nm")},
+                      ScaleBarCase{"one micrometre", 1e-8, 300.0, QStringLiteral("1 %1m").arg(micro)},
+                      ScaleBarCase{"one millimetre", 1e-5, 400.0, QStringLiteral("1 mm")},
+                      ScaleBarCase{"below a picometre", 1e-16, 500.0, QStringLiteral("0.01 pm")},
+                      ScaleBarCase{"at most a hundred metres", 1.0, 500.0, QStringLiteral("100 m")}),
+    [](const ::testing::TestParamInfo<ScaleBarCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), ',', '_');
+        return name;
+    });
+
+TEST(ScaleBarChoice, NoBarWithoutAScaleOrRoom)
+{
+    const struct
+    {
+        const char* name;
+        double sceneUnitsPerPixel;
+        double maximumPixels;
+    } cases[] = {
+        {"zero scale", 0.0, 500.0},
+        {"negative scale", -1.0, 500.0},
+        {"scale not a number", std::nan(""), 500.0},
+        {"infinite scale", std::numeric_limits<double>::infinity(), 500.0},
+        {"no room", 1.0, 0.0},
+        {"not even a femtometre fits", 1e-12, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScaleBarChoice bar = chooseScaleBar(c.sceneUnitsPerPixel, c.maximumPixels);
+        EXPECT_EQ(bar.pixels, 0.0);
+        EXPECT_TRUE(bar.text.isEmpty());
+    }
+}
+
+// Depth 2 to its pivot, field of view 45, viewport 1000 x 600 pixels: a pixel at the pivot's
+// depth spans 2 x 2 x tan(22.5 degrees) / 600 = 0.0027614 scene units, 0.82843 nm.
 class ScaleBar : public ::testing::Test
 {
 protected:
     ScaleBar()
     {
         camera.setPosition(QVector3D(0.0f, 0.0f, 2.0f));
-        camera.setTargetPosition(QVector3D(0.0f, 0.0f, 0.0f));
+        camera.setRotation(QQuaternion::fromAxisAndAngle(0.0f, 1.0f, 0.0f, 180.0f));
+        camera.setPivot(QVector3D(0.0f, 0.0f, 0.0f));
         camera.setFOV(45.0f);
         camera.setViewport(QRect(0, 0, 1000, 600));
     }
+
+    static constexpr double sceneUnitsPerPixel = 0.00276142;
 
     SmoothCamera camera;
     float screenFactor = -7.0f;
@@ -101,26 +195,43 @@ protected:
     QString text;
 };
 
+// Half the width is 500 pixels, 414 nm: the bar shows 100 nm in 120.7 pixels.
 TEST_F(ScaleBar, RoundsToHundredNanometresAtTheExampleCamera)
 {
     computeScaleBar(0.0003f, screenFactor, length, text, &camera, true);
     EXPECT_EQ(text, QStringLiteral("100 nm"));
-    EXPECT_NEAR(length, 4.713e-9f, 0.001e-9f);
-    EXPECT_NEAR(screenFactor, 0.4244f, 0.0001f);
+    EXPECT_NEAR(length, 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(screenFactor, 0.12071f, 0.00001f);
 }
 
-TEST_F(ScaleBar, WithoutRoundingTheFactorIsTheViewportShare)
+TEST_F(ScaleBar, WithoutRoundingTheBarIsHalfTheWidthAndNamedAsMeasured)
 {
     computeScaleBar(0.0003f, screenFactor, length, text, &camera, false);
-    EXPECT_FLOAT_EQ(screenFactor, 0.2f);
-    EXPECT_EQ(text, QStringLiteral("100 nm"));
+    EXPECT_FLOAT_EQ(screenFactor, 0.5f);
+    EXPECT_NEAR(length, 500 * sceneUnitsPerPixel, 1e-5);
+    EXPECT_EQ(text, QStringLiteral("414.21 nm"));
 }
 
-TEST_F(ScaleBar, FarCameraKeepsTheCallersTextBelowTenMicrometres)
+// The same camera seen through views of many sizes: the bar never takes more than half the
+// width, and its text is the length it spans there.
+TEST_F(ScaleBar, FitsEveryViewAndSpansWhatItsTextSays)
 {
-    text = QStringLiteral("units");
-    computeScaleBar(1.0f, screenFactor, length, text, &camera, false);
-    EXPECT_EQ(text, QStringLiteral("1 units"));
+    for (const QSize view : {QSize(120, 330), QSize(266, 330), QSize(800, 500), QSize(1400, 900), QSize(3000, 300)}) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), view)));
+        camera.setViewport(QRect(QPoint(), view));
+        computeScaleBar(0.0003f, screenFactor, length, text, &camera, true);
+        const double pixels = double(screenFactor) * view.width();
+        EXPECT_LE(pixels, 0.5 * view.width() + 1e-3);
+        const double unitsPerPixel = 4.0 * std::tan(M_PI / 8.0) / view.height();
+        EXPECT_NEAR(pixels * unitsPerPixel * metresPerSceneUnit, metresOfText(text), 1e-4 * metresOfText(text));
+    }
+}
+
+TEST_F(ScaleBar, FarCameraNamesTheBarInMillimetres)
+{
+    camera.setPosition(QVector3D(0.0f, 0.0f, 20000.0f));
+    computeScaleBar(0.0003f, screenFactor, length, text, &camera, true);
+    EXPECT_EQ(text, QStringLiteral("1 mm"));
 }
 
 TEST_F(ScaleBar, DegenerateCamerasLeaveEveryValueUnchanged)
@@ -137,6 +248,7 @@ TEST_F(ScaleBar, DegenerateCamerasLeaveEveryValueUnchanged)
         {"zero scaling", QVector3D(0.0f, 0.0f, 2.0f), QRect(0, 0, 1000, 600), 0.0f},
         {"negative scaling", QVector3D(0.0f, 0.0f, 2.0f), QRect(0, 0, 1000, 600), -1.0f},
         {"position not a number", QVector3D(std::nanf(""), 0.0f, 0.0f), QRect(0, 0, 1000, 600), 0.0003f},
+        {"pivot behind the camera", QVector3D(0.0f, 0.0f, -2.0f), QRect(0, 0, 1000, 600), 0.0003f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

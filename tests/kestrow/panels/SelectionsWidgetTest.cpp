@@ -5,11 +5,13 @@
 
 #include "modeling/DisplayUnits.h"
 #include "support/QtPrinters.h"
+#include "support/SidewaysFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -425,6 +428,41 @@ TEST(SelectionsWidgetVectorText, SixSignificantDigits)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.text);
         EXPECT_EQ(SelectionsWidget::vectorToText(entry.vector), QString::fromLatin1(entry.text));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The narrowest column the host gives a side dock beside its smallest view (a 500 pixels wide
+// window): the panel must show whole in it.
+constexpr int narrowestDockWidth = 300;
+
+// From its minimum width up, every button, field and title of the panel shows whole across it:
+// rows wrap and long titles shorten rather than run past the right edge.
+TEST(SelectionsWidgetLayoutTest, ShowsWholeAcrossAnyWidthFromItsMinimum)
+{
+    SelectionsWidget panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QApplication::processEvents();
+    const int minimum = panel.minimumSizeHint().width();
+    EXPECT_LE(minimum, narrowestDockWidth);
+    for (const int width : {minimum, narrowestDockWidth, 372, 600}) {
+        SCOPED_TRACE(width);
+        panel.resize(std::max(width, minimum), 700);
+        QApplication::processEvents();
+        const QStringList cut = widgetsCutSideways(&panel);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+        for (QGroupBox* box : panel.findChildren<QGroupBox*>()) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            const bool whole = box->fontMetrics().horizontalAdvance(box->title()) < box->width();
+            EXPECT_TRUE(whole) << box->title().toStdString();
+            if (!box->toolTip().isEmpty()) {
+                EXPECT_TRUE(box->title().endsWith(QChar(0x2026)));
+            }
+        }
     }
 }
 

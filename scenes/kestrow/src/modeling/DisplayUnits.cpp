@@ -8,6 +8,10 @@
 
 #include "core/SmoothCamera.h"
 
+#include <QList>
+#include <QRect>
+
+#include <algorithm>
 #include <cmath>
 
 float displayScaleFactor = 0.1f;
@@ -99,40 +103,95 @@ QString lengthToString(float scaling, float length, SmoothCamera* camera)
 // ---------------------------------------------------------------------------------------------
 // Scale bar
 
+namespace {
+
+struct LengthUnit
+{
+    int decade;
+    QString name;
+};
+
+// From the largest down; a length is named in the largest unit it reaches, pm below that.
+QList<LengthUnit> scaleBarUnits()
+{
+    return {{0, QStringLiteral("m")},
+            {-3, QStringLiteral("mm")},
+            {-6, microMetres()},
+            {-9, QStringLiteral("nm")},
+            {-12, QStringLiteral("pm")}};
+}
+
+// 1 fm to 100 m: beyond, the scene is not a molecular one and no bar is drawn.
+const int smallestBarDecade = -15;
+const int largestBarDecade = 2;
+
+QString powerOfTenText(int decade)
+{
+    const QList<LengthUnit> units = scaleBarUnits();
+    LengthUnit unit = units.last();
+    for (const LengthUnit& candidate : units) {
+        if (decade >= candidate.decade) {
+            unit = candidate;
+            break;
+        }
+    }
+    return QStringLiteral("%1 %2").arg(std::pow(10.0, decade - unit.decade), 0, 'g', -1).arg(unit.name);
+}
+
+// The decade of the largest power of ten not above value; log10 of an exact power of ten may come
+// out a hair low, so the result is checked against the value itself.
+int decadeAtMost(double value)
+{
+    int decade = int(std::floor(std::log10(value)));
+    if (std::pow(10.0, decade + 1) <= value)
+        ++decade;
+    if (std::pow(10.0, decade) > value)
+        --decade;
+    return decade;
+}
+
+// Depth of the pivot in front of the camera: the picture's scale is taken there.
+double pivotDepth(const SmoothCamera& camera)
+{
+    return -double(camera.getModelViewMatrix().map(camera.getPivot()).z());
+}
+
+} // namespace
+
+ScaleBarChoice chooseScaleBar(double sceneUnitsPerPixel, double maximumPixels)
+{
+    const double metresPerPixel = sceneUnitsPerPixel * metresPerSceneUnit;
+    const double maximumMetres = metresPerPixel * maximumPixels;
+    if (!(std::isfinite(maximumMetres) && metresPerPixel > 0.0 && maximumPixels > 0.0))
+        return {};
+    if (maximumMetres < std::pow(10.0, smallestBarDecade))
+        return {};
+    const int decade = std::min(decadeAtMost(maximumMetres), largestBarDecade);
+    const double metres = std::pow(10.0, decade);
+    return {metres / metresPerSceneUnit, metres / metresPerPixel, powerOfTenText(decade)};
+}
+
 void computeScaleBar(float scaling, float& screenFactor, float& length, QString& text, SmoothCamera* camera,
                      bool round)
 {
-    if (!camera)
+    if (!camera || !isPositiveFinite(scaling))
         return;
-    const double cameraDistance = (camera->getTargetPosition() - camera->getPosition()).length();
-    // The tangent is taken of the camera distance read as degrees: the bar follows the zoom.
-    float barLength = static_cast<float>(std::tan(cameraDistance * M_PI / 180.0 / 2.0) * camera->getFOV() * scaling
-                                         * 1e-4);
-    const float barScreenFactor = 200.0f / static_cast<float>(camera->getViewport().width());
-    barLength = barLength * barScreenFactor;
-    // A camera on its target, an empty viewport or a zero scaling leave the last bar as it was.
-    if (!isPositiveFinite(barLength) || !isPositiveFinite(barScreenFactor))
+    const QRect viewport = camera->getViewport();
+    if (viewport.width() <= 0 || viewport.height() <= 0)
         return;
-
-    const int decades = countDecades(barLength);
-    QString unit = text;
-    int shift = 0;
-    if (decades >= 12) {
-        unit = QStringLiteral("pm");
-        shift = 14 - decades;
-    } else if (decades >= 9) {
-        unit = QStringLiteral("nm");
-        shift = 11 - decades;
-    } else if (decades >= 6) {
-        unit = microMetres();
-        shift = 8 - decades;
+    // The vertical field of view spans the viewport's height at the pivot's depth.
+    const double halfAngle = double(camera->getFOV()) * M_PI / 180.0 / 2.0;
+    const double sceneUnitsPerPixel = 2.0 * pivotDepth(*camera) * std::tan(halfAngle) / viewport.height();
+    const double maximumPixels = scaleBarMaximumWidthShare * viewport.width();
+    ScaleBarChoice bar = chooseScaleBar(sceneUnitsPerPixel, maximumPixels);
+    if (bar.pixels <= 0.0)
+        return;
+    if (!round) {
+        bar.pixels = maximumPixels;
+        bar.sceneLength = maximumPixels * sceneUnitsPerPixel;
+        bar.text = lengthToString(scaling, float(bar.sceneLength), camera);
     }
-
-    screenFactor = barScreenFactor;
-    length = barLength;
-    if (round) {
-        const float leadingDigits = static_cast<float>(barLength * std::pow(10.0, decades));
-        screenFactor = screenFactor * 10.0f / leadingDigits;
-    }
-    text = QStringLiteral("%1 %2").arg(std::pow(10.0, shift), 0, 'g', -1).arg(unit);
+    screenFactor = float(bar.pixels / viewport.width());
+    length = float(bar.sceneLength);
+    text = bar.text;
 }

@@ -10,6 +10,9 @@
 #include "ui_SelectionsWidget.h"
 
 #include "commands/GuiHelper.h"
+#include "gui/ElidedGroupBoxTitle.h"
+#include "gui/FlowLayout.h"
+#include "gui/ScrollAreaWidthFit.h"
 #include "modeling/DisplayUnits.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/surface/MolecularGrid.h"
@@ -18,7 +21,11 @@
 #include "panels/WheelNeedsFocus.h"
 #include "selection/SelectionsManager.h"
 
+#include <QBoxLayout>
 #include <QDebug>
+#include <QGroupBox>
+#include <QPushButton>
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -26,6 +33,8 @@ namespace {
 const QString receiverName = QStringLiteral("selections");
 const QString allReceivers;
 const QString modelingReceiver = QStringLiteral("modeling");
+const int transformFieldMinimumWidth = 64;
+const int axisButtonMinimumWidth = 48;
 
 // Shows the vector in the three boxes, unless the user is typing in one of them.
 void showInBoxes(QDoubleSpinBox* x, QDoubleSpinBox* y, QDoubleSpinBox* z, QVector3D value)
@@ -67,6 +76,64 @@ SelectionsWidget::SelectionsWidget(QWidget* parent)
     ui->scaleZ->setEnabled(false);
     // Scrolling the panel must not move the selection through a position box under the pointer.
     WheelNeedsFocus::applyTo(this);
+    fitNarrowDocks();
+}
+
+// Each row of the manual grid becomes a label followed by its three fields, which go below the
+// label when the panel is narrow; the labels share one width so that the fields line up.
+void SelectionsWidget::wrapManualRows()
+{
+    const QList<QList<QWidget*>> rows = {{ui->positionLabel, ui->posX, ui->posY, ui->posZ},
+                                         {ui->rotationLabel, ui->rotX, ui->rotY, ui->rotZ},
+                                         {ui->scaleLabel, ui->scaleX, ui->scaleY, ui->scaleZ},
+                                         {ui->resetPositionAction, ui->resetRotationAction}};
+    QGroupBox* group = ui->manualGroup;
+    const QMargins margins = ui->manualLayout->contentsMargins();
+    delete ui->manualLayout;
+    ui->manualLayout = nullptr;
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(margins);
+    int labelWidth = 0;
+    for (int row = 0; row < 3; ++row)
+        labelWidth = std::max(labelWidth, rows[row].first()->sizeHint().width());
+    for (int row = 0; row < 3; ++row) {
+        auto* line = new QWidget(group);
+        auto* flow = new FlowLayout(line);
+        flow->setContentsMargins(QMargins());
+        rows[row].first()->setMinimumWidth(labelWidth);
+        flow->addWidget(rows[row].first());
+        auto* fields = new QWidget(line);
+        auto* fieldRow = new QHBoxLayout(fields);
+        fieldRow->setContentsMargins(QMargins());
+        for (int index = 1; index < rows[row].size(); ++index) {
+            // Room for values such as "-12.5000"; the largest ones scroll inside their field.
+            rows[row][index]->setMinimumWidth(transformFieldMinimumWidth);
+            fieldRow->addWidget(rows[row][index]);
+        }
+        flow->addWidget(fields);
+        column->addWidget(line);
+    }
+    auto* resets = new QWidget(group);
+    auto* resetFlow = new FlowLayout(resets);
+    resetFlow->setContentsMargins(QMargins());
+    for (QWidget* button : rows.last())
+        resetFlow->addWidget(button);
+    column->addWidget(resets);
+}
+
+void SelectionsWidget::fitNarrowDocks()
+{
+    for (QWidget* row : std::initializer_list<QWidget*>{ui->settingsGroup, ui->selectionActionsGroup,
+                                                        ui->transformGroup, ui->coordinatesGroup, ui->measurement})
+        FlowLayout::replaceBoxLayout(row);
+    wrapManualRows();
+    // The style gives every button with a text at least 80 pixels; "X" or "z-" needs far less.
+    for (QPushButton* button : {ui->alignXAction, ui->alignYAction, ui->alignZAction, ui->normPosXAction,
+                                ui->normPosYAction, ui->normPosZAction, ui->normNegXAction, ui->normNegYAction,
+                                ui->normNegZAction})
+        button->setMinimumWidth(axisButtonMinimumWidth);
+    ElidedGroupBoxTitle::installBelow(this);
+    ScrollAreaWidthFit::install(ui->scrollArea);
 }
 
 SelectionsWidget::~SelectionsWidget()

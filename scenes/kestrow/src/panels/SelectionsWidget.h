@@ -61,6 +61,10 @@ signals:
     QVariant sendCommand(const Command& command) override;
 
 private:
+    // Rows of buttons wrap, long titles shorten and the transform fields narrow, so that the
+    // panel shows whole in a narrow dock.
+    void fitNarrowDocks();
+    void wrapManualRows();
     void connectOwnControls();
     void connectTransformFields();
     void connectSurfaceControls();

@@ -48,6 +48,8 @@ class TextRenderer;
 class Kestrow : public Scene, public ICommand, public UnsavedWorkInterface, public ICommandVocabulary
 {
     Q_OBJECT
+    // The text of the scale bar drawn in the last frame, for the host's tests.
+    Q_PROPERTY(QString scaleBarText READ getScaleBarText)
 public:
     Kestrow();
     ~Kestrow() override;
@@ -111,6 +113,7 @@ public:
     bool getRightButtonHeld() const { return rightButtonHeld; }
     bool getHandleDragHeld() const { return handleDragHeld; }
     int getPresetBlendStart() const { return presetBlendStart; }
+    QString getScaleBarText() const { return scaleBarText; }
     QMatrix4x4 getProjectionMatrix() const { return projectionMatrix; }
     // The orthographic projection of the axes and scale bar for a W x H frame: left W/H, right -W/H.
     static QMatrix4x4 axesProjection(int width, int height);
@@ -253,6 +256,7 @@ private:
     QOpenGLBuffer* axesIndexBuffer = nullptr;
     QOpenGLBuffer* scaleBarVertexBuffer = nullptr;
     QOpenGLBuffer* scaleBarIndexBuffer = nullptr;
+    QString scaleBarText;
     int frameTime = 0;
     int presetBlendStart = -1;
     GuiHelper* guiHelper = nullptr;

@@ -300,12 +300,14 @@ void Kestrow::drawOutput()
     timer.begin(QStringLiteral("axes and scale bar"));
     output->bind();
     renderAxes(modelViewMatrix, camera);
-    float barLength = 0.0f;
-    float secondLength = 0.0f;
-    QString barText;
-    computeScaleBar(moleculeRenderer->getProteinRenderer()->getMolecularScaling(), barLength, secondLength, barText,
-                    camera, true);
-    renderScaleBar(barLength, barText, modelViewMatrix, camera);
+    float barWidthShare = 0.0f;
+    float barSceneLength = 0.0f;
+    scaleBarText.clear();
+    computeScaleBar(moleculeRenderer->getProteinRenderer()->getMolecularScaling(), barWidthShare, barSceneLength,
+                    scaleBarText, camera, true);
+    // The axes' projection spans 2 W/H units across the frame.
+    const float barLength = barWidthShare * 2.0f * float(core->internalWidth()) / float(core->internalHeight());
+    renderScaleBar(barLength, scaleBarText, modelViewMatrix, camera);
     output->release();
     timer.end();
 
