@@ -20,6 +20,7 @@
 #include "gizmo/TransformGizmo.h"
 #include "modeling/DisplayUnits.h"
 #include "modeling/LayerGeometry.h"
+#include "modeling/SceneReach.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
@@ -176,10 +177,8 @@ void SelectionsManager::applySetKey(const QString& key, const QVariant& value)
 {
     if (key == QLatin1String("enable"))
         setEnabled(value.toBool());
-    else if (key == QLatin1String("position"))
-        setPosition(fromDisplayUnits(parseCoordinates(value.toString())));
-    else if (key == QLatin1String("rotation"))
-        setRotation(parseCoordinates(value.toString()));
+    else if (key == QLatin1String("position") || key == QLatin1String("rotation"))
+        applyTypedPose(key, value.toString());
     else if (key == QLatin1String("coordinates"))
         gizmoMode = value.toString() == QLatin1String("local") ? 0 : 1;
     else if (key == QLatin1String("transform")) {
@@ -187,6 +186,35 @@ void SelectionsManager::applySetKey(const QString& key, const QVariant& value)
         gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
     } else if (key == QLatin1String("transparency"))
         setTransparency(value.toFloat() / 100.0f);
+}
+
+// A typed position or rotation that is not three finite numbers, or a position beyond the scene's
+// reach, leaves the selection where it is: read leniently it would move to the origin or to where
+// nothing can be placed, drawn or saved.
+void SelectionsManager::applyTypedPose(const QString& key, const QString& text)
+{
+    QVector3D typed;
+    QString problem = readTypedCoordinates(text, &typed);
+    const bool isPosition = key == QLatin1String("position");
+    const QVector3D scenePosition = fromDisplayUnits(typed);
+    if (problem.isEmpty() && isPosition) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!SceneReach::holds(double(scenePosition[axis])))
+                problem = QStringLiteral("%1 lies %2 scene units out, beyond the scene's reach of %3")
+                              .arg(QLatin1Char("xyz"[axis]))
+                              .arg(double(scenePosition[axis]))
+                              .arg(SceneReach::largest, 0, 'f', 0);
+        }
+    }
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Selection: set %1 \"%2\": %3; the selection stays as it is")
+                                    .arg(key, text, problem);
+        return;
+    }
+    if (isPosition)
+        setPosition(scenePosition);
+    else
+        setRotation(typed);
 }
 
 void SelectionsManager::applyActionKey(const QString& key, const QVariant& value)

@@ -166,6 +166,7 @@ signals:
 private:
     void initialise();
     void applySetKey(const QString& key, const QVariant& value);
+    void applyTypedPose(const QString& key, const QString& text);
     void applyActionKey(const QString& key, const QVariant& value);
     void deselect(const QVariant& value);
     void sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value);
