@@ -197,14 +197,12 @@ void SelectionsManager::applyTypedPose(const QString& key, const QString& text)
     QString problem = readTypedCoordinates(text, &typed);
     const bool isPosition = key == QLatin1String("position");
     const QVector3D scenePosition = fromDisplayUnits(typed);
-    if (problem.isEmpty() && isPosition) {
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!SceneReach::holds(double(scenePosition[axis])))
-                problem = QStringLiteral("%1 lies %2 scene units out, beyond the scene's reach of %3")
-                              .arg(QLatin1Char("xyz"[axis]))
-                              .arg(double(scenePosition[axis]))
-                              .arg(SceneReach::largest, 0, 'f', 0);
-        }
+    for (int axis = 0; isPosition && problem.isEmpty() && axis < 3; ++axis) {
+        if (!SceneReach::holds(double(scenePosition[axis])))
+            problem = QStringLiteral("%1 lies %2 scene units out, beyond the scene's reach of %3")
+                          .arg(QLatin1Char("xyz"[axis]))
+                          .arg(double(scenePosition[axis]))
+                          .arg(SceneReach::largest, 0, 'f', 0);
     }
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Selection: set %1 \"%2\": %3; the selection stays as it is")

@@ -84,8 +84,8 @@ QString reachProblem(const QString&, double number)
                                      : QStringLiteral("is not a number from -%1 to %1").arg(reachText());
 }
 
-// A weight below 0 turns the weighted draws upside down: the rule or relation of weight -1e30 is
-// the one always taken.
+// Weights are shares of a draw among rules or relations; one below 0 has no share to give and
+// upsets the draw of every rule or relation beside it.
 QString ruleNumberProblem(const QString& key, double number)
 {
     for (const char* unbounded : unboundedRuleKeys) {
