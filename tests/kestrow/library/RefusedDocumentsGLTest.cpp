@@ -1,8 +1,8 @@
 // Documents a user easily produces by hand that Qt's readers would take silently: a count beyond
 // int (read as 0), a negative count, a number a float cannot hold (read as infinity) and a second
 // library entry under a structure name already taken (its reference element became a placed copy at
-// the origin). Each is refused with its file and the key or the entries; nothing enters the scene
-// and the scene stays saved.
+// the origin), and numbers a float holds whose placements do not. Each is refused with its file and
+// the key or the entries; nothing enters the scene, nothing is saved and the scene stays saved.
 #include "kestrow/library/LibraryGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +39,16 @@ const char* const twoEntryLibrary = R"([
   {"name": "Beta", "source": {"pdb": "2def.pdb"}}
 ])";
 
-// A rule of a shell model placing Alpha's structure at a distance, with the given counts, distance
-// and shell radius.
-QByteArray shellModel(const char* maxCount, const char* maxErrors, const char* distance, const char* radius)
+// A rule of a shell model placing Alpha's structure at a distance, with the given counts, distance,
+// shell radius and weights of the rule and of its relation.
+QByteArray shellModel(const char* maxCount, const char* maxErrors, const char* distance, const char* radius,
+                      const char* ruleProbability = "1", const char* relationProbability = "1")
 {
     return QStringLiteral(R"({"Skeleton": {"Name": "IcosaSkeleton", "Params": {"X": %4, "Y": 0, "Z": 0, "W": 0}},
  "Rules": [{"ParentName": "", "ChildName": "1ABC", "Type": 0, "GroupName": "shell", "MaxCount": %1,
-            "MaxErrors": %2, "Relations": [{"Distance": %3, "StandardDeviation": 0, "ClosestIndex": -1}]}]})")
-        .arg(maxCount, maxErrors, distance, radius)
+            "MaxErrors": %2, "Probability": %5,
+            "Relations": [{"Distance": %3, "StandardDeviation": 0, "ClosestIndex": -1, "Probability": %6}]}]})")
+        .arg(maxCount, maxErrors, distance, radius, ruleProbability, relationProbability)
         .toUtf8();
 }
 
@@ -63,6 +65,31 @@ const BadDocument badDocuments[] = {
     {"skeletonSize1e300", "", "models/shell.json", shellModel("30", "20", "0.006", "1e300"), Action::AddModel, 2,
      "data/modeling/models/shell.json: key \"Skeleton.Params.X\": 1e+300 is not a finite number; "
       "the document is not read"},
+    // Numbers a float holds whose placements do not: an icosahedron of radius 3e38 has edges of
+    // infinite length and puts every instance at NaN, which the text model then writes as "nan".
+    {"skeletonSize3e38", "", "models/shell.json", shellModel("30", "20", "0.006", "3e38"), Action::AddModel, 2,
+     "data/modeling/models/shell.json: key \"Skeleton.Params.X\": 3e+38 is not a number from -1000000 to 1000000; "
+      "the document is not read"},
+    {"distance3e38", "", "models/shell.json", shellModel("30", "20", "3e38", "0.05"), Action::AddModel, 2,
+     "data/modeling/models/shell.json: rule \"shell()+(1ABC)\" key \"Relations[0].Distance\": 3e+38 is not a number "
+      "from -1000000 to 1000000; the document is not read"},
+    {"ruleProbabilityNegative", "", "models/shell.json", shellModel("30", "20", "0.006", "0.05", "-1e30"),
+     Action::AddModel, 2,
+     "data/modeling/models/shell.json: rule \"shell()+(1ABC)\" key \"Probability\": -1e+30 is not a weight from 0 to "
+      "1000000; the document is not read"},
+    {"relationProbabilityNegative", "", "models/shell.json", shellModel("30", "20", "0.006", "0.05", "1", "-1e30"),
+     Action::AddModel, 2,
+     "data/modeling/models/shell.json: rule \"shell()+(1ABC)\" key \"Relations[0].Probability\": -1e+30 is not a "
+      "weight from 0 to 1000000; the document is not read"},
+    {"scenePosition3e38", "", "models/scene-cell.json",
+     R"({"SubModels": [{"Name": "shell.json", "Position": {"X": 3e38, "Y": 0, "Z": 0}}]})", Action::AddModel, 2,
+     "data/modeling/models/scene-cell.json: key \"SubModels[0].Position.X\": 3e+38 is not a number from -1000000 to "
+      "1000000; the document is not read"},
+    {"rulesDistance3e38", "", "cell.rules.json",
+     R"([{"ParentName": "", "ChildName": "1ABC", "Type": 0, "Relations": [{"Distance": 3e38}]}])", Action::LoadRules,
+     2,
+     "cell.rules.json: rule \"()+(1ABC)\" key \"Relations[0].Distance\": 3e+38 is not a number from -1000000 to "
+      "1000000; the document is not read"},
     {"scenePosition1e300", "", "models/scene-cell.json",
      R"({"SubModels": [{"Name": "shell.json", "Position": {"X": 0, "Y": -1e300, "Z": 0}}]})", Action::AddModel, 2,
      "data/modeling/models/scene-cell.json: key \"SubModels[0].Position.Y\": -1e+300 is not a finite "
@@ -134,6 +161,8 @@ TEST_P(RefusedDocumentsGLTest, IsRefusedWithItsFileAndKeyAndAddsNothing)
     EXPECT_EQ(row.ingredients, renderer->getInstancesCount()) << "only the parked reference instances";
     EXPECT_TRUE(rules->getModels().isEmpty());
     EXPECT_FALSE(rules->hasUnsavedChanges());
+    rules->saveModel(workingDirectory->path("saved.txt"));
+    EXPECT_EQ(1, read("saved.txt").count('\n')) << "the header alone:\n" << read("saved.txt").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BadDocuments, RefusedDocumentsGLTest, ::testing::ValuesIn(badDocuments),

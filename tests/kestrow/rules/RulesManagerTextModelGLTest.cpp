@@ -174,6 +174,42 @@ TEST_F(RulesManagerTextModelGLTest, SceneOfReferencesOnlyWritesTheHeaderAlone)
     EXPECT_EQ(read("empty.txt"), QByteArray("#scale: 0.001\n"));
 }
 
+// "nan" and "inf" read back as no number, so such a line would be lost on loading; it is left out
+// with a warning instead, and the finite instances are written as ever.
+TEST_F(RulesManagerTextModelGLTest, InstancesWithAPoseThatIsNotFiniteAreNotWritten)
+{
+    const float nan = std::nanf("");
+    const float infinity = HUGE_VALF;
+    const struct
+    {
+        QVector3D position;
+        QQuaternion rotation;
+    } poses[] = {
+        {QVector3D(nan, nan, nan), QQuaternion()},
+        {QVector3D(0.01f, infinity, 0), QQuaternion()},
+        {QVector3D(0.02f, 0, 0), QQuaternion(nan, 0, 0, 0)},
+        {QVector3D(0.03f, 0, 0), QQuaternion()},
+    };
+    QList<int> ids;
+    for (const auto& pose : poses) {
+        SceneRuleElement* element = manager->getReferenceElement("1ABC")->clone();
+        element->setPosition(pose.position, false);
+        manager->registerElement(element, false, nullptr);
+        renderer->setProteinInstanceRotation(element->getId(), pose.rotation, false);
+        ids.append(element->getId());
+    }
+    MessageCapture capture;
+
+    manager->processCommand(action("saveModel", "run.txt"));
+
+    EXPECT_EQ(read("run.txt"), QByteArray("#scale: 0.001\n1ABC 0.03 0 0 1 0 0 0 -1\n"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(capture.contains(
+            QStringLiteral("modeling: run.txt: instance %1 of 1ABC has a pose that is not finite and is not written")
+                .arg(ids[i])))
+            << capture.texts().join('\n').toStdString();
+}
+
 TEST_F(RulesManagerTextModelGLTest, LinesWithoutAnIngredientOrFieldsAreSkipped)
 {
     files->write("odd.txt", "#scale: 0.001\n"

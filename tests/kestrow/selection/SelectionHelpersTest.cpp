@@ -1,5 +1,5 @@
-// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants and the lines
-// of the protein colour file.
+// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants, the lines of
+// the protein colour file and the typed coordinates text.
 #include "selection/SelectionHelpers.h"
 
 #include "support/QtPrinters.h"
@@ -102,6 +102,36 @@ TEST(SelectionHelpersTest, ColourLineParsesLeniently)
         ASSERT_EQ(c.parsed, parseColorLine(c.line, &name, &color));
         EXPECT_EQ(c.name, name);
         EXPECT_EQ(c.color, color);
+    }
+}
+
+// What the Selections panel writes (general form, exponents included) and a console user types
+// is read; junk is refused whole and leaves the coordinates alone.
+TEST(SelectionHelpersTest, TypedCoordinatesAreReadStrictly)
+{
+    const struct
+    {
+        const char* text;
+        bool read;
+        QVector3D expected;
+    } cases[] = {
+        {"x=1.5;y=-2;z=0.000123457", true, {1.5f, -2, 0.000123457f}},
+        {"x=1e-05;y=1e+06;z=0", true, {1e-5f, 1e6f, 0}},
+        {"Z=4;X=1;", true, {1, 0, 4}},
+        {"x=abc;y=2;z=3", false, {}},
+        {"x=1;y=1e39;z=3", false, {}},
+        {"x=inf;y=2;z=3", false, {}},
+        {"x=1;y=2;z=-", false, {}},
+        {" x=1;y=2;z=3", false, {}},
+        {"x=1=2", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVector3D coordinates(7, 7, 7);
+        const QString problem = readTypedCoordinates(QString::fromLatin1(c.text), &coordinates);
+        EXPECT_EQ(c.read, problem.isEmpty()) << problem.toStdString();
+        EXPECT_EQ(c.read ? c.expected : QVector3D(7, 7, 7), coordinates);
     }
 }
 

@@ -205,6 +205,47 @@ TEST_F(SelectionsManagerGLTest, PositionIsAppliedBeforeRotationAndInDisplayUnits
     EXPECT_TRUE(qFuzzyCompare(fromDisplayUnits(QVector3D(3, 6, -9)), gpuInstancePosition(3).toVector3D()));
 }
 
+// Typed junk is refused with a warning and moves or turns nothing: read leniently, "x=abc" was the
+// origin and "y=1e30" a place beyond anything the scene can draw or save.
+TEST_F(SelectionsManagerGLTest, TypedPoseWithJunkIsRefusedAndLeavesTheSelectionAlone)
+{
+    const struct
+    {
+        const char* name;
+        const char* key;
+        QString text;
+        QString problem;
+    } cases[] = {
+        {"letters", "position", "x=abc;y=1;z=1", "\"abc\" is not a finite number for x"},
+        {"beyondTheScene", "position", "x=1;y=1e30;z=1",
+         QStringLiteral("y lies %1 scene units out, beyond the scene's reach of 1000000")
+             .arg(double(fromDisplayUnits(1e30f)))},
+        {"loneSign", "position", "x=1;y=1;z=-", "\"-\" is not a finite number for z"},
+        {"empty", "position", "", "no coordinate is named"},
+        {"noAxis", "position", "x=1;w=2", "\"w=2\" names no coordinate x, y or z"},
+        {"rotationNotANumber", "rotation", "x=nan;y=0;z=0", "\"nan\" is not a finite number for x"},
+    };
+    send("action", "select", "proteins:3,6");
+    const QQuaternion turned = QQuaternion::fromAxisAndAngle(0, 1, 0, 30);
+    for (int index : {3, 6})
+        protein(index)->setRotation(turned, false);
+    const QVector3D positions[] = {protein(3)->getPosition(), protein(6)->getPosition()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCapture messages;
+
+        send("set", c.key, c.text);
+
+        EXPECT_EQ(positions[0], protein(3)->getPosition());
+        EXPECT_EQ(positions[1], protein(6)->getPosition());
+        EXPECT_TRUE(sameRotation(turned, protein(3)->getRotation()));
+        const QString warning = QStringLiteral("Selection: set %1 \"%2\": %3; the selection stays as it is")
+                                    .arg(QLatin1String(c.key), c.text, c.problem);
+        EXPECT_EQ(QStringList{warning}, messages.texts())
+            << warning.toStdString() << "\nlog:\n" << messages.texts().join('\n').toStdString();
+    }
+}
+
 TEST_F(SelectionsManagerGLTest, TransparencyGoesIntoProteinInfosClampedBelowHidden)
 {
     send("action", "select", QStringLiteral("proteins:3,6;models:%1").arg(model->getId()));

@@ -436,6 +436,8 @@ protected:
     QVector<SceneRuleElement*> boundingSphereElements;
     QHash<SceneRuleElement*, QVector<int>> boundingSphereSlots;
     QSet<SceneRuleElement*> movedElements;
+    // The rules of the running application that computed a pose that is not finite, named once.
+    QSet<ModelingRule*> rulesWithNonFinitePoses;
 
     // ---- command set helpers (RulesManagerCommands.cpp) ----------------------------------------
 private:
@@ -460,6 +462,7 @@ private:
     QSet<SceneRuleElement*> placeByRuleType(ModelingRule* rule, SceneRuleElement* element,
                                             SceneRuleElement* candidate, SkeletalModel* model,
                                             QList<SceneRuleElement*>& queue);
+    bool refusesNonFinitePose(ModelingRule* rule, QVector3D position, QQuaternion rotation);
     bool collidesAtCandidatePose(ModelingRule* rule, SceneRuleElement* candidate);
     SceneRuleElement* registerCopy(SceneRuleElement* candidate, QVector3D position, QQuaternion rotation,
                                    SkeletalModel* model);

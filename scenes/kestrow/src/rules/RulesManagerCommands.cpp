@@ -14,6 +14,7 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/ProteinInstanceSceneElement.h"
 #include "modeling/SamplingHelpers.h"
+#include "modeling/SceneReach.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/SkeletalModel.h"
 #include "modeling/rules/ModelJsonWriter.h"
@@ -347,8 +348,17 @@ void RulesManager::saveModel(QString path)
         if (element->isParked())
             continue;
         const QVector3D position = element->getPosition();
-        lines.append({element->getName(), position, proteinRenderer->getProteinInstanceRotation(element->getId()),
-                      element->getPlacementIndex()});
+        const QQuaternion rotation = proteinRenderer->getProteinInstanceRotation(element->getId());
+        // A "nan" or "inf" field reads back as no number: the line would be lost on loading.
+        if (!SceneReach::isFinitePose(position, rotation)) {
+            qWarning().noquote() << QStringLiteral("modeling: %1: instance %2 of %3 has a pose that is not finite "
+                                                   "and is not written")
+                                        .arg(path)
+                                        .arg(element->getId())
+                                        .arg(element->getName());
+            continue;
+        }
+        lines.append({element->getName(), position, rotation, element->getPlacementIndex()});
     }
     const bool saved = FileSaver::save(path, QStringLiteral("the model"), [&](QIODevice& file) {
         TextModelWriter::write(file, proteinRenderer->getMolecularScaling(), lines);

@@ -18,6 +18,7 @@
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
 #include "modeling/PlacementSampling.h"
+#include "modeling/SceneReach.h"
 #include "modeling/SkeletalModel.h"
 #include "modeling/skeletons/PolyLineSkeleton.h"
 #include "modeling/skeletons/spatial/Skeleton3D.h"
@@ -254,6 +255,7 @@ void RulesManager::runRuleQueue(const QList<ModelingRule*>& batch, SkeletalModel
 {
     int iterations = 0;
     int placements = 0;
+    rulesWithNonFinitePoses.clear();
     while (!queue.isEmpty() && iterations < maximumQueueIterations && placements < maximumPlacements) {
         ++iterations;
         SceneRuleElement* element = queue.takeFirst();
@@ -386,6 +388,27 @@ QSet<SceneRuleElement*> RulesManager::placeByRuleType(ModelingRule* rule, SceneR
 // Commit of one placement attempt
 // ---------------------------------------------------------------------------------------------
 
+// The documents keep every size and distance within the scene's reach, but a pose computed from
+// such values by a skeleton or by hand can still overflow. It counts as a failed placement and is
+// neither tested for collisions (a NaN sphere reaches every cell) nor registered, so nothing is
+// drawn or saved at NaN; the rule is named once per run.
+bool RulesManager::refusesNonFinitePose(ModelingRule* rule, QVector3D position, QQuaternion rotation)
+{
+    if (SceneReach::isFinitePose(position, rotation))
+        return false;
+    rule->addError();
+    if (!rulesWithNonFinitePoses.contains(rule)) {
+        rulesWithNonFinitePoses.insert(rule);
+        qWarning().noquote() << QStringLiteral("RulesManager: rule %1 computed a pose that is not finite (position "
+                                               "%2, %3, %4); nothing is placed there, the attempt counts as failed")
+                                    .arg(rule->getName())
+                                    .arg(double(position.x()))
+                                    .arg(double(position.y()))
+                                    .arg(double(position.z()));
+    }
+    return true;
+}
+
 bool RulesManager::collidesAtCandidatePose(ModelingRule* rule, SceneRuleElement* candidate)
 {
     if (!rule->getCollisionDetection() || !collisionTestsEnabled)
@@ -407,6 +430,8 @@ QSet<SceneRuleElement*> RulesManager::commitAttempt(ModelingRule* rule, SceneRul
                                                     SkeletalModel* model, QVector3D position, QQuaternion rotation,
                                                     bool withReplacement)
 {
+    if (refusesNonFinitePose(rule, position, rotation))
+        return QSet<SceneRuleElement*>();
     candidate->setPosition(position, false);
     candidate->setRotation(rotation, false);
     bool replaced = false;
@@ -545,6 +570,8 @@ QSet<SceneRuleElement*> RulesManager::placeParentChildRelative(ModelingRule* rul
                 break;
             }
             previous = direction;
+            if (refusesNonFinitePose(rule, position, rotation))
+                continue;
             candidate->setPosition(position, false);
             candidate->setRotation(rotation, false);
             if (collidesAtCandidatePose(rule, candidate))
@@ -633,6 +660,11 @@ QSet<SceneRuleElement*> RulesManager::placeSiblings(ModelingRule* rule, SceneRul
             break;
         }
 
+        if (refusesNonFinitePose(rule, position, rotation)) {
+            if (!chooseRandom)
+                ++k;
+            continue;
+        }
         candidate->setPosition(position, false);
         candidate->setRotation(rotation, false);
         if (collidesAtCandidatePose(rule, candidate)) {

@@ -62,3 +62,28 @@ bool parseColorLine(const QString& line, QString* name, QVector4D* color)
                        pieces.size() > 3 ? pieces[3].toFloat() : 1.0f);
     return true;
 }
+
+QString readTypedCoordinates(const QString& text, QVector3D* coordinates)
+{
+    static const QString axes = QStringLiteral("xyz");
+    QVector3D read;
+    bool namesAxis = false;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
+        if (part.isEmpty())
+            continue;
+        const QStringList pieces = part.split(QLatin1Char('='), Qt::KeepEmptyParts);
+        const int axis = pieces.size() == 2 && pieces[0].size() == 1 ? axes.indexOf(pieces[0].toLower()) : -1;
+        if (axis < 0)
+            return QStringLiteral("\"%1\" names no coordinate x, y or z").arg(part);
+        bool isNumber = false;
+        const float value = pieces[1].toFloat(&isNumber);
+        if (!isNumber || !std::isfinite(value))
+            return QStringLiteral("\"%1\" is not a finite number for %2").arg(pieces[1], axes.at(axis));
+        read[axis] = value;
+        namesAxis = true;
+    }
+    if (!namesAxis)
+        return QStringLiteral("no coordinate is named");
+    *coordinates = read;
+    return QString();
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants and the lines
-// of the protein colour file.
+// Pure pieces of the selections layer: the pick histogram, the side-mask quadrants, the lines of
+// the protein colour file and the typed coordinates text.
 
 #include <QString>
 #include <QVector3D>
@@ -30,3 +30,10 @@ QString formatColorLine(const QString& name, QVector4D color);
 // alpha as 1. False (and nothing written) for an empty line, a line without ":" or one with fewer
 // than three numbers.
 bool parseColorLine(const QString& line, QString* name, QVector4D* color);
+
+// A typed position or rotation, "x=%1;y=%2;z=%3", read strictly: every part that is not empty must
+// name "x", "y" or "z" (any case) followed by "=" and a finite number; a component no part names
+// stays 0. The coordinates reader of the commands reads junk as 0, which would move the selection
+// to the origin without a word. Returns an empty text when the text was read into coordinates,
+// otherwise what was wrong (coordinates left alone).
+QString readTypedCoordinates(const QString& text, QVector3D* coordinates);

@@ -20,6 +20,7 @@
 #include "gizmo/TransformGizmo.h"
 #include "modeling/DisplayUnits.h"
 #include "modeling/LayerGeometry.h"
+#include "modeling/SceneReach.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/measurements/AngleMeasurement.h"
 #include "modeling/measurements/LengthMeasurement.h"
@@ -174,8 +175,8 @@ const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::setKeys(
     using M = SelectionsManager;
     static const QHash<QString, KeyHandler> table = {
         {"enable", [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }},
-        {"position", [](M& m, const QVariant& v) { m.setPosition(fromDisplayUnits(parseCoordinates(v.toString()))); }},
-        {"rotation", [](M& m, const QVariant& v) { m.setRotation(parseCoordinates(v.toString())); }},
+        {"position", [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }},
+        {"rotation", [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }},
         {"coordinates", [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }},
         {"transform",
          [](M& m, const QVariant& v) {
@@ -185,6 +186,33 @@ const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::setKeys(
         {"transparency", [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }},
     };
     return table;
+}
+
+// A typed position or rotation that is not three finite numbers, or a position beyond the scene's
+// reach, leaves the selection where it is: read leniently it would move to the origin or to where
+// nothing can be placed, drawn or saved.
+void SelectionsManager::applyTypedPose(const QString& key, const QString& text)
+{
+    QVector3D typed;
+    QString problem = readTypedCoordinates(text, &typed);
+    const bool isPosition = key == QLatin1String("position");
+    const QVector3D scenePosition = fromDisplayUnits(typed);
+    for (int axis = 0; isPosition && problem.isEmpty() && axis < 3; ++axis) {
+        if (!SceneReach::holds(double(scenePosition[axis])))
+            problem = QStringLiteral("%1 lies %2 scene units out, beyond the scene's reach of %3")
+                          .arg(QLatin1Char("xyz"[axis]))
+                          .arg(double(scenePosition[axis]))
+                          .arg(SceneReach::largest, 0, 'f', 0);
+    }
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Selection: set %1 \"%2\": %3; the selection stays as it is")
+                                    .arg(key, text, problem);
+        return;
+    }
+    if (isPosition)
+        setPosition(scenePosition);
+    else
+        setRotation(typed);
 }
 
 // The keys of "action" and the operation each runs; any other key is ignored.

@@ -168,6 +168,7 @@ private:
     using KeyHandler = void (*)(SelectionsManager&, const QVariant&);
     static const QHash<QString, KeyHandler>& setKeys();
     static const QHash<QString, KeyHandler>& actionKeys();
+    void applyTypedPose(const QString& key, const QString& text);
     void deselect(const QVariant& value);
     void sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value);
     void highlightSelection();

@@ -1,5 +1,7 @@
 #include "modeling/rules/JsonDocumentCheck.h"
 
+#include "modeling/SceneReach.h"
+
 #include <QLocale>
 #include <cfloat>
 #include <climits>
@@ -8,10 +10,19 @@
 namespace {
 
 const char* const countKeys[] = {"MaxCount", "MaxErrors"};
+// Rule members that are no coordinate, length or weight: the counts, the id the reader does not
+// take, and a vertex index, which a large mesh may take beyond the scene's reach.
+const char* const unboundedRuleKeys[] = {"MaxCount", "MaxErrors", "Id", "ClosestIndex"};
+const QLatin1String weightKey("Probability");
 
 QString numberText(double number)
 {
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+QString reachText()
+{
+    return QString::number(SceneReach::largest, 'f', 0);
 }
 
 QString memberPath(const QString& keyPath, const QString& key)
@@ -32,6 +43,63 @@ QString countProblem(double number)
     if (number < 0.0 || number > double(INT_MAX))
         return QStringLiteral("is not a count from 0 to %1").arg(INT_MAX);
     return QString();
+}
+
+// The first number of the value, depth first in key order, of which problemOf(key, number) says
+// something, as key "<path>": <number> <problem>. key is the member the number belongs to: its own
+// key, or for an element of an array the array's key.
+template <typename ProblemOf>
+QString firstProblem(const QJsonValue& value, const QString& keyPath, const QString& key, ProblemOf problemOf)
+{
+    if (value.isDouble()) {
+        const QString problem = problemOf(key, value.toDouble());
+        if (problem.isEmpty())
+            return QString();
+        return QStringLiteral("key \"%1\": %2 %3").arg(keyPath, numberText(value.toDouble()), problem);
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (int index = 0; index < array.size(); ++index) {
+            const QString problem =
+                firstProblem(array.at(index), keyPath + QStringLiteral("[%1]").arg(index), key, problemOf);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            const QString problem =
+                firstProblem(member.value(), memberPath(keyPath, member.key()), member.key(), problemOf);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return QString();
+}
+
+QString nonFiniteProblem(const QString&, double number)
+{
+    return isFiniteAsFloat(number) ? QString() : QStringLiteral("is not a finite number");
+}
+
+QString reachProblem(const QString&, double number)
+{
+    return SceneReach::holds(number) ? QString()
+                                     : QStringLiteral("is not a number from -%1 to %1").arg(reachText());
+}
+
+// Weights are shares of a draw among rules or relations; one below 0 has no share to give and
+// upsets the draw of every rule or relation beside it.
+QString ruleNumberProblem(const QString& key, double number)
+{
+    for (const char* unbounded : unboundedRuleKeys) {
+        if (key == QLatin1String(unbounded))
+            return QString();
+    }
+    if (key == weightKey && !(number >= 0.0 && SceneReach::holds(number)))
+        return QStringLiteral("is not a weight from 0 to %1").arg(reachText());
+    return reachProblem(key, number);
 }
 
 // The name the rule will have once read: group, then parent and child in parentheses.
@@ -58,28 +126,12 @@ QString badCount(const QJsonObject& rule)
 
 QString JsonDocumentCheck::nonFiniteNumber(const QJsonValue& value, const QString& keyPath)
 {
-    if (value.isDouble()) {
-        if (isFiniteAsFloat(value.toDouble()))
-            return QString();
-        return QStringLiteral("key \"%1\": %2 is not a finite number").arg(keyPath, numberText(value.toDouble()));
-    }
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        for (int index = 0; index < array.size(); ++index) {
-            const QString problem = nonFiniteNumber(array.at(index), keyPath + QStringLiteral("[%1]").arg(index));
-            if (!problem.isEmpty())
-                return problem;
-        }
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto member = object.begin(); member != object.end(); ++member) {
-            const QString problem = nonFiniteNumber(member.value(), memberPath(keyPath, member.key()));
-            if (!problem.isEmpty())
-                return problem;
-        }
-    }
-    return QString();
+    return firstProblem(value, keyPath, keyPath, nonFiniteProblem);
+}
+
+QString JsonDocumentCheck::beyondSceneReach(const QJsonValue& value, const QString& keyPath)
+{
+    return firstProblem(value, keyPath, keyPath, reachProblem);
 }
 
 QString JsonDocumentCheck::ruleProblem(const QJsonArray& rules)
@@ -89,6 +141,8 @@ QString JsonDocumentCheck::ruleProblem(const QJsonArray& rules)
         QString problem = badCount(rule);
         if (problem.isEmpty())
             problem = nonFiniteNumber(rule);
+        if (problem.isEmpty())
+            problem = firstProblem(rule, QString(), QString(), ruleNumberProblem);
         if (!problem.isEmpty())
             return QStringLiteral("rule \"%1\" %2").arg(ruleDisplayName(rule), problem);
     }

@@ -15,10 +15,16 @@ namespace JsonDocumentCheck {
 
 // A number anywhere in the value that is not finite as a float: key "<path>": <number> is not a
 // finite number. keyPath is the path of the value itself (empty for a document's top level); the
-// path names members by key, joined with ".", and array elements by "[index]".
+// path names members by key, joined with ".", and array elements by "[index]"; so do the others.
 QString nonFiniteNumber(const QJsonValue& value, const QString& keyPath = QString());
+// A number anywhere in the value beyond the scene's reach (SceneReach): key "<path>": <number> is
+// not a number from -1000000 to 1000000. A float holds 3e38, but a skeleton of that size or a child
+// at that distance is placed at infinity or NaN.
+QString beyondSceneReach(const QJsonValue& value, const QString& keyPath = QString());
 // Rule documents: counts ("MaxCount", "MaxErrors") that are numbers but no whole number from 0 to
-// 2147483647, then non-finite numbers, each named by the rule: rule "<display name>" key "<path>": ...
+// 2147483647, then non-finite numbers, then weights ("Probability" of the rule and of its relations
+// and positions) that are no number from 0 to 1000000, and other numbers beyond the scene's reach,
+// each named by the rule: rule "<display name>" key "<path>": ...
 QString ruleProblem(const QJsonArray& rules);
 
 } // namespace JsonDocumentCheck

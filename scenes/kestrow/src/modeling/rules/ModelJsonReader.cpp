@@ -19,8 +19,9 @@
 namespace {
 
 // The document's top-level object. A document that is not valid JSON, not an object, or holds a
-// rule count out of range or a number that is not finite as a float is refused whole (logged), so
-// that a damaged file never becomes an empty model in the scene, nor puts instances at infinity.
+// rule count out of range, a number that is not finite as a float or one beyond the scene's reach
+// is refused whole (logged), so that a damaged file never becomes an empty model in the scene, nor
+// puts instances at infinity.
 bool readObject(QFile& file, QJsonObject& object)
 {
     QByteArray bytes;
@@ -49,6 +50,8 @@ bool readObject(QFile& file, QJsonObject& object)
         QJsonObject rest = object;
         rest.remove(QLatin1String("Rules"));
         problem = JsonDocumentCheck::nonFiniteNumber(rest);
+        if (problem.isEmpty())
+            problem = JsonDocumentCheck::beyondSceneReach(rest);
     }
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(file.fileName(), problem);

@@ -25,5 +25,6 @@ QList<ModelingRuleRelation*> jsonToRelations(QJsonArray array);
 // New rules with new ids, one per element.
 QSet<ModelingRule*> jsonToRules(QJsonArray array);
 // The rules of a rules file; an unreadable file, invalid JSON, a top level that is not an array, a
-// count out of range or a number that is not finite as a float give an empty set and a warning.
+// count out of range, a number that is not finite as a float, a negative weight or a number beyond
+// the scene's reach give an empty set and a warning.
 QSet<ModelingRule*> loadRulesFile(QString path);
