@@ -200,7 +200,14 @@ void MainWindow::arrangeSideDocks()
     const int room = width() - viewWidthTarget();
     const int leftWidth = fittingWidth(leftColumn);
     const int rightWidth = fittingWidth(rightColumn);
-    if (leftWidth + rightWidth + 2 * separator <= room) {
+    const bool bothColumnsFit = leftWidth + rightWidth + 2 * separator <= room;
+    const int columns = bothColumnsFit ? 2 : 1;
+    const int shownWidth = bothColumnsFit ? leftColumn.first()->width() + rightColumn.first()->width() + 2 * separator
+                                          : rightColumn.first()->width() + separator;
+    if (columns == sideColumnCount && shownWidth <= room)
+        return;
+    sideColumnCount = columns;
+    if (bothColumnsFit) {
         moveDocks(movedRight, Qt::LeftDockWidgetArea);
         resizeDocks({leftColumn.first(), rightColumn.first()}, {leftWidth, rightWidth}, Qt::Horizontal);
     } else {
@@ -469,6 +476,7 @@ void MainWindow::publishScene(const QString& name)
     for (QDockWidget* dock : addDocks(scene->widgets()))
         ui.docks.append(dock);
     // Set up inside the window's first showing, the docks are placed only once it is done.
+    sideColumnCount = 0;
     QTimer::singleShot(0, this, &MainWindow::arrangeSideDocks);
     const QList<MenuAction*> actions = scene->getMenuActions();
     const QList<QAction*> programBefore = form->menuProgram->actions();

@@ -89,7 +89,7 @@ private:
     static QWidget* scrolled(QWidget* content);
     // Side docks in two columns where both fit beside the view's share of the window, else the
     // left ones join the right column's tab stack; the columns are then sized to what their
-    // panels need, as far as the view leaves room.
+    // panels need, as far as the view leaves room. Nothing moves while the count of columns stays and the view keeps its share.
     void arrangeSideDocks();
     QList<QDockWidget*> shownDocks(Qt::DockWidgetArea area) const;
     static int fittingWidth(const QList<QDockWidget*>& docks);
@@ -114,4 +114,8 @@ private:
     QHash<QString, QPointer<QAction>> programSeparators;
     // The side area each scene dock was given; docks moved to the other column go back to it.
     QHash<QDockWidget*, Qt::DockWidgetArea> homeAreas;
+    // How many side columns the docks were last arranged in; 0 until new docks are placed. The
+    // columns are sized only when this changes or they leave the view too little room, so a
+    // separator the user dragged stays put.
+    int sideColumnCount = 0;
 };

@@ -451,6 +451,7 @@ private:
     void buildSurface();
     void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
     bool namesLibraryIngredient(const QString& name) const;
+    static void warnWhenTooLargeToLoad(const QString& path, int instanceCount);
 
     // ---- rule application helpers (RulesManagerEngine.cpp) -------------------------------------
 private:

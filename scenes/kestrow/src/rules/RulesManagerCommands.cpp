@@ -367,7 +367,23 @@ void RulesManager::saveModel(QString path)
     if (saved) {
         changedSinceSave = false;
         unsavedPlacements.clear();
+        warnWhenTooLargeToLoad(path, lines.size());
     }
+}
+
+// Load Model refuses a text model over its size bound unread, so the user learns it at saving,
+// while the scene is still there, rather than at loading.
+void RulesManager::warnWhenTooLargeToLoad(const QString& path, int instanceCount)
+{
+    const qint64 bytes = QFileInfo(path).size();
+    if (bytes <= TextModelReader::maxFileBytes)
+        return;
+    qWarning().noquote() << QStringLiteral("modeling: %1: the model of %2 instances is saved, but its %3 bytes are "
+                                           "more than Load Model reads (%4 bytes)")
+                                .arg(path)
+                                .arg(instanceCount)
+                                .arg(bytes)
+                                .arg(TextModelReader::maxFileBytes);
 }
 
 void RulesManager::loadModel(QString path)
