@@ -14,12 +14,12 @@
 
 #include "HeapPolicy.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
+#include "support/Median.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -365,15 +365,6 @@ RoundTimes readRound(const QString& path, bool gemmiFirst)
         return {};
     return {std::vector<double>(times.begin(), times.begin() + readsPerReader),
             std::vector<double>(times.begin() + readsPerReader, times.end())};
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 // One iteration is one round. Counters: medians in CPU milliseconds of each reader's first read

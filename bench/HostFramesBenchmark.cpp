@@ -22,6 +22,8 @@
 #include "SceneReadiness.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
+#include "support/BenchmarkMain.h"
+#include "support/Median.h"
 #include "support/SampleData.h"
 
 #include <QApplication>
@@ -31,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -183,15 +184,6 @@ bool readRun(const QString& root, HostRun& run)
     return std::sscanf(result.readAll().constData(), "%lf %d %lf", &run.readyMs, &run.frames, &run.countedMs) == 3;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
 void BM_PlacedShellFrames(benchmark::State& state)
 {
     // Nobody answers whether the placed instances should be saved.
@@ -246,10 +238,5 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], childFlag) == 0)
         return runHost(1, argv, argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "scene/Kestrow.h"
 #include "support/BenchmarkMain.h"
+#include "support/Median.h"
 #include "support/SampleData.h"
 
 #include <QApplication>
@@ -61,15 +62,6 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
 // The sample model with every rule's count multiplied by `growth` and the shell's radius by its

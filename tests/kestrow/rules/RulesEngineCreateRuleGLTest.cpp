@@ -43,6 +43,24 @@ protected:
         return added.size() == 1 ? *added.begin() : nullptr;
     }
 
+    // A skeleton's model of its own, away from the scene model and turned by `turn`.
+    SkeletalModel* addSkeletonModel(Skeleton* skeleton, const QQuaternion& turn = QQuaternion())
+    {
+        skeleton->setPosition(skeletonCentre);
+        skeleton->setRotation(turn);
+        return addModel(skeleton, {}, false);
+    }
+
+    // What applying the rule places under the host.
+    QSet<SceneRuleElement*> applyRule(ModelingRule* rule, SkeletalModel* host)
+    {
+        manager->setSelectedRule(rule);
+        manager->applyRule();
+        return placedBy(rule, host);
+    }
+
+    static inline const QVector3D skeletonCentre{0.15f, 0.1f, 0.0f};
+
     QList<SceneRuleElement*> selection;
     SkeletalModel* scene = nullptr;
     SceneRuleElement* childB = nullptr;
@@ -151,22 +169,19 @@ class RulesEngineDefaultRuleGLTest : public RulesEngineCreateRuleGLTest,
 TEST_P(RulesEngineDefaultRuleGLTest, CreateRuleThenApplyPlacesNextToTheSkeleton)
 {
     const DefaultRuleCase& c = GetParam();
-    const QVector3D centre(0.15f, 0.1f, 0.0f);
     Skeleton* skeleton = c.makeSkeleton();
-    skeleton->setPosition(centre);
-    SkeletalModel* host = addModel(skeleton, {}, false);
+    SkeletalModel* host = addSkeletonModel(skeleton);
     // 0.015 above the top, off its centre.
-    SceneRuleElement* example = placeProtein(referenceB, centre + QVector3D(0.01f, c.top + 0.015f, 0.005f), scene);
+    SceneRuleElement* example =
+        placeProtein(referenceB, skeletonCentre + QVector3D(0.01f, c.top + 0.015f, 0.005f), scene);
 
     ASSERT_EQ(manager->getRuleType(), ModelingRule::parentChildRelative);
     ModelingRule* rule = createRule(manager->getRuleType(), {example, host});
     ASSERT_NE(rule, nullptr);
     ASSERT_EQ(rule->getRelations().size(), 1);
     const float distance = std::abs(rule->getRelations().first()->getDistance());
-    manager->setSelectedRule(rule);
-    manager->applyRule();
 
-    const QSet<SceneRuleElement*> placed = placedBy(rule, host);
+    const QSet<SceneRuleElement*> placed = applyRule(rule, host);
     ASSERT_FALSE(placed.isEmpty());
     for (SceneRuleElement* child : placed) {
         const QVector3D p = child->getPosition();
@@ -214,7 +229,6 @@ class RulesEngineExampleOnFaceGLTest : public RulesEngineCreateRuleGLTest,
 TEST_P(RulesEngineExampleOnFaceGLTest, CopyLandsWhereTheExampleIs)
 {
     const ExampleOnFaceCase& c = GetParam();
-    const QVector3D centre(0.15f, 0.1f, 0.0f);
     const QQuaternion turn = QQuaternion::fromAxisAndAngle(1.0f, 2.0f, 0.5f, c.turnDegrees);
     Skeleton* skeleton = nullptr;
     float top = 0.0f;
@@ -224,10 +238,8 @@ TEST_P(RulesEngineExampleOnFaceGLTest, CopyLandsWhereTheExampleIs)
     } else {
         skeleton = new RectangleSkeleton();
     }
-    skeleton->setPosition(centre);
-    skeleton->setRotation(turn);
-    SkeletalModel* host = addModel(skeleton, {}, false);
-    const QVector3D at = centre + turn.rotatedVector(QVector3D(c.x, top + c.height, c.z));
+    SkeletalModel* host = addSkeletonModel(skeleton, turn);
+    const QVector3D at = skeletonCentre + turn.rotatedVector(QVector3D(c.x, top + c.height, c.z));
     SceneRuleElement* example = placeProtein(referenceB, at, scene);
 
     ModelingRule* rule = createRule(ModelingRule::parentChildRelative, {example, host});
@@ -243,9 +255,7 @@ TEST_P(RulesEngineExampleOnFaceGLTest, CopyLandsWhereTheExampleIs)
         nearest = std::min(nearest, skeleton->getRelationPosition(relation, i).distanceToPoint(at));
     EXPECT_LT(nearest, tolerance);
 
-    manager->setSelectedRule(rule);
-    manager->applyRule();
-    const QSet<SceneRuleElement*> placed = placedBy(rule, host);
+    const QSet<SceneRuleElement*> placed = applyRule(rule, host);
     ASSERT_FALSE(placed.isEmpty());
     for (SceneRuleElement* child : placed) {
         const QVector3D p = child->getPosition();

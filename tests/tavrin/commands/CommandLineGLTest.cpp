@@ -11,6 +11,7 @@
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 #include "support/StandardErrorCapture.h"
+#include "support/TypedLineCase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -356,19 +357,6 @@ TEST_F(CommandLineGLTest, TypedCommandIsDispatchedWithoutEcho)
 // ---------------------------------------------------------------------------------------------
 // Typed lines that name nothing
 
-struct TypedLineCase
-{
-    const char* name;
-    QString typed;
-    // The one warning the line gives, or empty when it must give none.
-    QString warning;
-};
-
-void PrintTo(const TypedLineCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 // The molecule renderer and its form answer to one name, as in the running program; "kestrow"
 // is a receiver without a vocabulary, which takes any key.
 class TypedLineWarningGLTest : public CommandLineGLTest, public ::testing::WithParamInterface<TypedLineCase>
@@ -389,19 +377,10 @@ protected:
         CommandLineGLTest::TearDown();
     }
 
-    void expectWarningOfTypedLine(const TypedLineCase& row)
+    void expectWarningAndAnswerOf(const TypedLineCase& row)
     {
         MessageCapture messages;
-        console->findChild<QTextEdit*>("textEdit")->insertPlainText(row.typed + "\n");
-
-        QStringList warnings;
-        for (const MessageCapture::Message& message : messages.messages())
-            if (message.type == QtWarningMsg)
-                warnings << message.text;
-        if (row.warning.isEmpty())
-            EXPECT_EQ(QStringList(), warnings);
-        else
-            EXPECT_EQ(QStringList({row.warning}), warnings);
+        expectWarningOfTypedLine(*console, row, messages);
         ASSERT_FALSE(consoleMessages().empty()) << "the line still gets its answer";
     }
 
@@ -411,7 +390,7 @@ protected:
 
 TEST_P(TypedLineWarningGLTest, WarnsOnceAboutWhatWasNotFound)
 {
-    expectWarningOfTypedLine(GetParam());
+    expectWarningAndAnswerOf(GetParam());
 }
 
 const QString commandsHint = " the commands are \"list\", \"get\", \"set\", \"action\", \"render\"";
@@ -464,7 +443,7 @@ protected:
 
 TEST_P(TypedLineToExportGLTest, WarnsOnceAboutWhatWasNotFound)
 {
-    expectWarningOfTypedLine(GetParam());
+    expectWarningAndAnswerOf(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -76,6 +76,14 @@ void eraseSortedIndices(std::vector<T>& array, const std::vector<int>& sortedInd
     array.resize(std::min(kept, array.size()));
 }
 
+// What follows draws into the frame buffer's first colour attachment, over its whole size.
+void bindFirstColorAttachment(QOpenGLFramebufferObject* target, QOpenGLFunctions_4_3_Core* f)
+{
+    target->bind();
+    f->glViewport(0, 0, target->width(), target->height());
+    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1403,9 +1411,7 @@ void ProteinRenderer::renderProteinsOcclCull_Debug(QString fboName)
     QOpenGLFunctions_4_3_Core* f = gl43();
     GLint depthFunction = GL_LESS;
     f->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
-    target->bind();
-    f->glViewport(0, 0, target->width(), target->height());
-    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    bindFirstColorAttachment(target, f);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     f->glEnable(GL_DEPTH_TEST);
     f->glDepthFunc(GL_LEQUAL);
@@ -1463,9 +1469,7 @@ void ProteinRenderer::renderOcclusionBufferOverlay(QString fboName)
     if (!target)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    target->bind();
-    f->glViewport(0, 0, target->width(), target->height());
-    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    bindFirstColorAttachment(target, f);
     visualizeOcclusionBuffer();
     target->release();
 }
@@ -1958,9 +1962,7 @@ void ProteinRenderer::renderColors(QString fboName, QVector3D background, unsign
     if (!program)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    target->bind();
-    f->glViewport(0, 0, target->width(), target->height());
-    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    bindFirstColorAttachment(target, f);
     f->glClearColor(background.x(), background.y(), background.z(), 1.0f);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     f->glDisable(GL_DEPTH_TEST);
@@ -2004,9 +2006,7 @@ void ProteinRenderer::debugCopyToFinal(QString fboName, unsigned int texture)
     if (!target)
         return;
     QOpenGLFunctions_4_3_Core* f = gl43();
-    target->bind();
-    f->glViewport(0, 0, target->width(), target->height());
-    f->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    bindFirstColorAttachment(target, f);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     core->bindTexture(GL_TEXTURE_2D, texture, 0);
