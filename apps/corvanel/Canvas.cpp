@@ -14,6 +14,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Compatibility>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
 
@@ -120,6 +121,8 @@ bool Canvas::event(QEvent* event)
         fitSamplesToLargestWindow();
     if (event->type() != QEvent::Resize)
         return QOpenGLWidget::event(event);
+    if (core)
+        makeRoomForWindow(static_cast<QResizeEvent*>(event)->size());
     insideResize = true;
     const bool handled = QOpenGLWidget::event(event);
     insideResize = false;
@@ -209,11 +212,11 @@ void Canvas::checkContextVersion()
 }
 
 // Called with the window buffer bound: its samples are what the driver gave, not what was asked.
-void Canvas::countWindowBuffers()
+int Canvas::windowBufferSamples()
 {
     GLint samples = 0;
     core->glGetIntegerv(GL_SAMPLES, &samples);
-    core->renderCosts().setWindowSamples(samples);
+    return samples;
 }
 
 void Canvas::logExtensions()
@@ -341,11 +344,35 @@ void Canvas::applyPendingSize()
     if (pendingSize.isEmpty() || pendingSize == appliedSize)
         return;
     appliedSize = pendingSize;
-    countWindowBuffers();
+    const int samples = windowBufferSamples();
+    core->renderCosts().setWindowSamples(samples);
     core->resizeGL(appliedSize.width(), appliedSize.height());
+    qDebug().noquote() << QString("Canvas %1 x %2 with %3 samples renders at %4 x %5")
+                              .arg(appliedSize.width())
+                              .arg(appliedSize.height())
+                              .arg(samples)
+                              .arg(core->internalWidth())
+                              .arg(core->internalHeight());
     // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
     for (SceneInterface* scene : loadedScenes())
         scene->resizeGL(core->internalWidth(), core->internalHeight());
+}
+
+// The widget re-creates its window buffer inside the resize event, before the next frame, and
+// keeps the samples its context was made with. Where a larger buffer and what is kept at the
+// present render size would exceed the budget together, the new size is taken first: the render
+// size shrinks before the window buffer grows, as it would at a start at that size.
+void Canvas::makeRoomForWindow(const QSize& size)
+{
+    const RenderCosts& costs = core->renderCosts();
+    const qint64 windowPixels = qint64(size.width()) * size.height();
+    const bool grows = !appliedSize.isEmpty() && windowPixels > qint64(appliedSize.width()) * appliedSize.height();
+    if (!grows || costs.windowBytes(windowPixels) + core->renderSizeBytes() <= costs.renderMemoryBudget())
+        return;
+    makeCurrent();
+    pendingSize = size;
+    applyPendingSize();
+    doneCurrent();
 }
 
 // ---------------------------------------------------------------------------------------------

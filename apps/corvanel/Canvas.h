@@ -66,7 +66,8 @@ private:
     void learnDevice();
     void fitSamplesToLargestWindow();
     void applyPendingSize();
-    void countWindowBuffers();
+    void makeRoomForWindow(const QSize& size);
+    int windowBufferSamples();
     void checkContextVersion();
     void logExtensions();
     void setBlendState();

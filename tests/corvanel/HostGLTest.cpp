@@ -72,6 +72,7 @@ protected:
     {
         window.reset();
         qInstallMessageHandler(nullptr);
+        qunsetenv(RenderCosts::budgetVariable);
     }
 
     Canvas* canvas() const { return window->getCanvas(); }
@@ -204,6 +205,8 @@ TEST_F(HostGLTest, CanvasSamplesFollowTheWindowsSize)
     EXPECT_GT(windowBytesPerPixel(), RenderCosts::windowBytesPerPixel(0)) << "multisampled";
 
     window.reset();
+    // A budget that the 8000 x 8000 window's buffers with two samples would exceed a third of.
+    qputenv(RenderCosts::budgetVariable, "1408");
     MessageCapture capture;
     window = std::make_unique<MainWindow>(nullptr);
     window->resize(8000, 8000);
@@ -230,12 +233,6 @@ void PrintTo(const BudgetCase& row, std::ostream* out)
 
 class HostBudgetGLTest : public HostGLTest, public ::testing::WithParamInterface<BudgetCase>
 {
-protected:
-    void TearDown() override
-    {
-        HostGLTest::TearDown();
-        qunsetenv(RenderCosts::budgetVariable);
-    }
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         }
     }
 
-    void launch(const QByteArray& windowSize)
+    void launch(const QByteArray& windowSize, const QByteArray& budgetMib = QByteArray())
     {
         ASSERT_TRUE(TestFiles::write(layout.workDirectory() + "/window-size.txt", windowSize + "\n"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -40,6 +41,9 @@ protected:
         environment.insert("CORVANEL_READY_FILE", readyFile());
         environment.remove("CORVANEL_RUN_MS");
         environment.insert("CORVANEL_DISCARD_UNSAVED", "1");
+        environment.remove("CORVANEL_RENDER_MEMORY_MIB");
+        if (!budgetMib.isEmpty())
+            environment.insert("CORVANEL_RENDER_MEMORY_MIB", budgetMib);
         ASSERT_TRUE(launchProgram(program, layout, environment)) << program.errorString().toStdString();
     }
 
@@ -63,23 +67,91 @@ protected:
         return match.hasMatch() ? match.captured(1).toLongLong() : -1;
     }
 
+    // The render memory budget the program says it took, in MiB; -1 before it said so.
+    qint64 loggedBudgetMib() const
+    {
+        const QRegularExpressionMatch match = QRegularExpression("Render memory budget (\\d+) MiB").match(log());
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+
+    // The peak resident memory in MiB, and the most it may be: the budget for everything sized by
+    // the window plus what the program and the sample data take beside it.
+    void expectPeakWithinBudget()
+    {
+        const qint64 peakKb = statusKb("VmHWM");
+        ASSERT_GT(peakKb, 0);
+        const qint64 budgetMib = loggedBudgetMib();
+        ASSERT_GT(budgetMib, 0) << log().toStdString();
+        EXPECT_LE(peakKb >> 10, budgetMib + programAndDataMib)
+            << "peak " << (peakKb >> 10) << " MiB, budget " << budgetMib << " MiB\n" << log().toStdString();
+    }
+
+    // Whether the program has drawn a canvas wider than this at its render size.
+    bool drewCanvasWiderThan(int width) const
+    {
+        const QRegularExpression line("Canvas (\\d+) x \\d+ with \\d+ samples renders at");
+        for (auto match = line.globalMatch(log()); match.hasNext();) {
+            if (match.next().captured(1).toInt() > width)
+                return true;
+        }
+        return false;
+    }
+
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(programWaitMs);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
     QString log() const { return QString::fromLocal8Bit(TestFiles::read(layout.workDirectory() + "/log.txt")); }
     QString readyFile() const { return layout.rootDirectory() + "/ready.txt"; }
 
     static constexpr int settleMs = 3000;
+    // The program with the sample data set and no render buffers to speak of (a 320 x 180 window)
+    // peaks at 383 MiB on llvmpipe; this leaves room for the allocator's slack beside that.
+    static constexpr qint64 programAndDataMib = 512;
+    // Small enough to keep the test light, large enough that the 8000 x 8000 canvas's window
+    // buffers with the 4 samples llvmpipe gives (2549 MiB) still leave room for a picture.
+    static constexpr const char* testBudgetMib = "3072";
     PluginLayout layout;
     QProcess program;
 };
 
-TEST_F(ProgramMemoryProcessGLTest, An8000By8000WindowPeaksUnderTwoGibibytes)
+// However large the window, what follows its size stays within the render memory budget: a start
+// at 8000 x 8000 gets no samples and a reduced picture.
+TEST_F(ProgramMemoryProcessGLTest, An8000By8000WindowPeaksWithinTheRenderBudget)
 {
-    ASSERT_NO_FATAL_FAILURE(launch("8000x8000"));
+    ASSERT_NO_FATAL_FAILURE(launch("8000x8000", testBudgetMib));
     ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
-    const qint64 peakKb = statusKb("VmHWM");
-    ASSERT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 2 * 1024 * 1024) << log().toStdString();
+    expectPeakWithinBudget();
+    EXPECT_EQ(QString(testBudgetMib).toLongLong(), loggedBudgetMib());
     EXPECT_TRUE(log().contains("The canvas asks for 0 samples instead of 16")) << log().toStdString();
-    EXPECT_TRUE(log().contains(QRegularExpression("Render size \\d+ x \\d+ is reduced to"))) << log().toStdString();
+    EXPECT_EQ(1, log().count(QRegularExpression("Render size \\d+ x \\d+ is reduced to"))) << log().toStdString();
+}
+
+// The window buffer keeps the samples its context was made with, so a window enlarged after the
+// start may take more than a start at that size would; the picture shrinks to make up for it.
+TEST_F(ProgramMemoryProcessGLTest, EnlargingTo8000By8000PeaksWithinTheRenderBudget)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool resizes the program's window; scripts/setup.sh installs it";
+    ASSERT_NO_FATAL_FAILURE(launch("2800x1250", testBudgetMib));
+    ASSERT_NO_FATAL_FAILURE(waitForReadiness(1));
+    const QString window = xdotool({"search", "--pid", QString::number(program.processId()), "--name", "modeling v"})
+                               .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty()) << log().toStdString();
+    xdotool({"windowsize", window, "8000", "8000"});
+    const QString geometry = xdotool({"getwindowgeometry", window});
+    ASSERT_TRUE(geometry.contains("8000x8000")) << geometry.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return drewCanvasWiderThan(7000) || program.state() == QProcess::NotRunning; },
+                          programWaitMs) &&
+                drewCanvasWiderThan(7000))
+        << log().toStdString();
+    pumpEvents(settleMs);
+    expectPeakWithinBudget();
+    EXPECT_EQ(1, log().count(QRegularExpression("Render size \\d+ x \\d+ is reduced to"))) << log().toStdString();
 }
 
 // Each reload frees the running scene and sets up a new one from the same data: what stays

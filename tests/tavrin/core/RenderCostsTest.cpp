@@ -59,8 +59,8 @@ protected:
 };
 
 // A driver that reports its video memory gets half of it; a software renderer, which reports
-// none, a sixteenth of the system's memory, never more than the bound that keeps a huge window
-// under 2 GiB; the variable overrides both, and what it holds must be a positive number of MiB.
+// none, a third of the system's memory; the variable overrides both, and what it holds must be a
+// positive number of MiB.
 TEST_P(RenderCostsBudgetTest, BudgetFollowsTheMachineUnlessOverridden)
 {
     const BudgetCase& row = GetParam();
@@ -76,17 +76,33 @@ TEST_P(RenderCostsBudgetTest, BudgetFollowsTheMachineUnlessOverridden)
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, RenderCostsBudgetTest,
-    ::testing::Values(BudgetCase{"video memory reported", {8 * gib, 23 * gib, 32}, nullptr, 4 * gib, false},
-                      BudgetCase{"software on 23 GiB", {0, 23 * gib, 4}, nullptr,
-                                 RenderCosts::defaultRenderMemoryBudget, false},
-                      BudgetCase{"software on 8 GiB", {0, 8 * gib, 4}, nullptr, 512 * mib, false},
+    ::testing::Values(BudgetCase{"video memory reported", {8 * gib, 24 * gib, 32}, nullptr, 4 * gib, false},
+                      BudgetCase{"software on 24 GiB", {0, 24 * gib, 4}, nullptr, 8 * gib, false},
+                      BudgetCase{"software on 6 GiB", {0, 6 * gib, 4}, nullptr, 2 * gib, false},
                       BudgetCase{"nothing known", {0, 0, 0}, nullptr, RenderCosts::defaultRenderMemoryBudget, false},
-                      BudgetCase{"override", {0, 23 * gib, 4}, "6144", 6 * gib, false},
-                      BudgetCase{"override over video memory", {8 * gib, 23 * gib, 32}, " 100 ", 100 * mib, false},
-                      BudgetCase{"override not a number", {0, 8 * gib, 4}, "lots", 512 * mib, true},
-                      BudgetCase{"override zero", {8 * gib, 23 * gib, 32}, "0", 4 * gib, true},
-                      BudgetCase{"override negative", {0, 8 * gib, 4}, "-5", 512 * mib, true},
-                      BudgetCase{"override overflowing", {0, 8 * gib, 4}, "99999999999999999", 512 * mib, true}));
+                      BudgetCase{"override", {0, 24 * gib, 4}, "1408", 1408 * mib, false},
+                      BudgetCase{"override over video memory", {8 * gib, 24 * gib, 32}, " 100 ", 100 * mib, false},
+                      BudgetCase{"override not a number", {0, 6 * gib, 4}, "lots", 2 * gib, true},
+                      BudgetCase{"override zero", {8 * gib, 24 * gib, 32}, "0", 4 * gib, true},
+                      BudgetCase{"override negative", {0, 6 * gib, 4}, "-5", 2 * gib, true},
+                      BudgetCase{"override overflowing", {0, 6 * gib, 4}, "99999999999999999", 2 * gib, true}));
+
+// A machine of about 23.5 GiB drawing with llvmpipe, which gives at most 4 samples: a 3840 x 2160
+// window keeps them, and its canvas beside the docks (3082 x 1850) renders at its own size with
+// the 1,008 bytes a pixel the sample scene keeps there.
+TEST(RenderCostsTest, SoftwareBudgetOfA23GibibyteMachineHoldsA4kWindowAtItsOwnSize)
+{
+    qunsetenv(RenderCosts::budgetVariable);
+    const DeviceMemory machine{0, qint64(24682112) << 10, 4};
+    const qint64 budget = RenderCosts::budgetFor(machine);
+    EXPECT_EQ(4, RenderCosts::samplesWithinBudget(4, qint64(3840) * 2160, budget));
+
+    RenderCosts costs(nullptr);
+    costs.setRenderMemoryBudget(budget);
+    costs.setWindowSamples(4);
+    const qint64 canvasPixels = qint64(3082) * 1850;
+    EXPECT_GE(costs.renderStorageBudget(canvasPixels), canvasPixels * 1008) << (budget >> 20) << " MiB";
+}
 
 } // namespace
 

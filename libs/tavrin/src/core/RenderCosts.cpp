@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QString>
-#include <algorithm>
 
 RenderCosts::RenderCosts(QOpenGLFunctions_4_3_Core* functions)
     : timer(functions)
@@ -16,7 +15,7 @@ qint64 RenderCosts::budgetForDevice(const DeviceMemory& device)
     if (device.videoBytes > 0)
         return device.videoBytes / videoMemoryBudgetShare;
     if (device.systemBytes > 0)
-        return std::min(device.systemBytes / systemMemoryBudgetShare, defaultRenderMemoryBudget);
+        return device.systemBytes / systemMemoryBudgetShare;
     return defaultRenderMemoryBudget;
 }
 

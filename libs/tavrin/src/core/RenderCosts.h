@@ -22,20 +22,19 @@ public:
     // A canvas of a million pixels (a 1600 x 900 window beside its docks) renders at its own size,
     // even with 16 samples. A 1920 x 1080 canvas renders at about 75 % of each side with 16
     // samples, 81 % with 4. An 8000 x 8000 window gets no samples; its canvas of about 7250 x 7700
-    // takes about 1.1 GiB of window buffers and renders at about 600 x 600, which keeps the
-    // program under 2 GiB.
-    // It is also the budget where nothing is known of the machine, and the most a software
-    // renderer gets, since the 8000 x 8000 window has to stay under 2 GiB.
+    // takes about 1.1 GiB of window buffers and renders at about 600 x 600.
+    // It is the budget where nothing is known of the machine.
     static constexpr qint64 defaultRenderMemoryBudget = qint64(1408) << 20;
     // A driver that reports its video memory gets this share of it for the budget; the rest holds
     // the molecules' buffers and textures.
     static constexpr int videoMemoryBudgetShare = 2;
     // A software renderer (or a driver that reports no video memory) draws into the system's
     // memory, beside the data sets and everything else the program keeps: it gets this share of
-    // the system's memory, at most defaultRenderMemoryBudget. With 1,008 bytes a pixel even a
-    // 3840 x 2160 canvas alone would take nearly 8 GiB, which no share of an ordinary machine's memory
-    // covers without letting the 8000 x 8000 window take as much.
-    static constexpr int systemMemoryBudgetShare = 16;
+    // the system's memory. A 3840 x 2160 window has a canvas of about 3082 x 1850 beside its
+    // docks; at 1,008 bytes a pixel that takes 5.4 GiB, and its window buffers with the 4 samples
+    // llvmpipe gives another 0.26 GiB. A third of a 23.5 GiB machine (7.8 GiB) holds both with
+    // room to spare, and leaves two thirds to the data, the program and the rest of the system.
+    static constexpr int systemMemoryBudgetShare = 3;
     // Mebibytes that replace the budget derived from the machine when set to a positive number.
     static constexpr const char* budgetVariable = "CORVANEL_RENDER_MEMORY_MIB";
     // What the scenes keep at the internal size outside the registry: the molecule renderer's

@@ -120,6 +120,11 @@ int Tavrin::internalHeight() const
     return height;
 }
 
+qint64 Tavrin::renderSizeBytes() const
+{
+    return qint64(width) * height * frameBufferBytesPerPixel();
+}
+
 void Tavrin::setShaderPath(QString path)
 {
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))

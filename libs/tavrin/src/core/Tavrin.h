@@ -65,6 +65,8 @@ public:
 
     int internalWidth() const;
     int internalHeight() const;
+    // What everything kept at the internal size takes, by the render budget's count.
+    qint64 renderSizeBytes() const;
     // The internal size follows the window's, held within the largest render buffer the driver
     // takes and within what the render-memory budget of renderCosts leaves beside the window's own
     // buffers, for everything kept at that size: all registered frame buffers together and what
