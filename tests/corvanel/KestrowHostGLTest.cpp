@@ -918,3 +918,20 @@ TEST_F(KestrowWindowSizesHostGLTest, ScaleBarFitsTheViewAndSpansWhatItsTextSays)
         EXPECT_NEAR(drawnMetres, metresOfText(text), 4 * unitsPerPixel * metresPerSceneUnit) << text.toStdString();
     }
 }
+
+// A separator the user dragged stays where it was put while the window is resized and the side
+// columns stay as they are; the columns are sized anew only when their number changes.
+TEST_F(KestrowWindowSizesHostGLTest, DraggedSeparatorStaysWhileTheColumnsDo)
+{
+    QDockWidget* selections = dock("Selections");
+    ASSERT_NE(nullptr, selections);
+    ASSERT_NO_FATAL_FAILURE(showAt(QSize(1920, 1080)));
+    selections->raise();
+    QApplication::processEvents();
+    const int draggedWidth = selections->width() + 60;
+    window->resizeDocks({selections}, {draggedWidth}, Qt::Horizontal);
+    ASSERT_NO_FATAL_FAILURE(showAt(QSize(1880, 1080)));
+    ASSERT_EQ(draggedWidth, selections->width());
+    ASSERT_NO_FATAL_FAILURE(showAt(QSize(1840, 1060)));
+    EXPECT_EQ(draggedWidth, selections->width());
+}
