@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything (warnings are errors) and runs every test under a virtual
-# X server of its own: ctest runs one entry per test suite, the end-to-end suites alone. Then the
-# fuzz harnesses, built with clang, AddressSanitizer and UBSan, replay their checked-in seeds.
-# Both builds keep line tables only (enough for backtraces): full debug information made every
-# object several times larger and the builds a quarter slower.
+# Sets the machine up, builds everything (the same build as run.sh's) and runs every test under a
+# virtual X server of its own: ctest runs one entry per test suite, the end-to-end suites alone.
+# Then the fuzz harnesses, built with clang, AddressSanitizer and UBSan, replay their checked-in
+# seeds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" -DCORVANEL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+"$root/scripts/build.sh"
 
 # The fuzz build runs beside the tests: ctest leaves about half of the cores idle, and all but one
 # while the end-to-end suites run alone. (At a lower priority it starved behind other busy processes.)
