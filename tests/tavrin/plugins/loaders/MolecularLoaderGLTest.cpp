@@ -3,6 +3,7 @@
 #include "tavrin/plugins/loaders/MolecularLoaderGLFixture.h"
 #include "plugins/loaders/parsers/AtomFileReader.h"
 #include "scene/Type.h"
+#include "support/AllocationCeiling.h"
 #include "support/TestFiles.h"
 
 #include <QJsonArray>
@@ -150,29 +151,83 @@ TEST_F(MolecularLoaderGLTest, BinaryAtomFileKeepsAllAtomsWithTheirRadii)
     EXPECT_FLOAT_EQ(0.5f, loader.proteinAtomPositions.at(0).w());
 }
 
-TEST_F(MolecularLoaderGLTest, OversizedInputsAddNoType)
+TEST_F(MolecularLoaderGLTest, AssemblyOfTooManyOperatorsAddsNoType)
 {
     write("structures/small.pdb", scatteredStructure(10, QVector3D()));
     QByteArray manyOperators;
     for (int serial = 1; serial <= 1001; ++serial)
         manyOperators += biomtOperator(serial, QMatrix4x4());
     write("data/velquor/pdb/small.pdb", manyOperators);
-    {
-        QFile huge(workingDirectory->path("structures/huge.bin"));
-        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(huge.resize(qint64(maxPdbAtoms + 1) * 16));
-    }
     MessageCapture messages;
     CheckedMolecularLoader loader(core.get());
     loader.loadNewProteinType("small", "small", "small", "structures/", true);
-    loader.loadNewProteinType("huge", "None", "huge", "structures/", false);
 
     EXPECT_TRUE(loader.proteinAtomCount.empty());
     EXPECT_TRUE(loader.loadedProteinIngredients.empty());
     EXPECT_TRUE(loader.lodProxyPositions.empty());
     EXPECT_TRUE(messages.contains("Type small: 1001 assembly operators, more than 1000: the type is not loaded"));
-    EXPECT_TRUE(messages.contains(
-        QString("Atom file structures/huge.bin holds more than %1 atoms: the type is not loaded").arg(maxPdbAtoms)));
+}
+
+// A binary atom file past the reader's cap gives a type of its first 942416 records, as a text
+// structure does; neither the file's size nor a record cut short makes the loader allocate more.
+TEST_F(MolecularLoaderGLTest, BinaryAtomFileOverTheCapGivesATypeOfItsFirst942416Atoms)
+{
+    ASSERT_EQ(942416, maxPdbAtoms);
+    const struct
+    {
+        const char* name;
+        qint64 records;
+        int trailingBytes;
+        bool sparse; // the records are all zero, a size the disk does not hold
+    } cases[] = {
+        {"a million records", 1000000, 0, false},
+        {"64 GiB of records ending in a cut record", qint64(1) << 32, 5, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("structures/huge.bin");
+        {
+            QFile file(workingDirectory->write(path, QByteArray()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (row.sparse) {
+                ASSERT_TRUE(file.resize(row.records * 16 + row.trailingBytes));
+            } else {
+                QByteArray records;
+                records.reserve(int(row.records * 16));
+                for (qint64 index = 0; index < row.records; ++index)
+                    records += TestFiles::floats({float(index), 1.0f, 2.0f, 1.5f});
+                ASSERT_EQ(records.size(), file.write(records));
+            }
+        }
+        MessageCapture messages;
+        CheckedMolecularLoader loader(core.get());
+        {
+            const AllocationCeiling ceiling(1LL << 30);
+            loader.loadNewProteinType("huge", "None", "huge", "structures/", false);
+        }
+
+        ASSERT_EQ(std::vector<int>{942416}, loader.proteinAtomCount);
+        EXPECT_EQ((std::vector<int>{942416, 942416, 942416}), loader.lodProxyCount);
+        EXPECT_EQ(std::vector<QString>{"huge"}, loader.loadedProteinIngredients);
+        EXPECT_TRUE(loader.checkBufferConsistency());
+        if (!row.sparse) {
+            // The last record kept is record 942415, mirrored in x like the first.
+            EXPECT_FLOAT_EQ(-942415.0f,
+                            loader.proteinAtomPositions.back().x() - loader.proteinAtomPositions.front().x());
+            EXPECT_FLOAT_EQ(1.5f, loader.proteinAtomPositions.back().w());
+        }
+        QStringList expected;
+        if (row.trailingBytes > 0)
+            expected << QString("Atom file %1 ends with %2 bytes of an incomplete record, which are ignored")
+                            .arg(path)
+                            .arg(row.trailingBytes);
+        expected << QString("Structure file %1 holds %2 atoms, more than 942416: the first 942416 are read and %3 "
+                            "are left out")
+                        .arg(path)
+                        .arg(row.records)
+                        .arg(row.records - 942416);
+        EXPECT_EQ(expected, messages.texts());
+    }
 }
 
 TEST_F(MolecularLoaderGLTest, UnreadableStructureAddsNothing)

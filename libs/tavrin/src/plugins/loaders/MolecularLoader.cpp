@@ -26,7 +26,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +49,6 @@ const std::vector<float> proxyFractions = {0.15f, 0.1f, 0.05f};
 // Carbon-only models and binary atom files are already coarse: every level keeps all atoms.
 const std::vector<float> wholeSetFractions = {1.0f, 1.0f, 1.0f};
 constexpr float carbonOnlyRadius = 3.0f;
-constexpr int binaryAtomRecordBytes = 16;
 constexpr qint64 maxAssemblyOperators = 1000;
 // One storage block of 128 MiB holds about 8.4 million atom spheres: a type beyond that could
 // never be drawn, and its atom records alone would take gigabytes.
@@ -87,27 +85,9 @@ private:
     }
 };
 
-// The atom reader takes these names as "no structure file: read the binary atom file".
-bool namesBinaryFile(const QString& pdbName)
-{
-    return pdbName.isEmpty() || pdbName == QLatin1String("null") || pdbName == QLatin1String("None");
-}
-
 QString withoutPdbEnding(const QString& pdbName)
 {
     return pdbName.endsWith(pdbEnding) ? pdbName.chopped(pdbEnding.size()) : pdbName;
-}
-
-// Binary atom files have no atom count of their own: the file size bounds them before reading.
-bool binaryAtomFileTooLarge(const QString& path)
-{
-    const qint64 bytes = QFileInfo(path).size();
-    if (bytes <= qint64(maxPdbAtoms) * binaryAtomRecordBytes)
-        return false;
-    qWarning().noquote() << QString("Atom file %1 holds more than %2 atoms: the type is not loaded")
-                                .arg(path)
-                                .arg(maxPdbAtoms);
-    return true;
 }
 
 int countChains(const std::vector<Atom*>& atoms)
@@ -172,8 +152,6 @@ void MolecularLoader::loadNewProteinType(QString name, QString pdbName, QString 
 {
     // A name given with its ending finds the structure and the assembly records alike.
     const QString baseName = withoutPdbEnding(pdbName);
-    if (namesBinaryFile(baseName) && !PathChecks::leavesFolder(name) && binaryAtomFileTooLarge(dir + name + ".bin"))
-        return;
     OwnedAtoms atoms(loadAtoms(name, baseName, dir));
     if (atoms.atoms.empty())
         return;
