@@ -1,46 +1,15 @@
 #include "support/FailingSaveTarget.h"
 
+#include "support/FileSizeCeiling.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <ostream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-namespace {
-
-// Holds the file size limit at the given bytes for its lifetime; writes then fail with EFBIG instead of
-// raising SIGXFSZ, which would end the test process.
-class NoBytesMayBeWritten
-{
-public:
-    explicit NoBytesMayBeWritten(rlim_t bytesAllowed)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previousLimit);
-        rlimit none = previousLimit;
-        none.rlim_cur = bytesAllowed;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoBytesMayBeWritten()
-    {
-        setrlimit(RLIMIT_FSIZE, &previousLimit);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    NoBytesMayBeWritten(const NoBytesMayBeWritten&) = delete;
-    NoBytesMayBeWritten& operator=(const NoBytesMayBeWritten&) = delete;
-
-private:
-    rlimit previousLimit{};
-    void (*previousHandler)(int) = nullptr;
-};
-
-} // namespace
 
 namespace {
 
@@ -108,11 +77,11 @@ bool FailingSaveTarget::runSave(const std::function<bool(const QString& path)>& 
 {
     switch (failure) {
     case SaveFailure::FileSizeLimit: {
-        const NoBytesMayBeWritten limit(0);
+        const FileSizeCeiling limit(0);
         return save(targetPath);
     }
     case SaveFailure::DiskFillsUp: {
-        const NoBytesMayBeWritten limit(roomLeftOnTheDisk);
+        const FileSizeCeiling limit(roomLeftOnTheDisk);
         return save(targetPath);
     }
     default:

@@ -4,6 +4,7 @@
 #include "kestrow/library/LibraryGLFixture.h"
 #include "library/ModelingLoader.h"
 #include "plugins/loaders/IngredientCache.h"
+#include "support/FileSizeCeiling.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <utility>
 
 namespace {
 
@@ -200,6 +204,76 @@ TEST_F(ModelingLoaderGLTest, StructureReplacedWithAsManyAtomsGivesItsNewAtomsAtT
     const std::unique_ptr<ModelingLoader> cached = start();
     EXPECT_TRUE(quiet.texts().filter("is rebuilt").isEmpty()) << quiet.texts().join('\n').toStdString();
     EXPECT_EQ(atomsOfType(*next, 1), atomsOfType(*cached, 1));
+}
+
+// A rebuild whose cache could not be written (a full disk) used to record the new structures
+// beside the old cache, and the next start read the old atoms for them without a word.
+TEST_F(ModelingLoaderGLTest, CacheThatWasNotWrittenLeavesNoRecordsAndIsNotRead)
+{
+    const QString stampsFile = QStringLiteral("data/modeling/cache-files/ingredients-cache.stamps");
+    const struct
+    {
+        const char* name;
+        // Prepares the failure and runs the start while it is in force; false when it cannot be made here.
+        std::function<bool(const std::function<void()>& start)> failingStart;
+        const char* reason;
+    } cases[] = {
+        {"disk with room for the records but not the cache",
+         [](const std::function<void()>& start) {
+             const FileSizeCeiling roomForTheRecords(256);
+             start();
+             return true;
+         },
+         "File too large"},
+        {"disk without room for a byte",
+         [](const std::function<void()>& start) {
+             const FileSizeCeiling noRoom(0);
+             start();
+             return true;
+         },
+         "File too large"},
+        {"cache on a full device",
+         [this](const std::function<void()>& start) {
+             const QByteArray path = QFile::encodeName(workingDirectory->path(cacheFile));
+             if (!QFile::remove(workingDirectory->path(cacheFile))
+                 || mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+                 return false;
+             start();
+             return true;
+         },
+         "No space left on device"},
+    };
+    const QString cachePath = QDir::currentPath() + "/" + cacheFile;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        writeThreeIngredients();
+        start();
+        const QByteArray oldNames = read(namesFile);
+        const QByteArray oldStamps = read(stampsFile);
+        ASSERT_FALSE(oldStamps.isEmpty());
+        replaceStructure("data/modeling/pdb/2def.pdb", structure(11, 1.5f));
+
+        MessageCapture log;
+        std::unique_ptr<ModelingLoader> failed;
+        if (!row.failingStart([&] { failed = start(); })) {
+            ADD_FAILURE() << "the failure cannot be made here";
+            continue;
+        }
+        EXPECT_EQ((std::vector<int>{5, 11, 9}), failed->proteinAtomCount);
+        EXPECT_EQ(1, log.texts().filter("Cannot save the ingredient cache to " + cachePath + ": " + row.reason).size())
+            << log.texts().join('\n').toStdString();
+        EXPECT_TRUE(log.contains("Modeling loader: the ingredient cache " + cachePath
+                                 + " was not written; the next start reads the structures again"))
+            << log.texts().join('\n').toStdString();
+        for (const auto& [file, old] : {std::pair(namesFile, oldNames), std::pair(stampsFile, oldStamps)})
+            EXPECT_TRUE(!exists(file) || read(file) == old) << file.toStdString();
+
+        MessageCapture next;
+        EXPECT_EQ((std::vector<int>{5, 11, 9}), start()->proteinAtomCount);
+        EXPECT_EQ(1, next.texts().filter("Ingredient cache " + cachePath + " is rebuilt").size())
+            << next.texts().join('\n').toStdString();
+        ASSERT_TRUE(QDir(workingDirectory->path("data/modeling/cache-files")).removeRecursively());
+    }
 }
 
 TEST_F(ModelingLoaderGLTest, StructuresThatCannotBeReadLeaveNoCache)

@@ -198,8 +198,12 @@ void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingI
         return;
     }
     writeToCacheFile(cacheDir, cacheFileName);
-    if (!QFile::exists(cacheDir + cacheFileName))
+    // A write that failed (a full disk) leaves the old cache in place: records written now would
+    // vouch for its atoms at the next start, so they describe only a cache that holds these types.
+    if (!testCacheFile(cacheDir + cacheFileName)) {
+        forgetCacheRecords(cacheDir);
         return;
+    }
     const QList<QPair<QString, QStringList>> records = {{namesFileName, names}, {stampsFileName, stamps}};
     for (const auto& [fileName, lines] : records) {
         if (!writeLines(cacheDir + fileName, lines)) {
@@ -209,6 +213,24 @@ void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingI
             return;
         }
     }
+}
+
+// Without its records an old cache left behind is rebuilt at the next start, never read.
+void ModelingLoader::forgetCacheRecords(const QString& cacheDir)
+{
+    const QString cacheFile = cacheDir + cacheFileName;
+    QStringList kept;
+    for (const QString& fileName : {namesFileName, stampsFileName}) {
+        QFile record(cacheDir + fileName);
+        if (record.exists() && !record.remove())
+            kept << record.fileName() + " (" + record.errorString() + ")";
+    }
+    if (kept.isEmpty())
+        qWarning().noquote() << "Modeling loader: the ingredient cache " + cacheFile
+                + " was not written; the next start reads the structures again";
+    else
+        qWarning().noquote() << "Modeling loader: the ingredient cache " + cacheFile
+                + " was not written, and its old records cannot be removed: " + kept.join(", ");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,8 @@ private:
     static QString changedStructure(const QString& stampsFile, const QList<ModelingIngredient*>& ingredients,
                                     const QStringList& names);
     void rebuildCache(const QString& cacheDir, const QList<ModelingIngredient*>& ingredients);
+    // Removes the records of a cache that was not written, and says so.
+    static void forgetCacheRecords(const QString& cacheDir);
     // Appends a type without atoms; its level-of-detail entries are added by addEmptyProxyEntries.
     void addEmptyType(const QString& idStr);
     // Gives every empty type its (empty) proxy entries, in type order, once the level count is known.
