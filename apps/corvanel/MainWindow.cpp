@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Canvas.h"
+#include "DockTabToolTips.h"
 #include "LogHandlers.h"
 #include "SplashScreen.h"
 #include "commands/CommandLine.h"
@@ -69,21 +70,38 @@ void MainWindow::init()
     setCentralWidget(canvas);
     connect(canvas, &Canvas::kill, this, &QWidget::close);
     connect(canvas, &Canvas::glInitialized, this, &MainWindow::setUpScenes);
+    new DockTabToolTips(this);
 }
 
 // Escape closes the window through here; unsaved work of a scene is asked about first.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mayDiscardUnsavedWork(QStringLiteral("Exit")))
+    if (mayDiscardUnsavedWork(QStringLiteral("Exit"))) {
+        endReloads();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void MainWindow::exitApplication()
 {
-    if (mayDiscardUnsavedWork(QStringLiteral("Exit")))
+    if (mayDiscardUnsavedWork(QStringLiteral("Exit"))) {
+        endReloads();
         QCoreApplication::exit(0);
+    }
+}
+
+// A rebuilt plug-in that waited for the Exit question must not be loaded on the way out: it would
+// ask about the work just discarded, or load a scene nobody sees.
+void MainWindow::endReloads()
+{
+    if (!canvas || !canvas->getCore())
+        return;
+    for (const SceneEntry& entry : canvas->getScenes()) {
+        if (DynamicLibrary* library = canvas->getCore()->library(entry.name))
+            library->endReloads();
+    }
 }
 
 // Only scenes that offer the unsaved-work questions are asked; any other scene simply goes.
@@ -200,11 +218,16 @@ void MainWindow::arrangeSideDocks()
     const int room = width() - viewWidthTarget();
     const int leftWidth = fittingWidth(leftColumn);
     const int rightWidth = fittingWidth(rightColumn);
-    const bool bothColumnsFit = leftWidth + rightWidth + 2 * separator <= room;
+    const int bothColumnsWidth = leftWidth + rightWidth + 2 * separator;
+    const bool bothColumnsFit = bothColumnsWidth <= room;
     const int columns = bothColumnsFit ? 2 : 1;
     const int shownWidth = bothColumnsFit ? leftColumn.first()->width() + rightColumn.first()->width() + 2 * separator
                                           : rightColumn.first()->width() + separator;
-    if (columns == sideColumnCount && shownWidth <= room)
+    // One column leaves the view more than two would: the view stays at what the two columns will
+    // leave it, and the column takes the rest, so the view never narrows as the window grows.
+    const int widestOneColumnView = windowWidthForColumns(bothColumnsWidth) - bothColumnsWidth;
+    const bool viewBeyondTwoColumns = !bothColumnsFit && width() - shownWidth > widestOneColumnView;
+    if (columns == sideColumnCount && shownWidth <= room && !viewBeyondTwoColumns)
         return;
     sideColumnCount = columns;
     if (bothColumnsFit) {
@@ -212,9 +235,24 @@ void MainWindow::arrangeSideDocks()
         resizeDocks({leftColumn.first(), rightColumn.first()}, {leftWidth, rightWidth}, Qt::Horizontal);
     } else {
         moveDocks(left, Qt::RightDockWidgetArea);
-        const int columnWidth = std::min(std::max(leftWidth, rightWidth), room - separator);
+        const int fitting = std::max(std::max(leftWidth, rightWidth), width() - widestOneColumnView - separator);
+        const int columnWidth = std::min(fitting, room - separator);
         resizeDocks({rightColumn.first()}, {std::max(0, columnWidth)}, Qt::Horizontal);
     }
+}
+
+// The narrowest window whose view keeps its share beside side columns this wide.
+int MainWindow::windowWidthForColumns(int columnsWidth)
+{
+    int windowWidth = std::max(minimumViewWidth + columnsWidth, int(columnsWidth / (1.0 - viewWidthShare)));
+    while (windowWidth - viewWidthTarget(windowWidth) < columnsWidth)
+        ++windowWidth;
+    return windowWidth;
+}
+
+int MainWindow::viewWidthTarget(int windowWidth)
+{
+    return std::max(minimumViewWidth, int(viewWidthShare * windowWidth));
 }
 
 // The docks of the area that are switched on (in front or behind a tab), in the window and not
@@ -247,7 +285,7 @@ int MainWindow::fittingWidth(const QList<QDockWidget*>& docks)
 
 int MainWindow::viewWidthTarget() const
 {
-    return std::max(minimumViewWidth, int(viewWidthShare * width()));
+    return viewWidthTarget(width());
 }
 
 // Docks moved into an area join the tab stack of the docks already there.

@@ -89,14 +89,19 @@ private:
     static QWidget* scrolled(QWidget* content);
     // Side docks in two columns where both fit beside the view's share of the window, else the
     // left ones join the right column's tab stack; the columns are then sized to what their
-    // panels need, as far as the view leaves room. Nothing moves while the count of columns stays and the view keeps its share.
+    // panels need, as far as the view leaves room. Nothing moves while the count of columns stays,
+    // the view keeps its share and the view is no wider than two columns would leave it.
     void arrangeSideDocks();
     QList<QDockWidget*> shownDocks(Qt::DockWidgetArea area) const;
     static int fittingWidth(const QList<QDockWidget*>& docks);
     int viewWidthTarget() const;
+    static int viewWidthTarget(int windowWidth);
+    static int windowWidthForColumns(int columnsWidth);
     void moveDocks(const QList<QDockWidget*>& docks, Qt::DockWidgetArea area);
     // Asks each scene with unsaved work; false when the user cancelled or a save failed.
     bool mayDiscardUnsavedWork(const QString& step);
+    // Once the program's end is decided, no scene is reloaded any more.
+    void endReloads();
     // The same question before a reload replaces the running scene; a discard is logged as a
     // warning with the placed instances it drops.
     bool mayReplaceScene(SceneInterface* running, const QString& pluginFile);

@@ -1,17 +1,20 @@
 #include "PluginLayoutFixture.h"
 #include "MainWindow.h"
 #include "commands/ICommand.h"
+#include "core/DockWidgetInfo.h"
 #include "core/DynamicLibrary.h"
 #include "core/SceneInterface.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -350,26 +353,30 @@ TEST(DynamicLibraryReloadTest, BusyCopyNamesArePassedOverWithoutPause)
 }
 
 // While the program waits in a modal dialog or in a nested event loop, the code that opened it (a
-// scene's, often) is still on the stack: a rebuilt plug-in is loaded only once the wait is over.
-TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsAndNestedLoopsHaveEnded)
+// scene's, often) is still on the stack; a popup (a dock's context menu, a combo's drop-down) or a
+// window of the scene (a rule editor) runs the scene's code as soon as the user picks something in
+// it. A rebuilt plug-in is loaded only once all of them are over.
+TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsPopupsAndSceneWindowsHaveClosed)
 {
-    using Wait = std::function<void(const std::function<bool()>& over)>;
+    using Wait = std::function<void(DynamicLibrary& library, const std::function<bool()>& over)>;
     const struct
     {
         const char* name;
         Wait wait;
+        const char* logged;
     } rows[] = {
         // Shown modal without a loop of its own: the program's loop serves it.
         {"modal_dialog",
-         [](const std::function<bool()>& over) {
+         [](DynamicLibrary&, const std::function<bool()>& over) {
              QDialog dialog;
              dialog.setWindowModality(Qt::ApplicationModal);
              dialog.show();
              waitUntil(over, programWaitMs);
-         }},
+         },
+         "a dialog is open"},
         // No dialog at all, but a second loop on top of the program's.
         {"nested_event_loop",
-         [](const std::function<bool()>& over) {
+         [](DynamicLibrary&, const std::function<bool()>& over) {
              QEventLoop nested;
              QTimer poll;
              QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
@@ -378,7 +385,39 @@ TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsAndNestedLoopsHaveE
              });
              poll.start(20);
              nested.exec();
-         }},
+         },
+         "a nested event loop is open"},
+        // A context menu as a dock's title bar opens it: shown, without a loop of its own.
+        {"context_menu",
+         [](DynamicLibrary&, const std::function<bool()>& over) {
+             QMenu menu;
+             menu.addAction("Editor");
+             menu.popup(QPoint(10, 10));
+             waitUntil(over, programWaitMs);
+             menu.close();
+         },
+         "a menu or drop-down list is open"},
+        {"combo_drop_down",
+         [](DynamicLibrary&, const std::function<bool()>& over) {
+             QComboBox combo;
+             combo.addItems({"first", "second"});
+             combo.show();
+             combo.showPopup();
+             waitUntil(over, programWaitMs);
+             combo.hidePopup();
+         },
+         "a menu or drop-down list is open"},
+        // A panel of the scene shown as a window of its own, as the rule editor is.
+        {"scene_window",
+         [](DynamicLibrary& library, const std::function<bool()>& over) {
+             const QList<DockWidgetInfo> docks = library.getInterface()->widgets();
+             ASSERT_FALSE(docks.isEmpty());
+             QWidget* window = docks.first().widget;
+             window->show();
+             waitUntil(over, programWaitMs);
+             window->hide();
+         },
+         "the scene's window TestDock"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -395,7 +434,7 @@ TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsAndNestedLoopsHaveE
             ASSERT_TRUE(layout.install("v2"));
             QElapsedTimer waited;
             waited.start();
-            row.wait([&] {
+            row.wait(library, [&] {
                 postponed = !capture.texts().filter("waits until it has ended").isEmpty();
                 if (!postponed && version() == "v1" && waited.elapsed() < programWaitMs)
                     return false;
@@ -404,8 +443,38 @@ TEST(DynamicLibraryReloadTest, RebuiltPluginWaitsUntilDialogsAndNestedLoopsHaveE
             });
         });
         EXPECT_TRUE(postponed) << capture.texts().join("\n").toStdString();
+        EXPECT_FALSE(capture.texts().filter(row.logged).isEmpty()) << capture.texts().join("\n").toStdString();
         EXPECT_EQ("v1", versionWhileWaiting);
         EXPECT_TRUE(waitUntil([&] { return version() == "v2"; }, 10000)) << capture.texts().join("\n").toStdString();
         EXPECT_EQ(1, countPrefix(capture.texts(), "DynamicLibrary Reload"));
     }
+}
+
+// Once the program's end is decided, a reload that waited for the last question is dropped, and
+// a plug-in rebuilt afterwards is not loaded either.
+TEST(DynamicLibraryReloadTest, NoReloadRunsOnceTheProgramIsEnding)
+{
+    PluginLayout layout;
+    ASSERT_TRUE(layout.install("v1"));
+    DynamicLibrary library(pluginName, 0, 0, nullptr);
+    library.initInterface();
+    SceneInterface* first = library.getInterface();
+
+    MessageCapture capture;
+    runInProgramLoop([&] {
+        ASSERT_TRUE(layout.install("v2"));
+        QDialog question;
+        question.setWindowModality(Qt::ApplicationModal);
+        question.show();
+        ASSERT_TRUE(waitUntil([&] { return !capture.texts().filter("waits until it has ended").isEmpty(); },
+                              programWaitMs));
+        question.hide();
+        library.endReloads();
+    });
+    ASSERT_TRUE(layout.install("v1"));
+    pumpEvents(10 * DynamicLibrary::reloadDelayMs);
+
+    EXPECT_EQ(first, library.getInterface());
+    EXPECT_EQ(0, countPrefix(capture.texts(), "DynamicLibrary Reload")) << capture.texts().join("\n").toStdString();
+    EXPECT_FALSE(capture.texts().filter("the program is ending").isEmpty()) << capture.texts().join("\n").toStdString();
 }

@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "LogHandlers.h"
 #include "MainWindow.h"
+#include "FrameWait.h"
 #include "PluginLayoutFixture.h"
 #include "SplashScreen.h"
 #include "commands/CommandLine.h"
@@ -65,7 +66,7 @@ protected:
         window = std::make_unique<MainWindow>(startSplash);
         window->resize(480, 360);
         window->show();
-        ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
+        ASSERT_TRUE(FrameWait::waitForFirstFrames(canvas(), 4)) << "no frames";
     }
 
     void TearDown() override
@@ -134,8 +135,7 @@ TEST_F(HostGLTest, SceneIsLoadedTitledDockedAndComposedThroughUnderscore)
     EXPECT_EQ(QColor(255, 0, 0), centrePixel());
 
     // Frames follow each other without a timer.
-    const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, programWaitMs));
+    EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 6));
 }
 
 // The splash screen is gone by the time the window shows its first frame, never later.
@@ -181,11 +181,10 @@ TEST_F(HostGLTest, BurstOfResizesBeforeAFrameRebuildsTheFrameBuffersOnce)
     start();
     const RenderCosts& costs = canvas()->getCore()->renderCosts();
     const int rebuildsBefore = costs.frameBufferRebuilds();
-    const int frames = canvas()->getFrameCount();
     MessageCapture capture;
     for (int width : {420, 400, 380, 360})
         canvas()->resize(width, 240);
-    ASSERT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 1; }, programWaitMs)) << "no frames";
+    ASSERT_TRUE(FrameWait::waitForFrames(canvas(), 2)) << "no frames";
     EXPECT_EQ(rebuildsBefore + 1, costs.frameBufferRebuilds());
     EXPECT_EQ(QSize(360, 240), canvas()->getCore()->fbo("kestrow")->size());
     EXPECT_EQ(1, capture.texts().filter("testscene: resize").size()) << capture.texts().join("\n").toStdString();
@@ -211,7 +210,7 @@ TEST_F(HostGLTest, CanvasSamplesFollowTheWindowsSize)
     window = std::make_unique<MainWindow>(nullptr);
     window->resize(8000, 8000);
     window->show();
-    ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 1; }, programWaitMs)) << "no frames";
+    ASSERT_TRUE(FrameWait::waitForFirstFrames(canvas(), 2)) << "no frames";
     EXPECT_EQ(1, capture.texts().filter("The canvas asks for 0 samples instead of 16").size())
         << capture.texts().join("\n").toStdString();
     EXPECT_EQ(RenderCosts::windowBytesPerPixel(0), windowBytesPerPixel());
@@ -247,13 +246,12 @@ TEST_P(HostBudgetGLTest, RenderSizeFollowsTheBudget)
     window = std::make_unique<MainWindow>(nullptr);
     window->resize(800, 600);
     window->show();
-    ASSERT_TRUE(waitUntil([this] { return canvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
+    ASSERT_TRUE(FrameWait::waitForFirstFrames(canvas(), 4)) << "no frames";
     // The scene set-up replaced the message handler; the capture starts afterwards.
     MessageCapture capture;
     for (int narrower : {10, 20, 30})
         canvas()->resize(canvas()->width() - narrower, canvas()->height());
-    const int frames = canvas()->getFrameCount();
-    ASSERT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 2; }, programWaitMs)) << "no frames";
+    ASSERT_TRUE(FrameWait::waitForFrames(canvas(), 3)) << "no frames";
 
     Tavrin* core = canvas()->getCore();
     const QSize renderSize(core->internalWidth(), core->internalHeight());
@@ -358,8 +356,7 @@ TEST_P(HostWithoutSceneGLTest, ConsoleAndFramesRunWithoutScene)
     EXPECT_EQ("Lumivane", window->windowTitle());
     EXPECT_EQ((QStringList{"Command Line"}), actionTexts(window->getMenu("Widgets")));
     EXPECT_EQ(QColor(255, 255, 255), centrePixel());
-    const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 5; }, programWaitMs));
+    EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 6));
 
     const QStringList console = typeOnConsole("list");
     EXPECT_GE(console.size(), 1);
@@ -483,8 +480,7 @@ TEST_P(ReplacedPluginGLTest, SceneStaysUnlessTheReplacementLoads)
     EXPECT_EQ((QStringList{"Command Line", "Test Dock v1", "Hidden Dock v1"}), actionTexts(window->getMenu("Widgets")));
     EXPECT_EQ((QStringList{"dock v1", "scene v1"}), dispatch("testscene"));
     EXPECT_EQ(QStringList{"kestrow_copy.so"}, QDir(layout.pluginDirectory()).entryList({"*_copy*"}, QDir::Files));
-    const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 3; }, 5000));
+    EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 4));
     EXPECT_EQ(QColor(255, 0, 0), centrePixel());
 }
 
@@ -548,8 +544,7 @@ TEST_F(HostGLTest, ExitAsksBeforeUnsavedWorkGoesAndCancelKeepsTheProgram)
     exitAction->trigger();
     EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(window->isVisible());
-    const int frames = canvas()->getFrameCount();
-    EXPECT_TRUE(waitUntil([&] { return canvas()->getFrameCount() > frames + 3; }, 10000)) << "the event loop ended";
+    EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 4)) << "the event loop ended";
 }
 
 // Unattended runs close without a question when the environment says to discard.

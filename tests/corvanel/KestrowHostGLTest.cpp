@@ -5,6 +5,7 @@
 #include "Canvas.h"
 #include "LogHandlers.h"
 #include "MainWindow.h"
+#include "FrameWait.h"
 #include "PluginLayoutFixture.h"
 #include "Themes.h"
 #include "commands/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "core/DynamicLibrary.h"
 #include "core/Tavrin.h"
 #include "core/TavrinObject.h"
+#include "plugins/views/MViewLayer.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "support/PixelReadback.h"
@@ -32,6 +34,7 @@
 #include <QMatrix4x4>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -41,7 +44,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -82,7 +88,7 @@ protected:
         window = std::make_unique<MainWindow>(nullptr);
         window->resize(initialSize());
         window->show();
-        ASSERT_TRUE(waitUntil([this] { return window->getCanvas()->getFrameCount() > 3; }, programWaitMs)) << "no frames";
+        ASSERT_TRUE(FrameWait::waitForFirstFrames(window->getCanvas(), 4)) << "no frames";
     }
 
     virtual bool writeData() { return ModelingDataFixture::write(layout.workDirectory()); }
@@ -102,8 +108,7 @@ protected:
         ASSERT_NE(nullptr, text);
         text->moveCursor(QTextCursor::End);
         text->insertPlainText(line + "\n");
-        const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 1; }, programWaitMs));
+        ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 2));
     }
 
     // Rebuilds the plug-in as a linker writes it (a new file renamed over the old one) and waits
@@ -115,8 +120,7 @@ protected:
         QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
         ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
         ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, 60000)) << "the rebuilt plug-in was not loaded";
-        const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+        ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 3));
     }
 
     PluginLayout layout;
@@ -156,8 +160,7 @@ TEST_F(KestrowHostGLTest, DocksLeaveConsoleAndStatusBarFreeFrom1024x640Up)
     for (const QSize size : {QSize(1024, 640), QSize(1920, 1080)}) {
         SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
         window->resize(size);
-        const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+        ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 3));
         EXPECT_EQ(size, window->size()) << "the docks' minimum sizes forced the window larger";
 
         const QRect consoleArea = console->geometry();
@@ -305,8 +308,7 @@ TEST_F(KestrowHostGLTest, RebuiltPluginSwapsTheSceneWithCompleteFrameBuffers)
     SceneInterface* first = library->getInterface();
     ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
     ASSERT_TRUE(waitUntil([&] { return library->getInterface() && library->getInterface() != first; }, programWaitMs));
-    const int frames = window->getCanvas()->getFrameCount();
-    ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, programWaitMs));
+    ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 3));
 
     window->getCanvas()->makeCurrent();
     EXPECT_EQ(attachments.keys().size(), core->getFBOsList().size());
@@ -416,6 +418,33 @@ TEST_F(KestrowSampleHostGLTest, TypedLinesPlaceSelectMoveAndMeasure)
     EXPECT_EQ(0.0f, renderer->getProteinInstanceInfo(first).w());
     for (const auto& message : messages.messages())
         EXPECT_TRUE(message.type == QtDebugMsg || message.type == QtInfoMsg) << message.text.toStdString();
+}
+
+// The labels of the overlay layers (the rules manager's role labels "(A)", "(B)", the selections'
+// measurement labels) stand out from the background the user gives the scene: white on a dark
+// one, black on a light one.
+TEST_F(KestrowSampleHostGLTest, LayerLabelsStandOutFromTheBackground)
+{
+    type("action library addModel=shell.model");
+    type("action selections select=proteins:5");
+    DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+    auto* scene = library ? dynamic_cast<QObject*>(library->getInterface()) : nullptr;
+    ASSERT_NE(nullptr, scene);
+    const QList<MViewLayer*> layers = scene->findChildren<MViewLayer*>();
+    ASSERT_GE(layers.size(), 2) << "the rules and selections layers";
+    const auto luminance = [](const QColor& colour) {
+        return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF();
+    };
+    for (const char* background : {"#ffffff", "#000000", "#808080", "#9aa0a6", "#ffff00", "#0d1c24"}) {
+        SCOPED_TRACE(background);
+        type(QString("set kestrow backgroundColor=%1").arg(background));
+        for (MViewLayer* layer : layers) {
+            const QVector4D label = layer->getLabelColor();
+            const QColor labelColour = QColor::fromRgbF(double(label.x()), double(label.y()), double(label.z()));
+            EXPECT_GE(std::fabs(luminance(labelColour) - luminance(QColor(background))), 0.45)
+                << layer->metaObject()->className() << " " << labelColour.name().toStdString();
+        }
+    }
 }
 
 } // namespace
@@ -541,8 +570,7 @@ TEST_F(KestrowSampleHostGLTest, DockControlsKeepTheirHeightAndStayReachableAtEve
     for (const QSize size : {QSize(1024, 640), QSize(1280, 800), QSize(1920, 1080)}) {
         SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
         window->resize(size);
-        const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 2; }, 20000));
+        ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 3));
         QList<ControlFault> faults;
         for (QDockWidget* dock : docks) {
             dock->raise();
@@ -612,6 +640,8 @@ struct DialogReloadCase
     std::function<void(MainWindow&)> open;
     std::function<void(QWidget* dialog, const QString& fileName)> close;
     bool writesFile;
+    // False where the answer ends the program: the waiting reload is dropped.
+    bool reloadsAfterwards;
 };
 
 void PrintTo(const DialogReloadCase& row, std::ostream* out)
@@ -668,14 +698,14 @@ void clearSceneFromTheSelectionsPanel(MainWindow& window)
 }
 
 const DialogReloadCase dialogReloadCases[] = {
-    {"save_model_chooser_given_a_name", saveModelFromTheMenu, chooseFile, true},
-    {"save_model_chooser_escaped", saveModelFromTheMenu, escape, false},
-    {"exit_question_save", escapeInTheCanvas, answer(QMessageBox::Save), true},
-    {"exit_question_discard", escapeInTheCanvas, answer(QMessageBox::Discard), false},
-    {"exit_question_cancel", escapeInTheCanvas, answer(QMessageBox::Cancel), false},
-    {"clear_scene_question_save", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Save), true},
-    {"clear_scene_question_discard", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Discard), false},
-    {"clear_scene_question_cancel", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Cancel), false},
+    {"save_model_chooser_given_a_name", saveModelFromTheMenu, chooseFile, true, true},
+    {"save_model_chooser_escaped", saveModelFromTheMenu, escape, false, true},
+    {"exit_question_save", escapeInTheCanvas, answer(QMessageBox::Save), true, false},
+    {"exit_question_discard", escapeInTheCanvas, answer(QMessageBox::Discard), false, false},
+    {"exit_question_cancel", escapeInTheCanvas, answer(QMessageBox::Cancel), false, true},
+    {"clear_scene_question_save", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Save), true, true},
+    {"clear_scene_question_discard", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Discard), false, true},
+    {"clear_scene_question_cancel", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Cancel), false, true},
 };
 
 class KestrowDialogReloadGLTest : public KestrowHostGLTest, public ::testing::WithParamInterface<DialogReloadCase>
@@ -687,7 +717,7 @@ class KestrowDialogReloadGLTest : public KestrowHostGLTest, public ::testing::Wi
 // The dialog runs a nested event loop with the code that opened it (the scene's own, for the file
 // chooser and the Clear Scene question) on the stack below. The rebuilt plug-in waits until the
 // dialog is closed; then a save asked for there goes through, and the new plug-in is loaded (after
-// the reload question where work is still unsaved).
+// the reload question where work is still unsaved) unless the answer ended the program.
 TEST_P(KestrowDialogReloadGLTest, RebuiltPluginWaitsUntilTheDialogIsClosed)
 {
     const DialogReloadCase& row = GetParam();
@@ -742,6 +772,14 @@ TEST_P(KestrowDialogReloadGLTest, RebuiltPluginWaitsUntilTheDialogIsClosed)
     EXPECT_TRUE(keptWhileOpen) << "the scene was replaced under the open dialog";
     EXPECT_TRUE(closed);
     EXPECT_EQ(row.writesFile, QFileInfo::exists(savedFile));
+    if (!row.reloadsAfterwards) {
+        pumpEvents(10 * DynamicLibrary::reloadDelayMs);
+        EXPECT_TRUE(reloaded.isEmpty()) << messages.texts().join("\n").toStdString();
+        EXPECT_EQ(first, library->getInterface());
+        EXPECT_TRUE(messages.texts().filter("cancelled").isEmpty()) << messages.texts().join("\n").toStdString();
+        EXPECT_FALSE(messages.texts().filter("the program is ending").isEmpty()) << messages.texts().join("\n").toStdString();
+        return;
+    }
     ASSERT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs)) << messages.texts().join("\n").toStdString();
     EXPECT_EQ(1, reloaded.count());
     EXPECT_NE(nullptr, library->getInterface());
@@ -753,7 +791,128 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, KestrowDialogReloadGLTest, ::testing::ValuesIn
 
 namespace {
 
-const QList<QSize> windowSizes = {QSize(500, 300), QSize(1024, 640), QSize(1280, 800), QSize(1920, 1080)};
+// Something the user opens that is not a dialog, and how it is closed again.
+struct OpenWhileReloadCase
+{
+    const char* name;
+    // Opens it and returns the widget to wait on; null when it did not open.
+    std::function<QWidget*(MainWindow& window, const std::function<void(const QString&)>& type)> open;
+    std::function<void(QWidget* opened)> close;
+    const char* logged;
+};
+
+void PrintTo(const OpenWhileReloadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+QDockWidget* dockTitled(MainWindow& window, const QString& title)
+{
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>()) {
+        if (dock->windowTitle() == title)
+            return dock;
+    }
+    return nullptr;
+}
+
+// The context menu a right click on a dock's title bar opens: shown, with no loop of its own.
+QWidget* openDockTitleMenu(MainWindow& window, const std::function<void(const QString&)>&)
+{
+    QDockWidget* dock = dockTitled(window, "Scene");
+    if (!dock)
+        return nullptr;
+    const QPoint inTitle(dock->width() / 2, 4);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inTitle, dock->mapToGlobal(inTitle));
+    QApplication::sendEvent(dock, &click);
+    QApplication::processEvents();
+    return QApplication::activePopupWidget();
+}
+
+QWidget* openComboDropDown(MainWindow& window, const std::function<void(const QString&)>&)
+{
+    QDockWidget* dock = dockTitled(window, "Scene");
+    auto* combo = dock ? dock->findChild<QComboBox*>() : nullptr;
+    if (!combo)
+        return nullptr;
+    dock->raise();
+    QApplication::processEvents();
+    combo->showPopup();
+    QApplication::processEvents();
+    return QApplication::activePopupWidget();
+}
+
+QWidget* openRuleEditor(MainWindow&, const std::function<void(const QString&)>& type)
+{
+    type("action modeling editRule");
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && QString(widget->metaObject()->className()) == "RulesWindow")
+            return widget;
+    }
+    return nullptr;
+}
+
+void closeWidget(QWidget* opened)
+{
+    opened->close();
+}
+
+const OpenWhileReloadCase openWhileReloadCases[] = {
+    {"dock_title_context_menu", openDockTitleMenu, closeWidget, "a menu or drop-down list is open"},
+    {"combo_drop_down", openComboDropDown, closeWidget, "a menu or drop-down list is open"},
+    {"rule_editor", openRuleEditor, closeWidget, "the scene's window RulesWindow"},
+};
+
+class KestrowOpenWhileReloadGLTest : public KestrowSampleHostGLTest,
+                                     public ::testing::WithParamInterface<OpenWhileReloadCase>
+{
+};
+
+} // namespace
+
+// A popup or the rule editor answers the user with the running scene's code: a rebuilt plug-in
+// waits until it is closed, and is loaded then, with the old copy unloaded (nothing of it left).
+TEST_P(KestrowOpenWhileReloadGLTest, RebuiltPluginWaitsUntilItIsClosed)
+{
+    const OpenWhileReloadCase& row = GetParam();
+    type("action library addModel=shell.model");
+    DynamicLibrary* library = window->getCanvas()->getCore()->library("kestrow");
+    ASSERT_NE(nullptr, library);
+    SceneInterface* first = library->getInterface();
+    QPointer<QWidget> opened = row.open(*window, [this](const QString& line) { type(line); });
+    ASSERT_NE(nullptr, opened.data()) << "nothing opened";
+    ASSERT_TRUE(opened->isVisible());
+
+    MessageCapture messages;
+    QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
+    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
+    ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
+    ASSERT_TRUE(waitUntil([&] { return !messages.texts().filter("waits until it has ended").isEmpty(); },
+                          programWaitMs))
+        << messages.texts().join("\n").toStdString();
+    EXPECT_FALSE(messages.texts().filter(row.logged).isEmpty()) << messages.texts().join("\n").toStdString();
+    pumpEvents(3 * DynamicLibrary::reloadDelayMs);
+    EXPECT_TRUE(reloaded.isEmpty());
+    EXPECT_EQ(first, library->getInterface());
+    ASSERT_TRUE(opened && opened->isVisible()) << "closed under the waiting reload";
+
+    row.close(opened);
+    ASSERT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs)) << messages.texts().join("\n").toStdString();
+    EXPECT_NE(first, library->getInterface());
+    EXPECT_TRUE(messages.texts().filter("DynamicLibrary: keeping").isEmpty())
+        << messages.texts().filter("DynamicLibrary: keeping").join("\n").toStdString();
+    EXPECT_EQ(1, mappedCopies().size()) << mappedCopies().join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, KestrowOpenWhileReloadGLTest, ::testing::ValuesIn(openWhileReloadCases),
+                         [](const ::testing::TestParamInfo<OpenWhileReloadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// From small to large.
+const QList<QSize> windowSizes = {QSize(500, 300), QSize(1024, 640), QSize(1280, 800), QSize(1600, 900),
+                                  QSize(1920, 1080)};
 
 // The smallest view a user can still work in, and the share of the window's width it keeps from
 // where both side columns fit beside it.
@@ -761,6 +920,9 @@ constexpr int minimumViewWidth = 200;
 constexpr int minimumViewHeight = 120;
 constexpr double minimumViewWidthShare = 0.4;
 constexpr double metresPerSceneUnit = 3e-7;
+// The widest scale bar label at the smallest size it shrinks to over a short bar (10 pixels):
+// "100 µm" spans about 40 pixels there.
+constexpr int smallestLabelWidth = 42;
 
 // Metres of a scale bar text such as "100 nm".
 double metresOfText(const QString& text)
@@ -800,6 +962,56 @@ int drawnScaleBarPixels(QOpenGLFramebufferObject* output, const QVector4D& colou
     return longest;
 }
 
+// Where the scale bar and its label lie in the scene's output, in rows from the bottom: the bar
+// with its ticks, then at least one clear row, then the label. A label that runs over the bar
+// leaves no clear row between them.
+struct ScaleBarLayout
+{
+    int barTop = -1;
+    int clearRows = 0;
+    int labelBottom = -1;
+    int labelTop = -1;
+    int labelLeft = -1;
+    int labelRight = -1;
+};
+
+ScaleBarLayout scaleBarLayout(QOpenGLFramebufferObject* output, const QVector4D& colour)
+{
+    QVector<QVector4D> pixels = PixelReadback::readAttachment(output, 0);
+    for (QVector4D& pixel : pixels)
+        pixel.setW(1.0f);
+    const int width = output->width();
+    const int height = output->height();
+    // The bar and its label stand in the right half of the frame, in its lowest fifth.
+    const auto columnsInRow = [&](int row) {
+        QList<int> columns;
+        for (int x = width / 2; x < width; ++x) {
+            if (PixelReadback::near(pixels[row * width + x], colour, 0.2f))
+                columns.append(x);
+        }
+        return columns;
+    };
+    ScaleBarLayout layout;
+    int row = int(0.03 * height);
+    const int highest = std::min(height - 1, int(0.03 * height) + 60);
+    while (row <= highest && !columnsInRow(row).isEmpty())
+        layout.barTop = row++;
+    while (row <= highest && columnsInRow(row).isEmpty()) {
+        ++layout.clearRows;
+        ++row;
+    }
+    for (; row <= highest; ++row) {
+        const QList<int> columns = columnsInRow(row);
+        if (columns.isEmpty())
+            break;
+        layout.labelBottom = layout.labelBottom < 0 ? row : layout.labelBottom;
+        layout.labelTop = row;
+        layout.labelLeft = layout.labelLeft < 0 ? columns.first() : std::min(layout.labelLeft, columns.first());
+        layout.labelRight = std::max(layout.labelRight, columns.last());
+    }
+    return layout;
+}
+
 // The window as main opens it from "window-size.txt", with the sample shell placed and framed.
 class KestrowWindowSizesHostGLTest : public KestrowSampleHostGLTest
 {
@@ -817,8 +1029,7 @@ protected:
     void showAt(const QSize& size)
     {
         window->resize(size);
-        const int frames = window->getCanvas()->getFrameCount();
-        ASSERT_TRUE(waitUntil([&] { return window->getCanvas()->getFrameCount() > frames + 3; }, programWaitMs));
+        ASSERT_TRUE(FrameWait::waitForFrames(window->getCanvas(), 4));
     }
 
     QDockWidget* dock(const QString& title) const
@@ -865,6 +1076,78 @@ TEST_F(KestrowWindowSizesHostGLTest, ViewKeepsAUsableSizeAtEveryWindowSize)
     }
 }
 
+// The view is never narrower or lower in a larger window: the side columns give way as the window
+// grows, and where a second column comes in, it comes in beside a view at least as large.
+TEST_F(KestrowWindowSizesHostGLTest, ViewNeverShrinksAsTheWindowGrows)
+{
+    QSize previous;
+    for (const QSize& size : windowSizes) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+        const QSize view = window->getCanvas()->size();
+        RecordProperty(QString("view_at_%1x%2").arg(size.width()).arg(size.height()).toStdString(),
+                       QString("%1 x %2").arg(view.width()).arg(view.height()).toStdString());
+        EXPECT_GE(view.width(), previous.width()) << "before: " << previous.width();
+        EXPECT_GE(view.height(), previous.height()) << "before: " << previous.height();
+        previous = view;
+    }
+}
+
+// A tab of a dock stack tells its dock's whole title when the pointer rests on it: narrow columns
+// cut the titles on their tabs ("Mo…").
+TEST_F(KestrowWindowSizesHostGLTest, DockTabsTellTheirWholeTitleAtEveryWindowSize)
+{
+    QStringList titles;
+    for (QDockWidget* candidate : window->findChildren<QDockWidget*>())
+        titles << candidate->windowTitle();
+    int cutTabs = 0;
+    for (const QSize& size : windowSizes) {
+        SCOPED_TRACE(::testing::PrintToString(QRect(QPoint(), size)));
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+        int tabs = 0;
+        for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!bar->isVisible())
+                continue;
+            for (int index = 0; index < bar->count(); ++index) {
+                const QString title = bar->tabText(index);
+                SCOPED_TRACE(title.toStdString());
+                EXPECT_TRUE(titles.contains(title));
+                const QPoint middle = bar->tabRect(index).center();
+                QHelpEvent rest(QEvent::ToolTip, middle, bar->mapToGlobal(middle));
+                QApplication::sendEvent(bar, &rest);
+                // The tab bar shows the tab's tip itself (the tip window is shared and fades, so
+                // its text is not read back here).
+                EXPECT_EQ(title, bar->tabToolTip(index));
+                EXPECT_TRUE(QToolTip::isVisible());
+                QToolTip::hideText();
+                cutTabs += bar->fontMetrics().horizontalAdvance(title) > bar->tabRect(index).width() ? 1 : 0;
+                ++tabs;
+            }
+        }
+        EXPECT_GT(tabs, 0) << "no dock stack shows tabs";
+    }
+    RecordProperty("cut_tabs", cutTabs);
+}
+
+// Grown by hand from 1024 x 640, where all panels share one column, to 1600 x 900, the right column
+// is as wide as at a fresh start of that size: the Molecule Renderer's form shows whole across it.
+TEST_F(KestrowWindowSizesHostGLTest, RightColumnFitsItsFormsAfterTheWindowGrew)
+{
+    QDockWidget* renderer = dock("Molecule Renderer");
+    ASSERT_NE(nullptr, renderer);
+    for (const QSize& size : {QSize(1024, 640), QSize(1600, 900)})
+        ASSERT_NO_FATAL_FAILURE(showAt(size));
+    renderer->raise();
+    QApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(renderer->widget());
+    ASSERT_NE(nullptr, area);
+    ASSERT_NE(nullptr, area->widget());
+    EXPECT_EQ(0, area->horizontalScrollBar()->maximum())
+        << "column " << renderer->width() << " px, form " << area->widget()->minimumSizeHint().width() << " px";
+    const QStringList cut = widgetsCutSideways(renderer);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+}
+
 // Every widget of the Selections panel shows whole across its dock: nothing sticks out to the
 // right where no scroll bar could bring it back.
 TEST_F(KestrowWindowSizesHostGLTest, SelectionsPanelFitsItsDockAtEveryWindowSize)
@@ -907,6 +1190,23 @@ TEST_F(KestrowWindowSizesHostGLTest, ScaleBarFitsTheViewAndSpansWhatItsTextSays)
                        QString("%1, %2 of %3 pixels").arg(text).arg(barPixels).arg(output->width()).toStdString());
         ASSERT_GT(barPixels, 0) << text.toStdString();
         EXPECT_LE(barPixels, output->width() / 2 + 2);
+
+        // The label stands above the bar with room between them, and is no wider than the bar
+        // unless it is at its smallest readable size.
+        const ScaleBarLayout layout = scaleBarLayout(output, barColour);
+        const int labelWidth = layout.labelRight - layout.labelLeft + 1;
+        RecordProperty(QString("scale_bar_label_%1x%2").arg(size.width()).arg(size.height()).toStdString(),
+                       QString("%1 pixels wide, rows %2 to %3 above a bar ending at row %4")
+                           .arg(labelWidth)
+                           .arg(layout.labelBottom)
+                           .arg(layout.labelTop)
+                           .arg(layout.barTop)
+                           .toStdString());
+        EXPECT_GE(layout.barTop, 0);
+        EXPECT_GT(layout.clearRows, 0) << "the label runs over the bar";
+        ASSERT_GE(layout.labelBottom, 0) << "no label above the bar";
+        EXPECT_LE(labelWidth, std::max(barPixels + 2, smallestLabelWidth)) << text.toStdString();
+        EXPECT_LT(layout.labelRight, output->width());
 
         const QMatrix4x4 projection = camera->getProjectionMatrix() * camera->getModelViewMatrix();
         const QMatrix4x4 modelView = camera->getModelViewMatrix();

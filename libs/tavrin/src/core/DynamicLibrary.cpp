@@ -47,6 +47,36 @@ QString nearestExistingDirectory(const QString& fileName)
         directory = QFileInfo(directory).path();
     return QFileInfo(directory).isDir() ? directory : QString();
 }
+
+// The base address of the module a library was loaded as, found through its entry point; null
+// when it has none.
+const void* moduleBase(QLibrary& library)
+{
+    const QFunctionPointer anySymbol = library.resolve("createScene");
+    Dl_info libraryInfo;
+    if (!anySymbol || !dladdr(reinterpret_cast<void*>(anySymbol), &libraryInfo))
+        return nullptr;
+    return libraryInfo.dli_fbase;
+}
+
+// Whether the object's class is one of the module's: its virtual table lies there.
+bool isMadeBy(const QObject* object, const void* module)
+{
+    const void* virtualTable = *reinterpret_cast<void* const*>(object);
+    Dl_info objectInfo;
+    return module && dladdr(virtualTable, &objectInfo) && objectInfo.dli_fbase == module;
+}
+
+QString describe(const QObject* object)
+{
+    const QString name = object->objectName();
+    return QString::fromLatin1(object->metaObject()->className()) + (name.isEmpty() ? QString() : " \"" + name + "\"");
+}
+
+bool isGuiApplication()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 }
 
 QString DynamicLibrary::path;
@@ -384,6 +414,8 @@ void DynamicLibrary::unloadCopy(LoadedCopy& loaded)
 // the new one is watched as soon as it exists, and a missing file is waited for a while.
 void DynamicLibrary::scheduleReload(const QString& fileName)
 {
+    if (reloadsEnded)
+        return;
     pendingFile = fileName;
     watchPluginFile();
     if (!reloadTimer->isActive())
@@ -407,7 +439,7 @@ void DynamicLibrary::pluginDirectoryChanged()
 {
     const QString wanted = pendingFile.isEmpty() ? filePath : pendingFile;
     watchPluginFile();
-    if (QFile::exists(wanted) && !reloadTimer->isActive() && !reloading)
+    if (QFile::exists(wanted) && !reloadTimer->isActive() && !reloading && !reloadsEnded)
         scheduleReload(wanted);
 }
 
@@ -420,8 +452,13 @@ void DynamicLibrary::reloadLibrary(QString fileName)
         qDebug() << "DynamicLibrary: reload of" << fileName << "queued behind the running one";
         return;
     }
-    if (isNestedEventLoopOpen()) {
-        postponeReload(fileName);
+    if (reloadsEnded) {
+        qDebug() << "DynamicLibrary: the program is ending; the reload of" << fileName << "is dropped";
+        return;
+    }
+    const QString open = whatIsOpen();
+    if (!open.isEmpty()) {
+        postponeReload(fileName, open);
         return;
     }
     reloadPostponed = false;
@@ -445,14 +482,15 @@ void DynamicLibrary::reloadLibrary(QString fileName)
 }
 
 // A dialog runs its own event loop, where the watch and the timer go on firing; deleting the scene
-// and unloading its code there would pull them from under the code that opened the dialog. The
-// timer checks again until the last such loop has ended.
-void DynamicLibrary::postponeReload(const QString& fileName)
+// and unloading its code there would pull them from under the code that opened the dialog. A popup
+// or a window of the scene has no loop of its own but answers the user with the scene's code, as
+// soon as the user picks an entry. The timer checks again until all of them have been closed.
+void DynamicLibrary::postponeReload(const QString& fileName, const QString& whatIsOpen)
 {
     pendingFile = fileName;
     if (!reloadPostponed)
-        qDebug() << "DynamicLibrary: a dialog or nested event loop is open; the reload of" << fileName
-                 << "waits until it has ended";
+        qDebug().noquote() << "DynamicLibrary:" << whatIsOpen << "is open; the reload of" << fileName
+                           << "waits until it has ended";
     reloadPostponed = true;
     waitedForFileMs = 0;
     reloadTimer->start();
@@ -461,11 +499,29 @@ void DynamicLibrary::postponeReload(const QString& fileName)
 // A modal dialog counts even when the program's loop serves it (one shown with open()); any loop
 // beyond the program's own is an exec() someone waits in: a dialog's, a context menu's, or one a
 // scene runs itself.
-bool DynamicLibrary::isNestedEventLoopOpen()
+QString DynamicLibrary::whatIsOpen()
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget())
-        return true;
-    return QThread::currentThread()->loopLevel() > programLoopLevel;
+    if (isGuiApplication() && QApplication::activeModalWidget())
+        return QStringLiteral("a dialog");
+    if (QThread::currentThread()->loopLevel() > programLoopLevel)
+        return QStringLiteral("a nested event loop");
+    if (isGuiApplication() && QApplication::activePopupWidget())
+        return QStringLiteral("a menu or drop-down list");
+    const QStringList windows = current.library ? openWindowsMadeBy(*current.library) : QStringList();
+    if (!windows.isEmpty())
+        return QStringLiteral("the scene's window ") + windows.join(", ");
+    return QString();
+}
+
+// Once the program's end is decided (the user answered its last question), a reload would only
+// ask about unsaved work again or load a scene nobody sees.
+void DynamicLibrary::endReloads()
+{
+    reloadsEnded = true;
+    reloadTimer->stop();
+    if (reloadPostponed)
+        qDebug() << "DynamicLibrary: the program is ending; the reload of" << pendingFile << "is dropped";
+    reloadPostponed = false;
 }
 
 // A file replaced by a new one (as linkers do) drops out of the watch; watch the new one. While
@@ -508,28 +564,37 @@ void DynamicLibrary::makeContextCurrent()
 // deletes everything it made, so this names what one left behind.
 QStringList DynamicLibrary::objectsMadeBy(QLibrary& library)
 {
-    const QFunctionPointer anySymbol = library.resolve("createScene");
-    Dl_info libraryInfo;
-    if (!anySymbol || !dladdr(reinterpret_cast<void*>(anySymbol), &libraryInfo))
+    const void* module = moduleBase(library);
+    if (!module)
         return {};
 
     QList<QObject*> candidates;
     if (core)
         candidates += core->getObject()->findChildren<QObject*>();
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (isGuiApplication()) {
         for (QWidget* widget : QApplication::allWidgets())
             candidates.append(widget);
     }
 
     QStringList alive;
     for (QObject* object : candidates) {
-        const void* virtualTable = *reinterpret_cast<void* const*>(object);
-        Dl_info objectInfo;
-        if (dladdr(virtualTable, &objectInfo) && objectInfo.dli_fbase == libraryInfo.dli_fbase) {
-            const QString name = object->objectName();
-            alive.append(QString::fromLatin1(object->metaObject()->className())
-                         + (name.isEmpty() ? QString() : " \"" + name + "\""));
-        }
+        if (isMadeBy(object, module))
+            alive.append(describe(object));
     }
     return alive;
+}
+
+// The scene's own top-level windows that are shown: a rule editor is not modal, yet the scene's
+// code runs for it and deleting the scene under it would leave the window on unloaded code.
+QStringList DynamicLibrary::openWindowsMadeBy(QLibrary& library)
+{
+    const void* module = moduleBase(library);
+    if (!module || !isGuiApplication())
+        return {};
+    QStringList open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && isMadeBy(widget, module))
+            open.append(describe(widget));
+    }
+    return open;
 }

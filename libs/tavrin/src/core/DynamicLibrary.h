@@ -6,7 +6,8 @@
 //     and the running one goes only when the release guard lets it
 //   - reloading on file change, and waiting for a plug-in file that is missing
 //   - guards: bounded copy attempts, one reload at a time, no unload under live objects, no
-//     reload while a dialog or another nested event loop is open
+//     reload while a dialog, a nested event loop, a popup or a window of the scene is open, and
+//     none once the program is ending
 
 #include <QObject>
 #include <QString>
@@ -48,6 +49,9 @@ public:
     QString getFilePath() const;
     QString getLoadedFileName() const;
 
+    // The program is ending: no reload runs from now on, not even one that waits for a dialog.
+    void endReloads();
+
     // Real copy attempts before a load gives up (names in use by this process do not count).
     static constexpr int maxCopyAttempts = 3;
     // Quiet time after the last change notification before a reload starts.
@@ -86,10 +90,13 @@ private:
     void keepRunningScene(LoadedCopy& replacement);
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
-    void postponeReload(const QString& fileName);
-    // Whether the GUI thread is inside a modal dialog or a nested event loop, with the code that
-    // opened it (possibly a scene's) still on the stack below.
-    static bool isNestedEventLoopOpen();
+    void postponeReload(const QString& fileName, const QString& whatIsOpen);
+    // What the user has open that code of the running scene may still run under or for: a modal
+    // dialog or a nested event loop (the code that opened it is on the stack below), a popup (a
+    // context menu or a drop-down list), or a window the scene made (a rule editor). Empty when
+    // nothing is.
+    QString whatIsOpen();
+    QStringList openWindowsMadeBy(QLibrary& library);
     bool copyToShadowFile(QString& copyName);
     bool isNameInUse(const QString& copyName) const;
     void removeLeftoverCopies();
@@ -116,5 +123,6 @@ private:
     bool reloading = false;
     bool reloadRequestedWhileReloading = false;
     bool reloadPostponed = false;
+    bool reloadsEnded = false;
     ReleaseGuard releaseGuard;
 };

@@ -145,9 +145,18 @@ void Kestrow::showFbo(QString fbo, int attachment)
     displayedAttachment = attachment;
 }
 
+// The role labels ("(A)") and the measurement labels are white on a dark background and black on a
+// light one: in white they vanished on a white background, and the complementary colour the scale
+// bar takes is as grey as a grey background.
 void Kestrow::setBackgroundColor(QVector4D color)
 {
     backgroundColor = color;
+    const float luminance = 0.2126f * color.x() + 0.7152f * color.y() + 0.0722f * color.z();
+    const QVector4D labelColor = luminance > 0.5f ? QVector4D(0, 0, 0, 1) : QVector4D(1, 1, 1, 1);
+    for (MViewLayer* layer : {static_cast<MViewLayer*>(rulesManager), static_cast<MViewLayer*>(selectionsManager)}) {
+        if (layer)
+            layer->setLabelColor(labelColor);
+    }
 }
 
 // The model's skeleton sphere and the spheres of everything placed on it; parked elements (the

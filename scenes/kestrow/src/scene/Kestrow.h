@@ -185,6 +185,7 @@ private:
     void createReadbacks();
     void renderAxes(QMatrix4x4 modelView, SmoothCamera* cam);
     void renderScaleBar(float barLength, QString text, QMatrix4x4 modelView, SmoothCamera* cam);
+    void drawScaleBarLabel(const QString& text, float barLength, const QVector4D& colour);
     void drawOnScreenLines(QOpenGLBuffer* vertices, QOpenGLBuffer* indices, QMatrix4x4 modelView, SmoothCamera* cam,
                            QVector3D shift, int stable);
 

@@ -32,6 +32,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QVector2D>
+#include <algorithm>
 #include <imgui.h>
 #include <vector>
 
@@ -39,6 +40,18 @@ namespace {
 
 constexpr int presetBlendMs = 1000;
 constexpr int gridPointCount = 512 * 512;
+
+// Where the scale bar stands, in clip space: its right end and its line, and the half height of
+// its end ticks.
+constexpr float scaleBarRightX = 0.95f;
+constexpr float scaleBarLineY = -0.94f;
+constexpr float scaleBarTickHalfHeight = 0.01f;
+// The label's size, and the smallest it shrinks to over a short bar; its baseline stands this far
+// above the ticks, plus the depth of letters below the line (the micro sign's tail).
+constexpr int scaleBarLabelPixels = 20;
+constexpr int smallestScaleBarLabelPixels = 10;
+constexpr int scaleBarLabelGapPixels = 3;
+constexpr float labelDescentPerPixel = 0.25f;
 
 double value(Editor* editor, const char* key)
 {
@@ -404,10 +417,33 @@ void Kestrow::renderScaleBar(float barLength, QString text, QMatrix4x4 modelView
     scaleBarVertexBuffer->bind();
     scaleBarVertexBuffer->allocate(vertices, sizeof(vertices));
     scaleBarVertexBuffer->release();
-    drawOnScreenLines(scaleBarVertexBuffer, scaleBarIndexBuffer, modelView, cam, QVector3D(0.95f, -0.94f, 0.0f), 1);
+    drawOnScreenLines(scaleBarVertexBuffer, scaleBarIndexBuffer, modelView, cam,
+                      QVector3D(scaleBarRightX, scaleBarLineY, 0.0f), 1);
+    drawScaleBarLabel(text, barLength, c);
+}
 
-    const float textWidth = float(textRenderer->getTextWidth(text, 20)) / float(core->internalWidth());
-    textRenderer->drawText(text, QVector2D(0.97f - textWidth, 0.04f), c, 20, -1, false);
+// The label stands over the bar, its right end above the bar's: beside the bar, at the bar's
+// height, it ran over a short bar in a small view. Over a bar shorter than the label at its size,
+// the label shrinks to the bar's length, down to the smallest size that still reads.
+void Kestrow::drawScaleBarLabel(const QString& text, float barLength, const QVector4D& colour)
+{
+    const float width = float(core->internalWidth());
+    const float height = float(core->internalHeight());
+    if (text.isEmpty() || width <= 0.0f || height <= 0.0f)
+        return;
+    // The bar's length is in the axes' units, which span 2 across the frame's height.
+    const float barPixels = barLength * height / 2.0f;
+    int pixelSize = scaleBarLabelPixels;
+    const int fullWidth = textRenderer->getTextWidth(text, pixelSize);
+    if (fullWidth > barPixels)
+        pixelSize = std::max(smallestScaleBarLabelPixels, int(float(pixelSize) * barPixels / float(fullWidth)));
+    const float textWidth = float(textRenderer->getTextWidth(text, pixelSize));
+
+    const float right = (scaleBarRightX + 1.0f) / 2.0f;
+    const float ticksTop = (scaleBarLineY + scaleBarTickHalfHeight + 1.0f) / 2.0f;
+    const float lift = float(scaleBarLabelGapPixels) + labelDescentPerPixel * float(pixelSize);
+    textRenderer->drawText(text, QVector2D(right - textWidth / width, ticksTop + lift / height), colour, pixelSize, -1,
+                           false);
 }
 
 void Kestrow::resizeGL(int width, int height)

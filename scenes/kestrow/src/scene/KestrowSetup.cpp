@@ -172,10 +172,10 @@ void Kestrow::init()
     createDepthTextures();
     createCamera();
     createRendererEditorAndGraph();
-    backgroundColor = QVector4D(13 / 255.0f, 28 / 255.0f, 36 / 255.0f, 1.0f);
     createGridBuffer();
     createMaxDepthFbo();
     createManagers();
+    setBackgroundColor(QVector4D(13 / 255.0f, 28 / 255.0f, 36 / 255.0f, 1.0f));
     createLibrary();
     loadModel(sceneGraph);
     createSelectionsOverlayAndHelper();

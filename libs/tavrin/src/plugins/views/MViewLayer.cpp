@@ -53,6 +53,16 @@ void MViewLayer::setRenderDepth(bool on)
     renderDepth = on;
 }
 
+void MViewLayer::setLabelColor(const QVector4D& color)
+{
+    labelColor = color;
+}
+
+QVector4D MViewLayer::getLabelColor() const
+{
+    return labelColor;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Buffers
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +217,6 @@ void MViewLayer::drawLabels()
     for (int index = 0; index < labelTexts.size() && index < labelPositions.size(); ++index) {
         const QVector3D screen =
             MathHelper::reprojectWorldPos(modelViewMatrix, projectionMatrix, QVector4D(labelPositions[index], 1.0f));
-        textRenderer->drawText(labelTexts[index], QVector2D(screen.x(), screen.y()), QVector4D(1, 1, 1, 1), 30, -1,
-                               false);
+        textRenderer->drawText(labelTexts[index], QVector2D(screen.x(), screen.y()), labelColor, 30, -1, false);
     }
 }

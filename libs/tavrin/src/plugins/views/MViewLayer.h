@@ -10,6 +10,7 @@
 #include <QOpenGLBuffer>
 #include <QString>
 #include <QVector3D>
+#include <QVector4D>
 #include <QVector>
 
 class TextRenderer;
@@ -33,6 +34,10 @@ public:
     void updateBuffersRequest();
     bool getRenderDepth() const;
     void setRenderDepth(bool on);
+    // The colour labels are drawn in: white unless the scene gives one that stands out from its
+    // background.
+    void setLabelColor(const QVector4D& color);
+    QVector4D getLabelColor() const;
 
 protected:
     void updateLayerBuffers();
@@ -65,4 +70,5 @@ private:
     bool layerResourcesPresent();
 
     bool missingResourceReported = false;
+    QVector4D labelColor{1.0f, 1.0f, 1.0f, 1.0f};
 };
