@@ -2,7 +2,9 @@
 // under every switch of the Molecule Renderer form, each set on the dock's form as a user sets it:
 // the scene's output picture shows the molecules, neither empty nor black. The multi-draw path
 // draws as many of the shell's proteins as the default frame does. Once no protein is translucent
-// any more, the picture is the one that never had translucency.
+// any more, the picture is the one that never had translucency. "Show Depth" shows the molecules'
+// depth in their layer without changing how the layers are merged, and unticked gives the
+// picture back.
 #include "ModelingDataFixture.h"
 
 #include "commands/CommandLine.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_4_3_Core>
 #include <QSpinBox>
 #include <algorithm>
@@ -203,6 +206,21 @@ protected:
         return counts;
     }
 
+    // Depth buffer of a layer, rows from the bottom up as the colour read-back gives them.
+    std::vector<float> depthOf(const char* layer)
+    {
+        QOpenGLFramebufferObject* framebuffer = core->fbo(layer);
+        std::vector<float> depths(size_t(width) * height, -1.0f);
+        if (!framebuffer)
+            return depths;
+        QOpenGLFunctions_4_3_Core f;
+        f.initializeOpenGLFunctions();
+        framebuffer->bind();
+        f.glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+        framebuffer->release();
+        return depths;
+    }
+
     int clock = 0;
     TemporaryWorkingDirectory workDirectory;
     std::unique_ptr<Kestrow> scene;
@@ -341,5 +359,59 @@ INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneTranslucencyGLTest,
                          [](const ::testing::TestParamInfo<TranslucencyCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Show Depth
+// ---------------------------------------------------------------------------------------------
+
+// The shell's compartment skeleton lies partly behind its proteins. Ticked, the molecule layer
+// holds the grey of each molecule pixel's depth, and the composed picture takes each pixel from
+// the same layer as before: the depth view where the proteins were in front, the skeleton only
+// where it was in front. Unticked, the picture is the one from before, pixel for pixel.
+TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
+{
+    // The occlusion terms take fresh random samples every frame: without them frames repeat exactly.
+    setOnForm("enableSSAO", false);
+    pictureAfterFrames();
+    const QVector<QVector4D> before = pictureAfterFrames();
+    const QVector<QVector4D> moleculesBefore = PixelReadback::readAttachment(core->fbo("molecules"), 0);
+    const std::vector<float> moleculeDepth = depthOf("molecules");
+    const std::vector<float> skeletonDepth = depthOf("modeling");
+    const std::vector<int> ids = instanceIds();
+    ASSERT_EQ(before.size(), moleculesBefore.size());
+    ASSERT_EQ(size_t(before.size()), ids.size());
+    int skeletonBehindProteins = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+        skeletonBehindProteins += ids[i] >= 0 && skeletonDepth[i] < 1.0f && moleculeDepth[i] < skeletonDepth[i];
+    ASSERT_GT(skeletonBehindProteins, 100) << "the proteins hide part of the skeleton";
+
+    setOnForm("showDepth", true);
+    const QVector<QVector4D> ticked = pictureAfterFrames();
+    EXPECT_NO_GL_ERROR("frames with the depth view");
+    const QVector<QVector4D> moleculesTicked = PixelReadback::readAttachment(core->fbo("molecules"), 0);
+    ASSERT_EQ(before.size(), ticked.size());
+    int notDepth = 0;
+    int mergedOtherwise = 0;
+    int proteinsShown = 0;
+    for (int i = 0; i < before.size(); ++i) {
+        if (ids[size_t(i)] < 0)
+            continue;
+        const float depth = moleculeDepth[size_t(i)];
+        notDepth += nearByte(moleculesTicked[i], QVector4D(depth, depth, depth, 1.0f)) ? 0 : 1;
+        const bool proteinWasShown = nearByte(before[i], moleculesBefore[i]);
+        const bool depthIsShown = nearByte(ticked[i], moleculesTicked[i]);
+        proteinsShown += proteinWasShown;
+        mergedOtherwise += proteinWasShown != depthIsShown || (!depthIsShown && !nearByte(ticked[i], before[i]));
+    }
+    ASSERT_GT(proteinsShown, width * height / 20) << "the proteins are in view";
+    // A handful of pixels may differ where two spheres meet at equal depth (the culling pass
+    // appends instances in whatever order its threads reach them).
+    const int settledPixels = width * height / 1000;
+    EXPECT_LE(notDepth, settledPixels) << "molecule pixels of the layer that are not the grey of their depth";
+    EXPECT_LE(mergedOtherwise, settledPixels) << "pixels the merge takes from another layer than before";
+
+    setOnForm("showDepth", false);
+    EXPECT_EQ(0, pixelsApart(before, pictureAfterFrames())) << "pixels unlike the picture before ticking";
+}
 
 } // namespace

@@ -410,7 +410,7 @@ void MoleculeRenderer::renderTransparencyFrame()
         clearTransparentLayer();
     drawMolecules(translucent);
     postProcess(fboKey, translucent);
-    overlayOcclusionFlags();
+    overlayDebugViews();
 }
 
 void MoleculeRenderer::renderDefaultFrame()
@@ -424,7 +424,7 @@ void MoleculeRenderer::renderDefaultFrame()
     animateCuttingPlane(frameCounter);
     drawMolecules(false);
     postProcess(fboKey, false);
-    overlayOcclusionFlags();
+    overlayDebugViews();
 }
 
 // While something is selected and a style is chosen for the rest, the unselected proteins go
@@ -522,12 +522,15 @@ void MoleculeRenderer::postProcess(const QString& key, bool withTransparentTwin)
                                   alphaKey);
 }
 
-// The flag view belongs over the finished picture: the final frame rewrites attachment 0 of the
-// molecule frame buffer from the shaded chain, so a view drawn with the proteins would be lost.
-void MoleculeRenderer::overlayOcclusionFlags()
+// The depth and flag views belong over the finished picture: the final frame rewrites attachment
+// 0 of the molecule frame buffer from the shaded chain, so a view drawn with the proteins would be
+// lost. The flags are small cells, so they go over the depth view.
+void MoleculeRenderer::overlayDebugViews()
 {
-    if (!proteinRenderer->dataEmpty())
-        proteinRenderer->renderOcclusionBufferOverlay(fboKey);
+    if (proteinRenderer->dataEmpty())
+        return;
+    proteinRenderer->renderDepthCopyOverlay(fboKey);
+    proteinRenderer->renderOcclusionBufferOverlay(fboKey);
 }
 
 // ---------------------------------------------------------------------------------------------

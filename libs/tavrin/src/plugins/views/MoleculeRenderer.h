@@ -246,7 +246,7 @@ private:
                bool somethingSelected, QVector4D clearColour, const QString& target);
     void shadeSecondaryParts(QOpenGLFramebufferObject* secondary);
     void postProcess(const QString& key, bool withTransparentTwin);
-    void overlayOcclusionFlags();
+    void overlayDebugViews();
     using Setting = void (*)(MoleculeRenderer&, const QVariant&);
     static const QHash<QString, Setting>& settings();
     void applyStyle(const QVariant& value);

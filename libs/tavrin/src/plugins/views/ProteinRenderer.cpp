@@ -17,6 +17,7 @@
 //   - colour pass and debugging operations
 
 #include "core/MathHelper.h"
+#include "core/ScopedGLState.h"
 #include "core/Tavrin.h"
 #include "data/MoleculeInstance.h"
 #include "scene/SceneElement.h"
@@ -1348,8 +1349,6 @@ void ProteinRenderer::renderProteins(QString fboName, bool transparent, Highligh
     }
     core->releaseShader();
     target->release();
-    if (showDepth)
-        core->blit(depthCopyTexture, target, 0);
 }
 
 void ProteinRenderer::bindDrawingBuffers()
@@ -1472,6 +1471,23 @@ void ProteinRenderer::renderOcclusionBufferOverlay(QString fboName)
     bindFirstColorAttachment(target, f);
     visualizeOcclusionBuffer();
     target->release();
+}
+
+// The copy is taken here, of the finished frame, because the occlusion pass that otherwise
+// takes it is off unless asked for; the depth it would copy at the start of the next frame is
+// this same depth. Drawn without a depth test, the view leaves the depth the layers are merged
+// by as the frame left it.
+void ProteinRenderer::renderDepthCopyOverlay(QString fboName)
+{
+    if (!showDepth)
+        return;
+    QOpenGLFramebufferObject* target = core->fbo(fboName);
+    if (!target)
+        return;
+    const ScopedGLState savedState;
+    copyDepthOf(target);
+    gl43()->glDisable(GL_BLEND);
+    core->blitWithoutClear(depthCopyTexture, target);
 }
 
 void ProteinRenderer::visualizeOcclusionBuffer()

@@ -199,6 +199,10 @@ public:
     // The molecule frame runs it after its last pass into that attachment; drawn any earlier, the
     // post-processing chain would paint over it.
     void renderOcclusionBufferOverlay(QString fboName);
+    // The depth view over colour attachment 0 of the named frame buffer when `showDepth` is on:
+    // a fresh copy of that frame buffer's depth. Run, like the flag view, after the last pass
+    // into that attachment; the frame buffer's depth is left as it is.
+    void renderDepthCopyOverlay(QString fboName);
     int fetchInstanceId(QPoint p);
     int getHoveredInstanceId();
     std::vector<int> fetchHoveredInstanceIds(QPoint a, QPoint b);
