@@ -1,5 +1,6 @@
 #include "LogHandlers.h"
 #include "SplashScreen.h"
+#include "support/DiskFullAt.h"
 #include "support/FailingSaveTarget.h"
 #include "support/StandardErrorCapture.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -147,4 +149,44 @@ TEST_F(LogHandlersTest, UnwritableLogFileIsSkippedForStandardError)
     EXPECT_LE(written.count("cannot append to " + unwritable.fileName()), 1);
     EXPECT_TRUE(written.contains("[Info] lost\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("[Warning] also lost\n")) << written.toStdString();
+}
+
+// The log ends inside a line: a full disk took part of one, or a run ended while writing it. The
+// next line starts on a line of its own instead of being glued to the cut one.
+TEST_F(LogHandlersTest, LineAfterACutOneStartsOnALineOfItsOwn)
+{
+    const int cutLength = 10;
+    const struct
+    {
+        const char* name;
+        std::function<void()> cut;
+    } rows[] = {
+        {"a full disk took part of a line",
+         [this, cutLength] {
+             // The line goes whole to standard error, which the limit would cut as well: kept out of the output.
+             const StandardErrorCapture standardError;
+             const DiskFullAt diskFull(rlim_t(file->size() + cutLength));
+             logMessage("a line the disk cuts", 1, true);
+         }},
+        {"an earlier run ended inside a line",
+         [this, cutLength] {
+             ASSERT_TRUE(file->open(QIODevice::Append));
+             file->write(QByteArray(cutLength, 'x'));
+             file->close();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly));
+        file->write("earlier run\n");
+        file->close();
+        row.cut();
+        logMessage("the next line", 1, true);
+        const QStringList written = lines();
+        ASSERT_EQ(3, written.size()) << written.join('\n').toStdString();
+        EXPECT_EQ(cutLength, written[1].size()) << written[1].toStdString();
+        const auto next = stamped.match(written[2]);
+        ASSERT_TRUE(next.hasMatch()) << written[2].toStdString();
+        EXPECT_EQ("the next line", next.captured(2));
+    }
 }

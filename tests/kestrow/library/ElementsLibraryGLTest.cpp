@@ -197,6 +197,34 @@ TEST_F(ElementsLibraryGLTest, RefusedEntryIsSavedBackByteForByte)
     EXPECT_EQ(library->getIngredients().size(), again->getIngredients().size());
 }
 
+// A library file saved unchanged keeps its bytes, also when an editor on Windows gave it "\r\n"
+// line ends: the program's layout takes the file's line end, and a refused entry keeps its own
+// carriage returns.
+TEST_F(ElementsLibraryGLTest, LibraryFileKeepsItsLineEndsWhenSaved)
+{
+    writeLibrary({libraryEntry("Alpha", "1abc"), libraryEntry("Beta", "2def")});
+    library->loadLibrary("modeling-elements-library.json");
+    library->saveLibrary(QString());
+    const QByteArray programLayout = read(libraryFile);
+    ASSERT_TRUE(programLayout.endsWith("    }\n]\n")) << programLayout.toStdString();
+
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
+        const QByteArray refused = "{" + lineEnd + "        \"name\": \"Alpha [again]\"," + lineEnd
+                                   + "        \"source\": {\"pdb\": \"1ABC\"}" + lineEnd + "    }";
+        QByteArray file = QByteArray(programLayout).replace("\n", lineEnd);
+        file.chop(lineEnd.size() + 1 + lineEnd.size());
+        file += "," + lineEnd + "    " + refused + lineEnd + "]" + lineEnd;
+        write(libraryFile, file);
+
+        auto fromFile = makeLibrary();
+        fromFile->loadLibrary("modeling-elements-library.json");
+        ASSERT_EQ(2, fromFile->getIngredients().size());
+        fromFile->saveLibrary(QString());
+        EXPECT_EQ(file, read(libraryFile));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Adding and removing ingredients
 

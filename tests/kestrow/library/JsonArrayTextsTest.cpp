@@ -39,5 +39,15 @@ TEST(JsonArrayTextsTest, JoinedElementsAreWhatQtWritesForTheArray)
         const QByteArray expected = QJsonDocument(array).toJson(QJsonDocument::Indented);
         EXPECT_EQ(JsonArrayTexts::join(texts), expected);
         EXPECT_EQ(JsonArrayTexts::split(expected), texts);
+
+        // The same layout with the line ends of a file edited on Windows.
+        QList<QByteArray> windowsTexts;
+        for (const QJsonValue& value : array)
+            windowsTexts.append(JsonArrayTexts::indentedElement(value.toObject(), "\r\n"));
+        const QByteArray windowsExpected = QByteArray(expected).replace("\n", "\r\n");
+        EXPECT_EQ(JsonArrayTexts::join(windowsTexts, "\r\n"), windowsExpected);
+        EXPECT_EQ(JsonArrayTexts::split(windowsExpected), windowsTexts);
+        EXPECT_EQ(QByteArray("\r\n"), JsonArrayTexts::lineEndOf(windowsExpected));
+        EXPECT_EQ(QByteArray("\n"), JsonArrayTexts::lineEndOf(expected));
     }
 }

@@ -12,6 +12,8 @@
 #include "rules/RulesManager.h"
 #include "core/MenuAction.h"
 #include "modeling/ProteinInstanceSceneElement.h"
+#include "modeling/SkeletalModel.h"
+#include "plugins/views/ProteinRenderer.h"
 #include "panels/SelectionsWidget.h"
 #include "selection/SelectionsManager.h"
 #include "support/MessageCapture.h"
@@ -20,7 +22,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -530,6 +534,169 @@ TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
     DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
     clearButton->click();
     EXPECT_FALSE(unexpected.answered()) << "nothing unsaved: the scene is cleared without a question";
+}
+
+} // namespace
+
+namespace {
+
+// A model document with one rule, as Export Rules writes one: an icosahedral shell with a rule
+// that places up to three "first" proteins (AAAA) on it.
+const char* const ruleModel = R"json({
+  "Name": "ring.model.json",
+  "Skeleton": {"Name": "IcosaSkeleton", "Translation": {"X": 0, "Y": 0, "Z": 0},
+               "Rotation": {"X": 0, "Y": 0, "Z": 0, "S": 1}, "Params": {"X": 0.04, "Y": 0, "Z": 0, "W": 0}},
+  "BoundingSphere": {"X": 0, "Y": 0, "Z": 0, "W": 0},
+  "Rules": [{"Id": 1, "Name": "ring()+(AAAA)", "ParentName": "", "ChildName": "AAAA", "Probability": 1,
+             "Relations": [{"Distance": 0.004, "StandardDeviation": 0.0005, "Probability": 1, "ClosestIndex": -1,
+                            "PivotsDistance": 0}],
+             "Positions": [], "ElementRotationType": 2, "MaxCount": 3, "MaxErrors": 20,
+             "ApplyToPercentOfInstances": 1, "CollisionDetection": true, "NormalSide": 0, "YawStd": 0,
+             "PitchStd": 0, "RollStd": 0, "GroupName": "ring", "Type": 0, "ElementsSequence": "",
+             "CollisionCompensation": 1, "ComputeWithSkeletonWeights": false, "RelationNumber": 1,
+             "RelationChooseRandom": false, "RelationExecuteAll": false, "DistanceDistribution": 1}]
+})json";
+
+// The file patterns of a dialog filter such as "Text (*.txt)", as the file dialog lists them.
+QStringList filterPatterns(const QString& filter)
+{
+    const QRegularExpressionMatch patterns = QRegularExpression(R"(\(([^)]*)\))").match(filter);
+    return patterns.captured(1).split(' ', Qt::SkipEmptyParts);
+}
+
+// A save that went through says so in one line, with the file and what it holds, in the log and in
+// the status bar, as the Image entry does.
+TEST_F(KestrowDocksGLTest, SavesAndExportsSayWhatTheyWrote)
+{
+    QStatusBar bar;
+    scene->setStatusBar(&bar);
+    writeFile("ring.model.json", ruleModel);
+    ASSERT_NE(nullptr, scene->getElementsLibrary()->addSkeletonModelToScene("ring.model.json"));
+    const int instances = placedInstances();
+    ASSERT_GT(instances, 0);
+    const struct
+    {
+        const char* path;
+        QString answer;
+        QString expected;
+    } rows[] = {
+        {"Program/Save Model", "saved-model.txt",
+         QString("Model saved to saved-model.txt: %1 instance%2").arg(instances).arg(instances == 1 ? "" : "s")},
+        {"Program/Export/Rules", "exported/",
+         "Rules exported to exported/: 1 model document with 1 rule, listed in exported/scene.json"},
+        {"Program/Export/Protein Colors", "colours.txt", "Protein colours saved to colours.txt: 2 protein types"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        answerDialogs(row.answer, row.answer);
+        messages.clear();
+        action(row.path)->trigger();
+        EXPECT_EQ(1, messages.count(row.expected)) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(row.expected, bar.currentMessage());
+        EXPECT_EQ(0, messages.countContaining(QtWarningMsg, QString()));
+    }
+    EXPECT_TRUE(QFileInfo("exported/ring.model.json").isFile());
+
+    messages.clear();
+    answerDialogs("missing-folder/model.txt");
+    action("Program/Save Model")->trigger();
+    EXPECT_EQ(0, messages.countContaining(QtDebugMsg, "saved to")) << "a failed save says nothing went through";
+}
+
+// A name typed without an extension gets the ".txt" the import's filter lists, so Import Protein
+// Colors finds what Export Protein Colors wrote and gives the types their colours back.
+TEST_F(KestrowDocksGLTest, ImportFindsTheColoursTheExportWrote)
+{
+    ProteinRenderer* proteins = scene->getRulesManager()->getProteinRenderer();
+    const std::vector<QVector4D> exported = proteins->getProteinTypeColors();
+    ASSERT_EQ(2u, exported.size());
+    answerDialogs("colors1");
+    action("Program/Export/Protein Colors")->trigger();
+    EXPECT_FALSE(QFileInfo::exists("colors1"));
+
+    scene->getSelectionsManager()->setCustomColor(0, QVector4D(0, 1, 0, 1));
+    scene->getSelectionsManager()->setCustomColor(1, QVector4D(0, 1, 0, 1));
+    QStringList offered;
+    MenuDialogs dialogs;
+    dialogs.fileForReading = [&offered](const QString& filter) {
+        offered = QDir::current().entryList(filterPatterns(filter), QDir::Files);
+        return offered.value(0);
+    };
+    scene->setMenuDialogs(dialogs);
+    action("Program/Import/Protein Colors")->trigger();
+    EXPECT_EQ(QStringList{"colors1.txt"}, offered);
+    const std::vector<QVector4D> imported = proteins->getProteinTypeColors();
+    ASSERT_EQ(exported.size(), imported.size());
+    for (size_t type = 0; type < exported.size(); ++type)
+        EXPECT_EQ(exported[type].toVector3D(), imported[type].toVector3D()) << type;
+}
+
+// The documents Export Rules writes are JSON, not text models: Load Model of one adds nothing (no
+// empty model) and says once what the file is and where it is loaded.
+TEST_F(KestrowDocksGLTest, LoadModelOfAnExportedRulesFileAddsNothingAndSaysWhatItIs)
+{
+    writeFile("ring.model.json", ruleModel);
+    ASSERT_NE(nullptr, scene->getElementsLibrary()->addSkeletonModelToScene("ring.model.json"));
+    answerDialogs(QString(), "exported/");
+    action("Program/Export/Rules")->trigger();
+    ASSERT_TRUE(QFileInfo("exported/ring.model.json").isFile());
+    ASSERT_TRUE(QFileInfo("exported/scene.json").isFile());
+    const QString whereItGoes = "; model and scene documents in the library's model folder are put into the scene "
+                                "from the Elements Library's \"Models\" list";
+    const struct
+    {
+        const char* file;
+        QString expected;
+    } rows[] = {
+        {"exported/ring.model.json", "modeling: exported/ring.model.json is a model document with rules, as Export "
+                                     "Rules writes it, not a text model; nothing is loaded" + whereItGoes},
+        {"exported/scene.json", "modeling: exported/scene.json is the scene document of an Export Rules, not a text "
+                                "model; nothing is loaded" + whereItGoes},
+        {"data/modeling/modeling-elements-library.json",
+         "modeling: data/modeling/modeling-elements-library.json is a JSON document, not a text model; nothing is "
+         "loaded"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const int models = scene->getRulesManager()->getRegisteredModels().size();
+        const int proteins = scene->getRulesManager()->getProteins().size();
+        answerDialogs(row.file);
+        messages.clear();
+        action("Program/Load Model")->trigger();
+        EXPECT_EQ(QStringList{row.expected}, messages.texts());
+        EXPECT_EQ(QtWarningMsg, messages.messages().value(0).type);
+        EXPECT_EQ(models, scene->getRulesManager()->getRegisteredModels().size());
+        EXPECT_EQ(proteins, scene->getRulesManager()->getProteins().size());
+    }
+}
+
+// Remove Selected goes to every receiver. The selection manager removes the selection; "modeling",
+// which has no such action, says nothing about it. A line addressed to "modeling" by name still
+// hears of a key it lacks.
+TEST_F(KestrowDocksGLTest, RemoveSelectedRemovesWithoutAMessageFromReceiversWithoutTheAction)
+{
+    CommandLine commandLine(core.get());
+    scene->setCommandLine(&commandLine);
+    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
+    QList<SceneRuleElement*> placed;
+    for (SceneRuleElement* protein : scene->getRulesManager()->getProteins())
+        if (!protein->isParked())
+            placed.append(protein);
+    ASSERT_EQ(1, placed.size());
+    scene->getSelectionsManager()->selectElements(placed);
+
+    auto* removeButton = scene->getSelectionsManager()->getSelectionsWidget()->findChild<QPushButton*>(
+        "removeSelectedAction");
+    ASSERT_NE(nullptr, removeButton);
+    messages.clear();
+    DialogAnswer yes(QString(), QMessageBox::Yes);
+    removeButton->click();
+    EXPECT_TRUE(yes.answered());
+    EXPECT_EQ(0, placedInstances());
+    EXPECT_EQ(0, messages.countContaining(QtDebugMsg, "no action")) << messages.texts().join('\n').toStdString();
+
+    commandLine.sendCommand(Command(nullptr, "action", "modeling", "removeSelected", QVariant()));
+    EXPECT_TRUE(messages.contains("modeling: no action \"removeSelected\""));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gui/DataExportWidget.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
+#include "support/DiskFullAt.h"
 #include "support/FailingSaveTarget.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
@@ -663,6 +664,27 @@ TEST_F(LogFileGLTest, LinesTheLogDoesNotTakeGoToStandardError)
             << written.toStdString();
         EXPECT_TRUE(target.leftIntact());
     }
+}
+
+// A full disk took part of a line; once there is room again, the next line starts on a line of
+// its own instead of being glued to the cut one.
+TEST_F(LogFileGLTest, LineAfterACutOneStartsOnALineOfItsOwn)
+{
+    const int cutLength = 10;
+    log(QtDebugMsg, "before");
+    {
+        // The line goes whole to standard error, which the limit would cut as well: kept out of the output.
+        const StandardErrorCapture standardError;
+        const DiskFullAt diskFull(rlim_t(logFile->size() + cutLength));
+        log(QtWarningMsg, "a line the disk cuts");
+    }
+    log(QtDebugMsg, "the next line");
+    const QStringList lines = logLines();
+    ASSERT_EQ(3, lines.size()) << lines.join('\n').toStdString();
+    EXPECT_EQ(cutLength, lines[1].size()) << lines[1].toStdString();
+    const QRegularExpressionMatch next = stampedLine.match(lines[2]);
+    ASSERT_TRUE(next.hasMatch()) << lines[2].toStdString();
+    EXPECT_EQ("the next line", next.captured(2));
 }
 
 CommandLine* installedCommandLine = nullptr;

@@ -13,6 +13,7 @@
 #include "tavrin/gui/ImGuiContextFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtGlobal>
 #include <cmath>
@@ -485,6 +486,65 @@ TEST_F(CurveGeneratorFixture, StagesWithoutAPointFileEmitEmptyLists)
     for (const QList<QVariant>& emission : spy)
         EXPECT_TRUE(emission.at(0).value<QVector<QVector3D>>().isEmpty());
     EXPECT_TRUE(capture.contains("CurveGenerator::generateRNABackbone: size of input points is too small."));
+}
+
+// A run that draws nothing (fewer than two points, no line) says why in one warning, naming the
+// first stage that came up short: the sample data set has no point file, and "Generate RNA (All
+// Stages)" said so only in debug lines.
+TEST_F(CurveGeneratorFixture, RunThatDrawsNothingSaysWhyInOneWarning)
+{
+    const QString file = QDir::currentPath() + pointFileName;
+    struct Case
+    {
+        const char* name;
+        int pointCount; // -1: no point file
+        int pointsInsertedA;
+        void (CurveGenerator::*run)();
+        QString expected; // empty: a curve is drawn and nothing is said
+    };
+    const Case cases[] = {
+        {"all stages, no point file", -1, 2, &CurveGenerator::generateAllHandler,
+         "CurveGenerator: Generate RNA (All Stages) draws nothing: the point file " + file + " does not exist"},
+        {"all stages, three points", 3, 2, &CurveGenerator::generateAllHandler,
+         "CurveGenerator: Generate RNA (All Stages) draws nothing: the point file " + file
+             + " holds 3 points, at least 4 are needed"},
+        {"all stages, first interpolation inserts none", 10, 0, &CurveGenerator::generateAllHandler,
+         "CurveGenerator: Generate RNA (All Stages) draws nothing: \"Num Inserted Points (Interpolation) 1\" is 0, "
+         "at least 1 is needed"},
+        {"backbone, one point", 1, 2, &CurveGenerator::generateRBABackboneHandler,
+         "CurveGenerator: Generate RNA Backbone draws nothing: the point file " + file
+             + " holds 1 point, at least 2 are needed"},
+        {"interpolation before a backbone", 10, 2, &CurveGenerator::interpolatBackboneHandler,
+         "CurveGenerator: Interpolate Backbone draws nothing: there is no backbone; run \"Generate RNA Backbone\" "
+         "first"},
+        {"displacement before an interpolation", 10, 2, &CurveGenerator::midpointDisplacementHandler,
+         "CurveGenerator: Midpoint Displacement draws nothing: there is no interpolated backbone; run \"Interpolate "
+         "Backbone\" first"},
+        {"all stages, ten points", 10, 2, &CurveGenerator::generateAllHandler, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (c.pointCount >= 0)
+            writeWavePointFile(c.pointCount, 0.05f);
+        CurveGenerator fresh(nullptr);
+        fresh.setNumPointsInsertedA(c.pointsInsertedA);
+        QSignalSpy spy(&fresh, &CurveGenerator::curvePointsGenerated);
+        MessageCapture capture;
+        (fresh.*c.run)();
+        ASSERT_EQ(1, spy.count());
+        QStringList warnings;
+        for (const MessageCapture::Message& message : capture.messages())
+            if (message.type == QtWarningMsg)
+                warnings << message.text;
+        if (c.expected.isEmpty()) {
+            EXPECT_GE(lastEmission(spy).size(), 2);
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        } else {
+            EXPECT_LT(lastEmission(spy).size(), 2);
+            EXPECT_EQ(QStringList{c.expected}, warnings);
+        }
+    }
 }
 
 TEST_F(CurveGeneratorFixture, WidgetIsCreatedOnce)

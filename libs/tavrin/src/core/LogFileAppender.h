@@ -9,6 +9,7 @@ class QFile;
 // opening and closing it for each line. A line the file does not take whole (a full disk, a log
 // that cannot be opened) belongs on standard error instead: log lines are never lost, and the
 // failure cannot be reported through Qt's message handler, which would come straight back.
+// A line that follows a cut one (the part a full disk took) begins on a line of its own.
 class LogFileAppender
 {
 public:

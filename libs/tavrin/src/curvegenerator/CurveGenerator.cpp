@@ -8,6 +8,7 @@
 //   - midpoint displacement
 //   - biased random walk
 //   - compute and the stage handlers
+//   - why a run draws nothing
 //   - overlay panel
 
 #include "core/TextLineReader.h"
@@ -92,6 +93,11 @@ size_t nearestRemaining(const QVector3D& from, const std::vector<IndexedPoint>& 
                 nearest = i;
     }
     return nearest;
+}
+
+QString pointsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(count);
 }
 
 // The value, or the floor when the value is below it or not a number.
@@ -430,10 +436,11 @@ QVector<QVector3D> CurveGenerator::compute(QVector<QVector3D> points)
     return curve;
 }
 
-QVector<QVector3D> CurveGenerator::loadBackbone()
+QVector<QVector3D> CurveGenerator::loadBackbone(int& pointCount)
 {
     const QVector<QVector3D> points = loadPoints(pointFileName);
     qDebug().nospace() << "input points size: " << points.size();
+    pointCount = points.size();
     return generateRNABackbone(points);
 }
 
@@ -465,7 +472,9 @@ void CurveGenerator::generateRBABackboneHandler()
 {
     backbonePoints.clear();
     qDebug() << "Generate RNA...";
-    backbonePoints = loadBackbone();
+    int pointCount = 0;
+    backbonePoints = loadBackbone(pointCount);
+    warnWhenNothingDrawn("Generate RNA Backbone", backbonePoints, {pointFileShortfall(pointCount, 2)});
     emit curvePointsGenerated(backbonePoints);
 }
 
@@ -473,18 +482,21 @@ void CurveGenerator::interpolatBackboneHandler()
 {
     qDebug().nospace() << "input points size: " << backbonePoints.size();
     computeInterpolatedBackbone();
+    warnWhenNothingDrawn("Interpolate Backbone", interpolatedBackbonePoints, {backboneShortfall()});
     emit curvePointsGenerated(interpolatedBackbonePoints);
 }
 
 void CurveGenerator::midpointDisplacementHandler()
 {
     computeDisplacedPoints();
+    warnWhenNothingDrawn("Midpoint Displacement", displacedPoints, {interpolatedBackboneShortfall()});
     emit curvePointsGenerated(displacedPoints);
 }
 
 void CurveGenerator::interpolateDisplacedPointsHandler()
 {
     computeInterpolatedDisplacedPoints();
+    warnWhenNothingDrawn("Interpolate Displaced Points", interpolatedDisplacedPoints, {displacedPointsShortfall()});
     emit curvePointsGenerated(interpolatedDisplacedPoints);
 }
 
@@ -492,11 +504,84 @@ void CurveGenerator::generateAllHandler()
 {
     qDebug() << "Generate RNA...";
     backbonePoints.clear();
-    backbonePoints = loadBackbone();
+    int pointCount = 0;
+    backbonePoints = loadBackbone(pointCount);
     computeInterpolatedBackbone();
     computeDisplacedPoints();
     computeInterpolatedDisplacedPoints();
+    // The interpolation after the backbone needs four points of the file.
+    warnWhenNothingDrawn("Generate RNA (All Stages)", interpolatedDisplacedPoints,
+                         {pointFileShortfall(pointCount, 4), backboneShortfall(), interpolatedBackboneShortfall(),
+                          displacedPointsShortfall()});
     emit curvePointsGenerated(interpolatedDisplacedPoints);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Why a run draws nothing. The curve is drawn as a line through the emitted points, so fewer than
+// two draw nothing. A run the user started (a button, a command) then says why in a warning: the
+// first stage that came up short, in words the user can act on (the point file, a setting, an
+// earlier stage to run). Each shortfall is empty when its stage had what it needs.
+
+void CurveGenerator::warnWhenNothingDrawn(const char* run, const QVector<QVector3D>& emitted,
+                                          const QStringList& shortfalls) const
+{
+    if (emitted.size() >= 2)
+        return;
+    QString reason = QStringLiteral("it gives %1, a line needs at least 2").arg(pointsText(emitted.size()));
+    for (const QString& shortfall : shortfalls) {
+        if (!shortfall.isEmpty()) {
+            reason = shortfall;
+            break;
+        }
+    }
+    qWarning().noquote() << QStringLiteral("CurveGenerator: %1 draws nothing: %2").arg(QLatin1String(run), reason);
+}
+
+QString CurveGenerator::pointFileShortfall(int pointCount, int needed) const
+{
+    const QString path = QFileInfo(QDir::currentPath() + pointFileName).absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("the point file %1 does not exist").arg(path);
+    if (pointCount < needed)
+        return QStringLiteral("the point file %1 holds %2, at least %3 are needed")
+            .arg(path, pointsText(pointCount))
+            .arg(needed);
+    return QString();
+}
+
+QString CurveGenerator::backboneShortfall() const
+{
+    if (backbonePoints.isEmpty())
+        return QStringLiteral("there is no backbone; run \"Generate RNA Backbone\" first");
+    if (backbonePoints.size() < 4)
+        return QStringLiteral("the backbone has %1, the interpolation needs at least 4")
+            .arg(pointsText(backbonePoints.size()));
+    if (numPointsInsertedA < 1)
+        return QStringLiteral("\"Num Inserted Points (Interpolation) 1\" is %1, at least 1 is needed")
+            .arg(numPointsInsertedA);
+    return QString();
+}
+
+QString CurveGenerator::interpolatedBackboneShortfall() const
+{
+    if (interpolatedBackbonePoints.isEmpty())
+        return QStringLiteral("there is no interpolated backbone; run \"Interpolate Backbone\" first");
+    if (interpolatedBackbonePoints.size() < 2)
+        return QStringLiteral("the interpolated backbone has 1 point, the displacement needs at least 2");
+    return QString();
+}
+
+QString CurveGenerator::displacedPointsShortfall() const
+{
+    if (displacedPoints.isEmpty())
+        return QStringLiteral("there are no displaced points; run \"Midpoint Displacement\" first");
+    if (displacedPoints.size() < 4)
+        return QStringLiteral("the displacement gave %1, the interpolation needs at least 4")
+            .arg(pointsText(displacedPoints.size()));
+    if (numPointsInsertedB < 1)
+        return QStringLiteral("\"Num Inserted Points (Interpolation) 2\" is %1, at least 1 is needed")
+            .arg(numPointsInsertedB);
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------------

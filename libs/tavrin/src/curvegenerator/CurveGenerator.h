@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QVector3D>
 
@@ -93,12 +94,19 @@ private:
     QVector3D randomOnSphericalCap(QVector3D axis, float angle);
 
     QVector<QVector3D> interpolate(const QVector<QVector3D>& points, int pointsPerSegment);
-    QVector<QVector3D> loadBackbone();
+    // The backbone of the point file; pointCount is set to the number of points the file gave.
+    QVector<QVector3D> loadBackbone(int& pointCount);
     void displace(QVector3D a, QVector3D b, DisplacementRun& run, int depth);
     void reportLimitedRun(const DisplacementRun& run) const;
     void computeInterpolatedBackbone();
     void computeDisplacedPoints();
     void computeInterpolatedDisplacedPoints();
+    // A warning for a run that emits fewer than two points, with the first non-empty shortfall.
+    void warnWhenNothingDrawn(const char* run, const QVector<QVector3D>& emitted, const QStringList& shortfalls) const;
+    QString pointFileShortfall(int pointCount, int needed) const;
+    QString backboneShortfall() const;
+    QString interpolatedBackboneShortfall() const;
+    QString displacedPointsShortfall() const;
 
     float pathLengthScale = 400.0f;
     float roughness = 2.0f;

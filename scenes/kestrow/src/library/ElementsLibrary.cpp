@@ -138,7 +138,8 @@ void ElementsLibrary::loadLibrary(QString fileName)
     QFile file(libraryFile);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Read as bytes: refused entries are written back from their own bytes, carriage returns too.
+    if (!file.open(QIODevice::ReadOnly)) {
         libraryUnread = true;
         qWarning().noquote() << "Ingredient library " + libraryFile + " cannot be read: " + file.errorString();
         return;
@@ -169,6 +170,7 @@ void ElementsLibrary::loadLibrary(QString fileName)
 
     ingredients.clear();
     refusedEntries.clear();
+    libraryLineEnd = JsonArrayTexts::lineEndOf(bytes);
     // Ids count the entries taken, so that ingredient k stays protein type k of the loader.
     int id = 0;
     QMap<QString, int> entryByElementName;
@@ -177,7 +179,8 @@ void ElementsLibrary::loadLibrary(QString fileName)
         const QString elementName = pdbNameOf(entry).toUpper();
         if (entryByElementName.contains(elementName)) {
             refuseDuplicate(libraryFile, entries, entryByElementName.value(elementName), position);
-            refusedEntries.append({id, entryTexts.value(position, JsonArrayTexts::indentedElement(entry))});
+            refusedEntries.append(
+                {id, entryTexts.value(position, JsonArrayTexts::indentedElement(entry, libraryLineEnd))});
             continue;
         }
         entryByElementName.insert(elementName, position);
@@ -247,7 +250,8 @@ void ElementsLibrary::saveLibrary(QString filePath)
         qWarning().noquote() << "Ingredient library " + filePath + " was not read and is not overwritten";
         return;
     }
-    FileSaver::save(filePath, QStringLiteral("the ingredient library"), JsonArrayTexts::join(libraryEntryTexts()));
+    FileSaver::save(filePath, QStringLiteral("the ingredient library"),
+                    JsonArrayTexts::join(libraryEntryTexts(), libraryLineEnd));
 }
 
 // A refused entry goes back before the ingredient that followed it in the file, so that it is
@@ -259,7 +263,7 @@ QList<QByteArray> ElementsLibrary::libraryEntryTexts() const
     for (auto entry = ingredients.cbegin(); entry != ingredients.cend(); ++entry) {
         for (; refused != refusedEntries.cend() && refused->nextIngredientId <= entry.key(); ++refused)
             texts.append(refused->text);
-        texts.append(JsonArrayTexts::indentedElement(ingredientToJson(**entry)));
+        texts.append(JsonArrayTexts::indentedElement(ingredientToJson(**entry), libraryLineEnd));
     }
     for (; refused != refusedEntries.cend(); ++refused)
         texts.append(refused->text);

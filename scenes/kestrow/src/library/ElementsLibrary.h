@@ -135,6 +135,8 @@ private:
         QByteArray text;
     };
     QList<RefusedEntry> refusedEntries;
+    // The line end of the library file as read ("\r\n" from Windows editors), which a save keeps.
+    QByteArray libraryLineEnd = "\n";
     // The library owns every ingredient record it made, also those a reload or a removal took out
     // of the table: scene elements and the loader may still hold them while the library lives.
     // The library records are its Qt children; their core records are kept here.

@@ -65,18 +65,24 @@ QList<QByteArray> JsonArrayTexts::split(const QByteArray& document)
     return elements;
 }
 
-QByteArray JsonArrayTexts::indentedElement(const QJsonObject& object)
+QByteArray JsonArrayTexts::lineEndOf(const QByteArray& document)
+{
+    const int lineEnd = document.indexOf('\n');
+    return lineEnd > 0 && document[lineEnd - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+QByteArray JsonArrayTexts::indentedElement(const QJsonObject& object, const QByteArray& lineEnd)
 {
     QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     text.chop(1);
     // JSON strings hold no raw line ends, so every one of them starts a line of the layout.
-    return text.replace('\n', "\n" + elementIndent);
+    return text.replace('\n', lineEnd + elementIndent);
 }
 
-QByteArray JsonArrayTexts::join(const QList<QByteArray>& elementTexts)
+QByteArray JsonArrayTexts::join(const QList<QByteArray>& elementTexts, const QByteArray& lineEnd)
 {
-    QByteArray document("[\n");
+    QByteArray document = "[" + lineEnd;
     for (int index = 0; index < elementTexts.size(); ++index)
-        document += elementIndent + elementTexts[index] + (index + 1 < elementTexts.size() ? ",\n" : "\n");
-    return document + "]\n";
+        document += elementIndent + elementTexts[index] + (index + 1 < elementTexts.size() ? "," : "") + lineEnd;
+    return document + "]" + lineEnd;
 }

@@ -188,6 +188,8 @@ public:
     // Tells the user why an action did nothing or what it leaves to do: a warning in the log (and
     // so on the console) and userMessage (the status bar).
     void tellUser(const QString& message);
+    // Tells the user what a save or an export wrote: a debug line in the log and userMessage.
+    void tellDone(const QString& message);
     int getRuleType() const { return ruleType; }
 
     // ---- queries (none changes anything; set order is not defined) ----------------------------
@@ -325,8 +327,8 @@ signals:
     void sceneCleared();
     // A text model file became a model of the scene.
     void modelLoaded(SkeletalModel* model);
-    // Why an action the user asked for did nothing; the scene shows it in the status bar (the log,
-    // and so the console, has it too).
+    // Why an action the user asked for did nothing, or what a save wrote; the scene shows it in
+    // the status bar (the log, and so the console, has it too).
     void userMessage(QString message);
 
     // What the rules form shows: the registered rules and the one the actions act on, the role

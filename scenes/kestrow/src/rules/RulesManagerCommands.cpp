@@ -24,6 +24,7 @@
 #include "modeling/surface/SurfaceMesh.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/IngredientLibrary.h"
+#include "rules/ModelFileKind.h"
 #include "rules/PointFileWriter.h"
 #include "rules/TextModelReader.h"
 #include "rules/TextModelWriter.h"
@@ -65,6 +66,11 @@ bool isNamed(const QString& path, const char* key)
         return true;
     qWarning().noquote() << QStringLiteral("modeling: \"%1\" needs a path").arg(QLatin1String(key));
     return false;
+}
+
+QString countText(int count, const char* noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), count == 1 ? "" : "s");
 }
 
 // Switches the manager's GPU uploads off for a batch of work and on again, also when the work
@@ -113,13 +119,17 @@ QVariant RulesManager::processCommand(const Command& command)
         return QVariant();
     if (!command.receiver.isEmpty() && command.receiver != receiverName)
         return QVariant();
+    // A command without a receiver goes to every receiver (the selections panel sends
+    // "removeSelected" so): a key this one has no action for is another receiver's, not a mistake.
+    const bool addressedByName = command.receiver == receiverName;
     runGuarded(QStringLiteral("command \"%1\"").arg(command.command), [&] {
         // QMap iterates its keys in ascending order, so "probeSize" and "subdivision" are stored
         // before "surface" uses them.
         for (auto argument = command.args.begin(); argument != command.args.end(); ++argument) {
             if (command.command == QLatin1String("set"))
                 applySetting(argument.key(), argument.value());
-            else if (command.command == QLatin1String("action"))
+            else if (command.command == QLatin1String("action")
+                     && (addressedByName || actions().contains(argument.key())))
                 runAction(argument.key(), argument.value());
         }
     });
@@ -367,6 +377,7 @@ void RulesManager::saveModel(QString path)
     if (saved) {
         changedSinceSave = false;
         unsavedPlacements.clear();
+        tellDone(QStringLiteral("Model saved to %1: %2").arg(path, countText(lines.size(), "instance")));
         warnWhenTooLargeToLoad(path, lines.size());
     }
 }
@@ -397,6 +408,11 @@ void RulesManager::loadModel(QString path)
         return;
     }
     runGuarded(QStringLiteral("loading the model %1").arg(path), [&] {
+        const QString otherDocument = ModelFileKind::describeJsonDocument(file, path);
+        if (!otherDocument.isEmpty()) {
+            qWarning().noquote() << otherDocument;
+            return;
+        }
         bool isModelFile = false;
         const QList<TextModelLine> lines = TextModelReader::read(file, path, &isModelFile);
         if (!isModelFile)
@@ -511,5 +527,16 @@ void RulesManager::exportModel(QString directory)
 {
     if (!isNamed(directory, "exportModel"))
         return;
-    exportModels(directory, models);
+    const ModelExport written = exportModels(directory, models);
+    if (!written.complete)
+        return;
+    tellDone(QStringLiteral("Rules exported to %1: %2 with %3, listed in %4")
+                 .arg(directory, countText(written.modelFiles, "model document"),
+                      countText(written.rules.size(), "rule"), QDir(directory).filePath(QStringLiteral("scene.json"))));
+}
+
+void RulesManager::tellDone(const QString& message)
+{
+    qDebug().noquote() << message;
+    emit userMessage(message);
 }

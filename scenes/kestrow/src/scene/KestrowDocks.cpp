@@ -144,9 +144,11 @@ void Kestrow::setStatusBar(QStatusBar* bar)
     for (QLabel* label : {mousePositionLabel, pixelValueLabel, fpsLabel})
         bar->addPermanentWidget(label, 120);
     // The bar is the context: the connection ends with whichever of the two goes first.
+    const auto show = [bar](const QString& message) { bar->showMessage(message, 5000); };
     if (rulesManager)
-        connect(rulesManager, &RulesManager::userMessage, bar,
-                [bar](const QString& message) { bar->showMessage(message, 5000); });
+        connect(rulesManager, &RulesManager::userMessage, bar, show);
+    if (selectionsManager)
+        connect(selectionsManager, &SelectionsManager::userMessage, bar, show);
 }
 
 void Kestrow::toggleOverlay(bool checked)
@@ -257,10 +259,15 @@ QImage Kestrow::onBackground(const QImage& picture) const
     return opaque;
 }
 
+// A name given without an extension gets ".txt", so that Import Protein Colors, which offers
+// "*.txt" files, lists the file.
 void Kestrow::exportProteinColors()
 {
-    const QString file = menuDialogs.chooseFile(QStringLiteral("Save As..."), QStringLiteral("Text (*.txt)"));
-    if (!file.isEmpty())
-        selectionsManager->processCommand(
-            Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("saveColors"), file));
+    QString file = menuDialogs.chooseFile(QStringLiteral("Save As..."), QStringLiteral("Text (*.txt)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    selectionsManager->processCommand(
+        Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("saveColors"), file));
 }

@@ -877,10 +877,21 @@ void SelectionsManager::saveColors(const QString& path)
     const std::vector<QVector4D> colors = proteinRenderer->getProteinTypeColors();
     const QMap<int, QString> names = backend->getTypeNames();
     QByteArray text;
-    for (int typeId = 0; typeId < int(colors.size()); ++typeId)
-        if (names.contains(typeId))
-            text += formatColorLine(names.value(typeId), colors[size_t(typeId)]).toUtf8();
-    FileSaver::save(path, QStringLiteral("the protein colours"), text);
+    int typeCount = 0;
+    for (int typeId = 0; typeId < int(colors.size()); ++typeId) {
+        if (!names.contains(typeId))
+            continue;
+        text += formatColorLine(names.value(typeId), colors[size_t(typeId)]).toUtf8();
+        ++typeCount;
+    }
+    if (!FileSaver::save(path, QStringLiteral("the protein colours"), text))
+        return;
+    const QString message = QStringLiteral("Protein colours saved to %1: %2 protein type%3")
+                                .arg(path)
+                                .arg(typeCount)
+                                .arg(typeCount == 1 ? "" : "s");
+    qDebug().noquote() << message;
+    emit userMessage(message);
 }
 
 void SelectionsManager::loadColors(const QString& path)

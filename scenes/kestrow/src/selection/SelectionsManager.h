@@ -162,6 +162,8 @@ signals:
     void selectionPoseChanged(QVector3D position, QVector3D eulerAngles);
     // The colours a colour file gave, by protein type id.
     void customColorsLoaded(QMap<int, QVector4D> colors);
+    // What a save wrote; the scene shows it in the status bar (the log has it too).
+    void userMessage(QString message);
 
 private:
     void initialise();

@@ -54,7 +54,7 @@ void makeDirectory(const QString& dir)
 
 } // namespace
 
-void saveModelFile(QString path, SkeletalModel* model)
+bool saveModelFile(QString path, SkeletalModel* model)
 {
     QJsonObject document;
     document.insert(QStringLiteral("Name"), model->getName());
@@ -63,16 +63,17 @@ void saveModelFile(QString path, SkeletalModel* model)
         document.insert(QStringLiteral("Skeleton"), skeletonToJson(skeleton));
     document.insert(QStringLiteral("Positions"), posesToJson(model));
     document.insert(QStringLiteral("BoundingSphere"), vector4DToJson(model->getCustomBoundingSphere()));
-    FileSaver::save(path, QStringLiteral("the model"), QJsonDocument(document).toJson(QJsonDocument::Indented));
+    return FileSaver::save(path, QStringLiteral("the model"), QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
 void exportModelTree(QString dir, SkeletalModel* model)
 {
     ModelFileNames fileNames;
-    exportModelTree(dir, model, fileNames);
+    ModelExport written;
+    exportModelTree(dir, model, fileNames, written);
 }
 
-void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames)
+void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames, ModelExport& written)
 {
     // Marking before the sub-models also stops a model that lists itself below it.
     if (!model || !fileNames.markWritten(model))
@@ -81,20 +82,28 @@ void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileName
     const QSet<SceneRuleElement*> subelements = model->getSubelements();
     for (SceneRuleElement* element : subelements) {
         if (element != model && element->getType() == modelType)
-            exportModelTree(dir, static_cast<SkeletalModel*>(element), fileNames);
+            exportModelTree(dir, static_cast<SkeletalModel*>(element), fileNames, written);
     }
     const QString fileName = fileNames.fileNameFor(model);
-    if (!fileName.isEmpty())
-        saveModelFile(QDir(dir).filePath(fileName), model);
+    if (fileName.isEmpty())
+        return;
+    if (!saveModelFile(QDir(dir).filePath(fileName), model)) {
+        written.complete = false;
+        return;
+    }
+    ++written.modelFiles;
+    const QSet<ModelingRule*> rules = model->getRules();
+    for (const ModelingRule* rule : rules)
+        written.rules.insert(rule);
 }
 
-void saveSceneFile(QString dir, QSet<SkeletalModel*> models)
+bool saveSceneFile(QString dir, QSet<SkeletalModel*> models)
 {
     ModelFileNames fileNames;
-    saveSceneFile(dir, models, fileNames);
+    return saveSceneFile(dir, models, fileNames);
 }
 
-void saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames)
+bool saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames)
 {
     makeDirectory(dir);
     QJsonArray entries;
@@ -105,14 +114,17 @@ void saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fil
         entries.append(QJsonObject{{QStringLiteral("Name"), fileName},
                                    {QStringLiteral("Position"), vector3DToJson(model->getPosition())}});
     }
-    FileSaver::save(QDir(dir).filePath(QStringLiteral("scene.json")), QStringLiteral("the scene"),
+    return FileSaver::save(QDir(dir).filePath(QStringLiteral("scene.json")), QStringLiteral("the scene"),
                     QJsonDocument(QJsonObject{{QStringLiteral("SubModels"), entries}}).toJson(QJsonDocument::Indented));
 }
 
-void exportModels(QString dir, QSet<SkeletalModel*> models)
+ModelExport exportModels(QString dir, QSet<SkeletalModel*> models)
 {
     ModelFileNames fileNames;
+    ModelExport written;
     for (SkeletalModel* model : qAsConst(models))
-        exportModelTree(dir, model, fileNames);
-    saveSceneFile(dir, models, fileNames);
+        exportModelTree(dir, model, fileNames, written);
+    if (!saveSceneFile(dir, models, fileNames))
+        written.complete = false;
+    return written;
 }

@@ -8,16 +8,27 @@
 #include <QString>
 
 class ModelFileNames;
+class ModelingRule;
 class SkeletalModel;
 
-void saveModelFile(QString path, SkeletalModel* model);
+// What an export wrote: the model documents saved, the rules they hold (each once, also when
+// models share it) and whether every file went through (a failed one is logged where it fails).
+struct ModelExport
+{
+    int modelFiles = 0;
+    QSet<const ModelingRule*> rules;
+    bool complete = true;
+};
+
+// True when the document was written.
+bool saveModelFile(QString path, SkeletalModel* model);
 // The model and, before it, every sub-model under it, each to its own file in dir (created one
 // level deep when missing).
 void exportModelTree(QString dir, SkeletalModel* model);
-void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames);
-// dir/scene.json naming each model by its file in dir.
-void saveSceneFile(QString dir, QSet<SkeletalModel*> models);
-void saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames);
+void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames, ModelExport& written);
+// dir/scene.json naming each model by its file in dir; true when it was written.
+bool saveSceneFile(QString dir, QSet<SkeletalModel*> models);
+bool saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames);
 // The export of a whole scene: every model tree, then the scene document, with one set of unique
 // file names.
-void exportModels(QString dir, QSet<SkeletalModel*> models);
+ModelExport exportModels(QString dir, QSet<SkeletalModel*> models);
