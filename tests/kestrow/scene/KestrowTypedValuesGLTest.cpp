@@ -129,7 +129,8 @@ public:
     {
         for (const char* name : {"first", "second", "second"})
             scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", name));
-        ASSERT_EQ(2, scene->getRulesManager()->getProteinsOfType(1).size());
+        // The two placed and the type's reference element, which is never selected.
+        ASSERT_EQ(3, scene->getRulesManager()->getProteinsOfType(1).size());
         selectionsPanel<QSpinBox>("typeIdSpin")->setValue(1);
     }
 
@@ -235,7 +236,7 @@ TEST_P(EchoTypedBackGLTest, TypedBackDoesWhatTheClickDid)
     EXPECT_EQ(QStringList(), warnings());
 }
 
-const QString start = "ssao 1/1 occlusionBuffer 0/0 style 0/Ghosting transform 0/translation coordinates 1/global "
+const QString start = "ssao 1/1 occlusionBuffer 0/0 style 2/Don't Render transform 0/translation coordinates 1/global "
                       "selection 1/1 transparency 0 selected ";
 
 QString changed(QString from, const QString& part, const QString& to)
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       auto* box = t.rendererForm<QComboBox>("style");
                       box->setCurrentIndex(box->findText("Contours"));
                   },
-                  "set moleculerenderer style=\"Contours\"", changed(start, "style 0/Ghosting", "style 1/Contours")},
+                  "set moleculerenderer style=\"Contours\"", changed(start, "style 2/Don't Render", "style 1/Contours")},
         ClickCase{"TransformRadioButton", nullptr,
                   [](KestrowTypedValuesGLTest& t) { t.selectionsPanel<QRadioButton>("rotation")->click(); },
                   "set selections transform=\"rotation\"", changed(start, "transform 0/translation", "transform 1/rotation")},

@@ -68,7 +68,7 @@ QString TypedCommandCheck::wrongValue(const QString& verb, const QString& key, c
         const CommandValueKind kind = vocabulary->valueKind(verb, key);
         if (kind.accepts(value))
             continue;
-        const QString shown = value.isNull() ? QStringLiteral("no value")
+        const QString shown = value.isNull() ? QStringLiteral("a bare key")
                                              : QStringLiteral("the value \"%1\"").arg(value.toString());
         return QStringLiteral("\"%1\" takes %2, not %3").arg(key, kind.expectation(), shown);
     }
