@@ -75,7 +75,7 @@ public:
             if (selectionsPanel<QRadioButton>(name)->isChecked())
                 checkedTransform = selectionsPanel<QRadioButton>(name);
         return QStringLiteral("ssao %1/%2 occlusionBuffer %3/%4 style %5/%6 transform %7/%8 coordinates %9/%10 "
-                              "selection %11/%12 transparency %13 selected %14")
+                              "selection %11/%12 transparency %13 selected %14 ruleType %15 probeSize %16")
             .arg(renderer()->getEnableSSAO())
             .arg(rendererForm<QCheckBox>("enableSSAO")->isChecked())
             .arg(renderer()->getProteinRenderer()->getShowOcclusionBuffer())
@@ -89,7 +89,9 @@ public:
             .arg(selections()->isEnabled())
             .arg(selectionsPanel<QCheckBox>("enable")->isChecked())
             .arg(selectionsPanel<QSlider>("transparency")->value())
-            .arg(selections()->getSelectedElements().size());
+            .arg(selections()->getSelectedElements().size())
+            .arg(scene->getRulesManager()->getRuleType())
+            .arg(double(scene->getRulesManager()->getProbeSize()));
     }
 
     void typeLine(const QString& line) { console->findChild<QTextEdit*>("textEdit")->insertPlainText(line + "\n"); }
@@ -181,6 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLineCase{"NumberForEveryReceiver", "action  selectTypeId=one",
                       "Refused \"action\": \"selectTypeId\" takes a number, not the value \"one\"; nothing was "
                       "changed"},
+        TypedLineCase{"MisspeltRuleType", "set modeling ruleType=fil",
+                      "Refused \"set modeling\": \"ruleType\" takes one of \"parentChildDistance\", \"siblings\", "
+                      "\"siblingsParent\", \"connection\", \"parentChildRelative\", \"fill\", not the value \"fil\"; "
+                      "nothing was changed"},
+        TypedLineCase{"SurfaceSettingNoNumber", "action modeling probeSize=big",
+                      "Refused \"action modeling\": \"probeSize\" takes a number, not the value \"big\"; nothing "
+                      "was changed"},
         TypedLineCase{"GoodValueBesideAWrongOne", "set moleculerenderer enableSSAO=false cutPlane=abc",
                       "Refused \"set moleculerenderer\": \"cutPlane\" takes a number, not the value \"abc\"; "
                       "nothing was changed"},
@@ -239,9 +248,11 @@ TEST_P(EchoTypedBackGLTest, TypedBackDoesWhatTheClickDid)
 const QString start = "ssao 1/1 occlusionBuffer 0/0 style 2/Don't Render transform 0/translation coordinates 1/global "
                       "selection 1/1 transparency 0 selected ";
 
+const QString modeling = " ruleType 4 probeSize 100";
+
 QString changed(QString from, const QString& part, const QString& to)
 {
-    return from.append("0").replace(part, to);
+    return from.append("0").append(modeling).replace(part, to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"SelectTypeIdButtonForEveryReceiver",
                   [](KestrowTypedValuesGLTest& t) { t.placeTwoOfTypeIdOne(); },
                   [](KestrowTypedValuesGLTest& t) { emit t.selectionsPanel<QPushButton>("selectTypeIdAction")->pressed(); },
-                  "action  selectTypeId=\"1\"", start + "2"}),
+                  "action  selectTypeId=\"1\"", start + "2" + modeling}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 } // namespace
