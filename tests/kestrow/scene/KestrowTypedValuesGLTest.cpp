@@ -273,13 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
                       auto* box = t.rendererForm<QComboBox>("style");
                       box->setCurrentIndex(box->findText("Contours"));
                   },
-                  "set moleculerenderer style=\"Contours\"", changed(start, "style 2/Don't Render", "style 1/Contours")},
+                  "set moleculerenderer style=\"Contours\"",
+                  changed(start, "style 2/Don't Render", "style 1/Contours")},
         ClickCase{"TransformRadioButton", nullptr,
                   [](KestrowTypedValuesGLTest& t) { t.selectionsPanel<QRadioButton>("rotation")->click(); },
-                  "set selections transform=\"rotation\"", changed(start, "transform 0/translation", "transform 1/rotation")},
+                  "set selections transform=\"rotation\"",
+                  changed(start, "transform 0/translation", "transform 1/rotation")},
         ClickCase{"CoordinatesRadioButton", nullptr,
                   [](KestrowTypedValuesGLTest& t) { t.selectionsPanel<QRadioButton>("local")->click(); },
-                  "set selections coordinates=\"local\"", changed(start, "coordinates 1/global", "coordinates 0/local")},
+                  "set selections coordinates=\"local\"",
+                  changed(start, "coordinates 1/global", "coordinates 0/local")},
         ClickCase{"SelectionCheckBox", nullptr,
                   [](KestrowTypedValuesGLTest& t) { t.selectionsPanel<QCheckBox>("enable")->click(); },
                   "set selections enable=\"false\"", changed(start, "selection 1/1", "selection 0/0")},
@@ -293,7 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Sent to every receiver: the echo has two blanks where the receiver would stand.
         ClickCase{"SelectTypeIdButtonForEveryReceiver",
                   [](KestrowTypedValuesGLTest& t) { t.placeTwoOfTypeIdOne(); },
-                  [](KestrowTypedValuesGLTest& t) { emit t.selectionsPanel<QPushButton>("selectTypeIdAction")->pressed(); },
+                  [](KestrowTypedValuesGLTest& t) {
+                      emit t.selectionsPanel<QPushButton>("selectTypeIdAction")->pressed();
+                  },
                   "action  selectTypeId=\"1\"", start + "2" + modeling}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 

@@ -182,8 +182,10 @@ const QHash<QString, SelectionsManager::Key>& SelectionsManager::setKeys()
     static const CommandValueKind pose = CommandValueKind::text();
     static const QHash<QString, Key> table = {
         {"enable", {CommandValueKind::toggle(), [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }}},
-        {"position", {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }}},
-        {"rotation", {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }}},
+        {"position",
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }}},
+        {"rotation",
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }}},
         {"coordinates",
          {coordinates, [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }}},
         {"transform",
@@ -192,7 +194,8 @@ const QHash<QString, SelectionsManager::Key>& SelectionsManager::setKeys()
               const QString text = v.toString();
               m.gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
           }}},
-        {"transparency", {CommandValueKind::number(), [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }}},
+        {"transparency",
+         {CommandValueKind::number(), [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }}},
     };
     return table;
 }
@@ -234,14 +237,16 @@ const QHash<QString, SelectionsManager::Key>& SelectionsManager::actionKeys()
         {"select", {text, [](M& m, const QVariant& v) { m.selectElements(m.parseSelectionString(v.toString())); }}},
         {"add",
          {text,
-         [](M& m, const QVariant& v) { m.selectElements(m.selectedElements + m.parseSelectionString(v.toString())); }}},
+          [](M& m, const QVariant& v) {
+              m.selectElements(m.selectedElements + m.parseSelectionString(v.toString()));
+          }}},
         {"deselect", {text, [](M& m, const QVariant& v) { m.deselect(v); }}},
         {"clearScene",
          {text,
-         [](M& m, const QVariant&) {
-             m.backend->clearScene();
-             m.forgetAllElements();
-         }}},
+          [](M& m, const QVariant&) {
+              m.backend->clearScene();
+              m.forgetAllElements();
+          }}},
         {"removeSelected", {text, [](M& m, const QVariant&) { m.deleteSelected(); }}},
         {"copySelected", {text, [](M& m, const QVariant&) { m.copySelected(); }}},
         {"resetPosition", {text, [](M& m, const QVariant&) { m.resetPosition(); }}},
