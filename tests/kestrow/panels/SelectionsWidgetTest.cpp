@@ -364,6 +364,13 @@ TEST_F(SelectionsWidgetTest, MirroredSetCommandsWriteTheFormWithoutSendingBack)
     EXPECT_EQ(row("posX", "posY", "posZ"), QVector3D());
     EXPECT_TRUE(sent.isEmpty());
 
+    // The rotation fields' own command shares its key with the "Rotation" button but is no switch.
+    control<QRadioButton>("translation")->setChecked(true);
+    panel.processCommand(Command(nullptr, "set", "selections", "rotation", QString("x=90;y=0;z=0")));
+    EXPECT_TRUE(control<QRadioButton>("translation")->isChecked());
+    EXPECT_EQ(row("rotX", "rotY", "rotZ"), QVector3D());
+    sent.clear();
+
     // A command for another receiver changes nothing.
     panel.processCommand(Command(nullptr, "set", "modeling", "enable", true));
     EXPECT_FALSE(control<QCheckBox>("enable")->isChecked());

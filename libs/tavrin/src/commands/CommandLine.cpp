@@ -57,10 +57,17 @@ void CommandLine::init()
 }
 
 // Nobody answers a line that names nothing, exactly as for one that worked: the user is told
-// what was not found before the (empty) answer comes back.
+// what was not found before the (empty) answer comes back. A line with a value its receivers
+// would misread is not dispatched at all, so that nothing changes; it is answered as a line
+// nobody took.
 QVariant CommandLine::dispatchTyped(const Command& command)
 {
     const QString unknown = TypedCommandCheck::findUnknown(command, receivers);
+    const QString wrongValues = TypedCommandCheck::findWrongValues(command, receivers);
+    if (!wrongValues.isEmpty()) {
+        qWarning().noquote() << (unknown.isEmpty() ? wrongValues : wrongValues + ". " + unknown);
+        return QStringList();
+    }
     if (!unknown.isEmpty())
         qWarning().noquote() << unknown;
     return sendCommand(command);

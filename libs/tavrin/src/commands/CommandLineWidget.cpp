@@ -10,6 +10,7 @@
 
 #include <QTextBlock>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -159,6 +160,8 @@ Command CommandLineWidget::parseLine(const QString& line)
 
 // Splits at blanks outside double quotes. Outside quotes a run of n blanks counts as ceil(n/2)
 // separators: two blanks act as one, and longer runs leave empty words (an empty receiver).
+// Right after the verb two or more blanks always leave the receiver empty: that is how a command
+// for every receiver is echoed ("action  selectTypeId=..."), and typed back it must go to all.
 QStringList CommandLineWidget::splitWords(const QString& line)
 {
     QStringList words;
@@ -170,7 +173,9 @@ QStringList CommandLineWidget::splitWords(const QString& line)
             int runEnd = i;
             while (runEnd < line.size() && line.at(runEnd) == QLatin1Char(' '))
                 ++runEnd;
-            const int separators = (runEnd - i + 1) / 2;
+            const int blanks = runEnd - i;
+            const bool afterVerb = words.isEmpty();
+            const int separators = afterVerb && blanks >= 2 ? std::max(2, (blanks + 1) / 2) : (blanks + 1) / 2;
             for (int separator = 0; separator < separators; ++separator) {
                 words.append(word);
                 word.clear();

@@ -231,6 +231,34 @@ bool GuiHelper::namesControl(QWidget* root, const QString& verb, const QString& 
     });
 }
 
+CommandValueKind GuiHelper::controlKind(QWidget* root, const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("action"))
+        return CommandValueKind::text();
+    QWidget* control = root->findChild<QWidget*>(key);
+    if (!control) {
+        // A radio group: syncGui checks the button the value names.
+        if (auto* group = root->findChild<QGroupBox*>(key + "Group")) {
+            QStringList buttons;
+            for (const QRadioButton* button : group->findChildren<QRadioButton*>())
+                buttons << button->objectName();
+            return CommandValueKind::choice(buttons);
+        }
+        return CommandValueKind::text();
+    }
+    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+        return CommandValueKind::toggle();
+    if (qobject_cast<QSpinBox*>(control) || qobject_cast<QDoubleSpinBox*>(control) || qobject_cast<QSlider*>(control))
+        return CommandValueKind::number();
+    if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
+        QStringList items;
+        for (int i = 0; i < comboBox->count(); ++i)
+            items << comboBox->itemText(i);
+        return CommandValueKind::choice(items, Qt::CaseSensitive, true);
+    }
+    return CommandValueKind::text();
+}
+
 bool GuiHelper::answerFormCommand(ICommand* target, QWidget* root, const Command& command, QVariant& answer)
 {
     const bool addressedHere = command.receiver.isEmpty() || command.receiver == target->getName();

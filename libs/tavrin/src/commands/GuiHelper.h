@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/CommandValueKind.h"
 
 #include <QColor>
 #include <QList>
@@ -31,6 +32,10 @@ public:
     // Whether the key names a control of the form under the verb, as bindGui sends it: a push
     // button for "action", any control (or radio group) for the other verbs.
     static bool namesControl(QWidget* root, const QString& verb, const QString& key);
+    // The kind of value the control that the key names takes back through syncGui: a switch for
+    // check boxes and radio buttons, a number for spin boxes and sliders, the item texts of a
+    // combo box, the button names of a radio group; any text for the rest and for "action".
+    static CommandValueKind controlKind(QWidget* root, const QString& verb, const QString& key);
     // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
     // command for another receiver is answered with an empty QVariant. False when the command is
     // for target but none of these three, so that target handles it itself.

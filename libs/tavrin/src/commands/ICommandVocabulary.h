@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/CommandValueKind.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +16,11 @@ public:
     virtual QStringList extraVerbs() { return {}; }
     // Whether the receiver does something with the key under the verb.
     virtual bool acceptsKey(const QString& verb, const QString& key) = 0;
+    // What the value of a key the receiver takes must read as; any text unless it says more.
+    virtual CommandValueKind valueKind(const QString& verb, const QString& key)
+    {
+        Q_UNUSED(verb)
+        Q_UNUSED(key)
+        return CommandValueKind::text();
+    }
 };

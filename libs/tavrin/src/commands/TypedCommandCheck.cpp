@@ -38,6 +38,43 @@ QString TypedCommandCheck::findUnknown(const Command& command, const Receivers& 
         .arg(command.receiver, noun, quotedList(keys), command.command);
 }
 
+// Every receiver that takes a key must be able to read its value: a form and its model read the
+// same value, and one that misreads it would show or do something else than the other.
+QString TypedCommandCheck::findWrongValues(const Command& command, const Receivers& receivers)
+{
+    if (command.command != QLatin1String("set") && command.command != QLatin1String("action"))
+        return QString();
+    const std::vector<ICommand*> asked = addressed(command, receivers);
+    QStringList problems;
+    for (auto argument = command.args.constBegin(); argument != command.args.constEnd(); ++argument) {
+        const QString problem = wrongValue(command.command, argument.key(), argument.value(), asked);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    if (problems.isEmpty())
+        return QString();
+    const QString target = command.receiver.isEmpty() ? QString() : QStringLiteral(" ") + command.receiver;
+    return QStringLiteral("Refused \"%1%2\": %3; nothing was changed")
+        .arg(command.command, target, problems.join(QStringLiteral("; ")));
+}
+
+QString TypedCommandCheck::wrongValue(const QString& verb, const QString& key, const QVariant& value,
+                                      const std::vector<ICommand*>& asked)
+{
+    for (ICommand* receiver : asked) {
+        auto* vocabulary = dynamic_cast<ICommandVocabulary*>(receiver);
+        if (!vocabulary || !vocabulary->acceptsKey(verb, key))
+            continue;
+        const CommandValueKind kind = vocabulary->valueKind(verb, key);
+        if (kind.accepts(value))
+            continue;
+        const QString shown = value.isNull() ? QStringLiteral("a bare key")
+                                             : QStringLiteral("the value \"%1\"").arg(value.toString());
+        return QStringLiteral("\"%1\" takes %2, not %3").arg(key, kind.expectation(), shown);
+    }
+    return QString();
+}
+
 std::vector<ICommand*> TypedCommandCheck::addressed(const Command& command, const Receivers& receivers)
 {
     std::vector<ICommand*> asked;

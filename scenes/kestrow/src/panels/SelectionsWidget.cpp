@@ -196,12 +196,26 @@ QString SelectionsWidget::getName()
     return receiverName;
 }
 
+// "position" and "rotation" are the selection manager's: the rotation text would otherwise be
+// read as a switch for the radio button of the same name.
 bool SelectionsWidget::acceptsKey(const QString& verb, const QString& key)
 {
-    return GuiHelper::namesControl(this, verb, key);
+    return !isPoseKey(verb, key) && GuiHelper::namesControl(this, verb, key);
+}
+
+CommandValueKind SelectionsWidget::valueKind(const QString& verb, const QString& key)
+{
+    return GuiHelper::controlKind(this, verb, key);
+}
+
+bool SelectionsWidget::isPoseKey(const QString& verb, const QString& key)
+{
+    return verb == QLatin1String("set") && (key == QLatin1String("position") || key == QLatin1String("rotation"));
 }
 
 // The panel only mirrors: "set" writes into the form without sending, the selection manager acts.
+// The pose fields show what setPosition and setRotation hand over; a pose sent by the fields
+// themselves must not check the "Rotation" radio button, whose name the key shares.
 QVariant SelectionsWidget::processCommand(const Command& command)
 {
     if (command.command == "list" && (command.receiver.isEmpty() || command.receiver == receiverName))
@@ -210,8 +224,12 @@ QVariant SelectionsWidget::processCommand(const Command& command)
         return QVariant();
     if (command.command == "get")
         return guiHelper->getValueFromGui(this, command.args);
-    if (command.command == "set")
-        guiHelper->syncGui(ui->widget, command.args);
+    if (command.command == "set") {
+        QMap<QString, QVariant> values = command.args;
+        values.remove(QStringLiteral("position"));
+        values.remove(QStringLiteral("rotation"));
+        guiHelper->syncGui(ui->widget, values);
+    }
     return QVariant();
 }
 

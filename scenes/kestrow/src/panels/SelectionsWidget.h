@@ -52,6 +52,7 @@ public:
 
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
     QVariant processCommand(const Command& command) override;
 
     // "x=%1;y=%2;z=%3", six significant digits each.
@@ -61,6 +62,7 @@ signals:
     QVariant sendCommand(const Command& command) override;
 
 private:
+    static bool isPoseKey(const QString& verb, const QString& key);
     // Rows of buttons wrap, long titles shorten and the transform fields narrow, so that the
     // panel shows whole in a narrow dock.
     void fitNarrowDocks();

@@ -158,6 +158,19 @@ bool RulesManager::acceptsKey(const QString& verb, const QString& key)
     return verb == QLatin1String("action") && actions().contains(key);
 }
 
+// The rule type is one of its names; the surface settings are numbers; paths and the other
+// actions take any text.
+CommandValueKind RulesManager::valueKind(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set") && key == QLatin1String("ruleType"))
+        return CommandValueKind::choice({QStringLiteral("parentChildDistance"), QStringLiteral("siblings"),
+                                         QStringLiteral("siblingsParent"), QStringLiteral("connection"),
+                                         QStringLiteral("parentChildRelative"), QStringLiteral("fill")});
+    if (verb == QLatin1String("action") && (key == QLatin1String("subdivision") || key == QLatin1String("probeSize")))
+        return CommandValueKind::number();
+    return CommandValueKind::text();
+}
+
 void RulesManager::runAction(const QString& key, const QVariant& value)
 {
     const Action action = actions().value(key, nullptr);

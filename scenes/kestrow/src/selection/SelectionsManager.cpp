@@ -162,28 +162,40 @@ QVariant SelectionsManager::processCommand(const Command& command)
     if (!isSet && command.command != QLatin1String("action"))
         return QVariant();
     // The argument map is ordered by key, so "position" is applied before "rotation".
-    const QHash<QString, KeyHandler>& handlers = isSet ? setKeys() : actionKeys();
-    for (auto it = command.args.cbegin(); it != command.args.cend(); ++it)
-        if (const KeyHandler handle = handlers.value(it.key(), nullptr))
-            handle(*this, it.value());
+    const QHash<QString, Key>& keys = isSet ? setKeys() : actionKeys();
+    for (auto it = command.args.cbegin(); it != command.args.cend(); ++it) {
+        const auto key = keys.constFind(it.key());
+        if (key != keys.constEnd())
+            key->handle(*this, it.value());
+    }
     return QVariant();
 }
 
-// The keys of "set" and what each changes; any other key is ignored.
-const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::setKeys()
+// The keys of "set", the kind of value each takes and what it changes; any other key is ignored.
+const QHash<QString, SelectionsManager::Key>& SelectionsManager::setKeys()
 {
     using M = SelectionsManager;
-    static const QHash<QString, KeyHandler> table = {
-        {"enable", [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }},
-        {"position", [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }},
-        {"rotation", [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }},
-        {"coordinates", [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }},
+    // Read leniently, an unknown word would put the handles in scale or global mode.
+    static const CommandValueKind coordinates = CommandValueKind::choice({"local", "global"});
+    static const CommandValueKind transforms = CommandValueKind::choice({"translation", "rotation", "scale"});
+    // Positions and rotations are checked, with their own message, where they are read.
+    static const CommandValueKind pose = CommandValueKind::text();
+    static const QHash<QString, Key> table = {
+        {"enable", {CommandValueKind::toggle(), [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }}},
+        {"position",
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }}},
+        {"rotation",
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }}},
+        {"coordinates",
+         {coordinates, [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }}},
         {"transform",
-         [](M& m, const QVariant& v) {
-             const QString text = v.toString();
-             m.gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
-         }},
-        {"transparency", [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }},
+         {transforms,
+          [](M& m, const QVariant& v) {
+              const QString text = v.toString();
+              m.gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
+          }}},
+        {"transparency",
+         {CommandValueKind::number(), [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }}},
     };
     return table;
 }
@@ -215,40 +227,46 @@ void SelectionsManager::applyTypedPose(const QString& key, const QString& text)
         setRotation(typed);
 }
 
-// The keys of "action" and the operation each runs; any other key is ignored.
-const QHash<QString, SelectionsManager::KeyHandler>& SelectionsManager::actionKeys()
+// The keys of "action", the kind of value each takes and the operation each runs; any other key
+// is ignored. Most take no value: any text does.
+const QHash<QString, SelectionsManager::Key>& SelectionsManager::actionKeys()
 {
     using M = SelectionsManager;
-    static const QHash<QString, KeyHandler> table = {
-        {"select", [](M& m, const QVariant& v) { m.selectElements(m.parseSelectionString(v.toString())); }},
+    static const CommandValueKind text = CommandValueKind::text();
+    static const QHash<QString, Key> table = {
+        {"select", {text, [](M& m, const QVariant& v) { m.selectElements(m.parseSelectionString(v.toString())); }}},
         {"add",
-         [](M& m, const QVariant& v) { m.selectElements(m.selectedElements + m.parseSelectionString(v.toString())); }},
-        {"deselect", [](M& m, const QVariant& v) { m.deselect(v); }},
+         {text,
+          [](M& m, const QVariant& v) {
+              m.selectElements(m.selectedElements + m.parseSelectionString(v.toString()));
+          }}},
+        {"deselect", {text, [](M& m, const QVariant& v) { m.deselect(v); }}},
         {"clearScene",
-         [](M& m, const QVariant&) {
-             m.backend->clearScene();
-             m.forgetAllElements();
-         }},
-        {"removeSelected", [](M& m, const QVariant&) { m.deleteSelected(); }},
-        {"copySelected", [](M& m, const QVariant&) { m.copySelected(); }},
-        {"resetPosition", [](M& m, const QVariant&) { m.resetPosition(); }},
-        {"resetRotation", [](M& m, const QVariant&) { m.resetRotation(); }},
-        {"alignX", [](M& m, const QVariant&) { m.alignSelected(0); }},
-        {"alignY", [](M& m, const QVariant&) { m.alignSelected(1); }},
-        {"alignZ", [](M& m, const QVariant&) { m.alignSelected(2); }},
-        {"normPosX", [](M& m, const QVariant&) { m.rotateNormalTo(0, 1); }},
-        {"normNegX", [](M& m, const QVariant&) { m.rotateNormalTo(0, -1); }},
-        {"normPosY", [](M& m, const QVariant&) { m.rotateNormalTo(1, 1); }},
-        {"normNegY", [](M& m, const QVariant&) { m.rotateNormalTo(1, -1); }},
-        {"normPosZ", [](M& m, const QVariant&) { m.rotateNormalTo(2, 1); }},
-        {"normNegZ", [](M& m, const QVariant&) { m.rotateNormalTo(2, -1); }},
-        {"measureDistance", [](M& m, const QVariant&) { m.measureDistance(); }},
-        {"measureAngle", [](M& m, const QVariant&) { m.measureAngle(); }},
-        {"clearMeasurements", [](M& m, const QVariant&) { m.clearMeasurements(); }},
-        {"testLeastSquares", [](M& m, const QVariant&) { m.testLeastSquares(); }},
-        {"selectTypeId", [](M& m, const QVariant& v) { m.selectTypeId(v.toInt()); }},
-        {"saveColors", [](M& m, const QVariant& v) { m.saveColors(v.toString()); }},
-        {"loadColors", [](M& m, const QVariant& v) { m.loadColors(v.toString()); }},
+         {text,
+          [](M& m, const QVariant&) {
+              m.backend->clearScene();
+              m.forgetAllElements();
+          }}},
+        {"removeSelected", {text, [](M& m, const QVariant&) { m.deleteSelected(); }}},
+        {"copySelected", {text, [](M& m, const QVariant&) { m.copySelected(); }}},
+        {"resetPosition", {text, [](M& m, const QVariant&) { m.resetPosition(); }}},
+        {"resetRotation", {text, [](M& m, const QVariant&) { m.resetRotation(); }}},
+        {"alignX", {text, [](M& m, const QVariant&) { m.alignSelected(0); }}},
+        {"alignY", {text, [](M& m, const QVariant&) { m.alignSelected(1); }}},
+        {"alignZ", {text, [](M& m, const QVariant&) { m.alignSelected(2); }}},
+        {"normPosX", {text, [](M& m, const QVariant&) { m.rotateNormalTo(0, 1); }}},
+        {"normNegX", {text, [](M& m, const QVariant&) { m.rotateNormalTo(0, -1); }}},
+        {"normPosY", {text, [](M& m, const QVariant&) { m.rotateNormalTo(1, 1); }}},
+        {"normNegY", {text, [](M& m, const QVariant&) { m.rotateNormalTo(1, -1); }}},
+        {"normPosZ", {text, [](M& m, const QVariant&) { m.rotateNormalTo(2, 1); }}},
+        {"normNegZ", {text, [](M& m, const QVariant&) { m.rotateNormalTo(2, -1); }}},
+        {"measureDistance", {text, [](M& m, const QVariant&) { m.measureDistance(); }}},
+        {"measureAngle", {text, [](M& m, const QVariant&) { m.measureAngle(); }}},
+        {"clearMeasurements", {text, [](M& m, const QVariant&) { m.clearMeasurements(); }}},
+        {"testLeastSquares", {text, [](M& m, const QVariant&) { m.testLeastSquares(); }}},
+        {"selectTypeId", {CommandValueKind::number(), [](M& m, const QVariant& v) { m.selectTypeId(v.toInt()); }}},
+        {"saveColors", {text, [](M& m, const QVariant& v) { m.saveColors(v.toString()); }}},
+        {"loadColors", {text, [](M& m, const QVariant& v) { m.loadColors(v.toString()); }}},
     };
     return table;
 }
@@ -258,6 +276,13 @@ bool SelectionsManager::acceptsKey(const QString& verb, const QString& key)
     if (verb == QLatin1String("set"))
         return setKeys().contains(key);
     return verb == QLatin1String("action") && actionKeys().contains(key);
+}
+
+CommandValueKind SelectionsManager::valueKind(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set"))
+        return setKeys().value(key).kind;
+    return actionKeys().value(key).kind;
 }
 
 void SelectionsManager::deselect(const QVariant& value)

@@ -75,6 +75,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
     QString getSelectionString(const QList<SceneRuleElement*>& elements) const;
     QString getSelectionString(SceneRuleElement* element) const;
     QList<SceneRuleElement*> parseSelectionString(const QString& text) const;
@@ -168,8 +169,13 @@ signals:
 private:
     void initialise();
     using KeyHandler = void (*)(SelectionsManager&, const QVariant&);
-    static const QHash<QString, KeyHandler>& setKeys();
-    static const QHash<QString, KeyHandler>& actionKeys();
+    struct Key
+    {
+        CommandValueKind kind;
+        KeyHandler handle = nullptr;
+    };
+    static const QHash<QString, Key>& setKeys();
+    static const QHash<QString, Key>& actionKeys();
     void applyTypedPose(const QString& key, const QString& text);
     void deselect(const QVariant& value);
     void sendSelectionCommand(const QString& verb, const QString& key, const QVariant& value);

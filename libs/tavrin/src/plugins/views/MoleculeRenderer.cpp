@@ -1032,10 +1032,20 @@ QString MoleculeRenderer::getName()
     return QStringLiteral("moleculerenderer");
 }
 
-// Only "set" takes keys here; "render" and the rest take none.
+// "set" takes the settings below; "action" takes "select", which changes nothing; "render" and
+// the rest take no keys.
 bool MoleculeRenderer::acceptsKey(const QString& verb, const QString& key)
 {
+    if (verb == QLatin1String("action"))
+        return key == QLatin1String("select");
     return verb == QLatin1String("set") && settings().contains(key);
+}
+
+CommandValueKind MoleculeRenderer::valueKind(const QString& verb, const QString& key)
+{
+    if (verb != QLatin1String("set"))
+        return CommandValueKind::text();
+    return settings().value(key).kind;
 }
 
 QVariant MoleculeRenderer::processCommand(const Command& command)
@@ -1047,9 +1057,11 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     if (command.command == "get")
         return QVariant();
     if (command.command == "set") {
-        for (auto entry = command.args.constBegin(); entry != command.args.constEnd(); ++entry)
-            if (const Setting apply = settings().value(entry.key(), nullptr))
-                apply(*this, entry.value());
+        for (auto entry = command.args.constBegin(); entry != command.args.constEnd(); ++entry) {
+            const auto setting = settings().constFind(entry.key());
+            if (setting != settings().constEnd())
+                setting->apply(*this, entry.value());
+        }
         return QVariant();
     }
     if (command.command == "render")
@@ -1057,33 +1069,35 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     return QVariant();
 }
 
-// The keys of "set" and what each changes; any other key is ignored.
+// The keys of "set", the kind of value each takes and what it changes; any other key is ignored.
 const QHash<QString, MoleculeRenderer::Setting>& MoleculeRenderer::settings()
 {
+    using R = MoleculeRenderer;
+    static const CommandValueKind toggle = CommandValueKind::toggle();
+    static const CommandValueKind number = CommandValueKind::number();
     static const QHash<QString, Setting> table = {
-        {"useCustomColors", [](MoleculeRenderer& r, const QVariant& v) { r.setUseCustomColors(v.toBool()); }},
-        {"style", [](MoleculeRenderer& r, const QVariant& v) { r.applyStyle(v); }},
-        {"newDrawcall", [](MoleculeRenderer& r, const QVariant& v) { r.newDrawcall = v.toBool(); }},
-        {"computeOcclusionColling",
-         [](MoleculeRenderer& r, const QVariant& v) { r.computeOcclusionCulling = v.toBool(); }},
+        {"useCustomColors", {toggle, [](R& r, const QVariant& v) { r.setUseCustomColors(v.toBool()); }}},
+        {"style", {styleValueKind(), [](R& r, const QVariant& v) { r.applyStyle(v); }}},
+        {"newDrawcall", {toggle, [](R& r, const QVariant& v) { r.newDrawcall = v.toBool(); }}},
+        {"computeOcclusionColling", {toggle, [](R& r, const QVariant& v) { r.computeOcclusionCulling = v.toBool(); }}},
         {"useOcclusionCulling",
-         [](MoleculeRenderer& r, const QVariant& v) {
-             r.useOcclusionCulling = v.toBool();
-             r.proteinRenderer->occlusionCulling = r.useOcclusionCulling;
-         }},
-        {"copyAllMoleculesToFbo", [](MoleculeRenderer& r, const QVariant& v) { r.copyAllMoleculesToFbo = v.toBool(); }},
+         {toggle,
+          [](R& r, const QVariant& v) {
+              r.useOcclusionCulling = v.toBool();
+              r.proteinRenderer->occlusionCulling = r.useOcclusionCulling;
+          }}},
+        {"copyAllMoleculesToFbo", {toggle, [](R& r, const QVariant& v) { r.copyAllMoleculesToFbo = v.toBool(); }}},
         {"visibilityFlagToCull",
-         [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setVisibilityFlagToCull(v.toFloat()); }},
-        {"ghosting", [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setGhosting(v.toBool()); }},
-        {"showDepth", [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setShowDepth(v.toBool()); }},
+         {number, [](R& r, const QVariant& v) { r.proteinRenderer->setVisibilityFlagToCull(v.toFloat()); }}},
+        {"ghosting", {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setGhosting(v.toBool()); }}},
+        {"showDepth", {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setShowDepth(v.toBool()); }}},
         // The form's "Cut Plane" number switches the occlusion-buffer view: 0 hides it, 1 to 16 show
         // it. Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes.
-        {"cutPlane",
-         [](MoleculeRenderer& r, const QVariant& v) { r.proteinRenderer->setShowOcclusionBuffer(v.toBool()); }},
-        {"enableSSAO", [](MoleculeRenderer& r, const QVariant& v) { r.enableSSAO = v.toBool(); }},
-        {"enableContours", [](MoleculeRenderer& r, const QVariant& v) { r.enableContours = v.toBool(); }},
-        {"enableSecondaryParts", [](MoleculeRenderer& r, const QVariant& v) { r.enableSecondaryParts = v.toBool(); }},
-        {"enableTransparency", [](MoleculeRenderer& r, const QVariant& v) { r.enableTransparency = v.toBool(); }},
+        {"cutPlane", {number, [](R& r, const QVariant& v) { r.proteinRenderer->setShowOcclusionBuffer(v.toBool()); }}},
+        {"enableSSAO", {toggle, [](R& r, const QVariant& v) { r.enableSSAO = v.toBool(); }}},
+        {"enableContours", {toggle, [](R& r, const QVariant& v) { r.enableContours = v.toBool(); }}},
+        {"enableSecondaryParts", {toggle, [](R& r, const QVariant& v) { r.enableSecondaryParts = v.toBool(); }}},
+        {"enableTransparency", {toggle, [](R& r, const QVariant& v) { r.enableTransparency = v.toBool(); }}},
     };
     return table;
 }

@@ -77,6 +77,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
     void createImGui();
     void createWidget();
     MoleculeRendererWidget* getWidget() const;
@@ -247,7 +248,12 @@ private:
     void shadeSecondaryParts(QOpenGLFramebufferObject* secondary);
     void postProcess(const QString& key, bool withTransparentTwin);
     void overlayDebugViews();
-    using Setting = void (*)(MoleculeRenderer&, const QVariant&);
+    using Apply = void (*)(MoleculeRenderer&, const QVariant&);
+    struct Setting
+    {
+        CommandValueKind kind;
+        Apply apply = nullptr;
+    };
     static const QHash<QString, Setting>& settings();
     void applyStyle(const QVariant& value);
     QVariant renderImage();

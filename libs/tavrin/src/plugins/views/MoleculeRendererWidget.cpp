@@ -36,6 +36,14 @@ bool MoleculeRendererWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key);
 }
 
+// The style box takes every style value the renderer reads: the form shows it by its item text.
+CommandValueKind MoleculeRendererWidget::valueKind(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set") && key == QLatin1String("style"))
+        return styleValueKind();
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 QVariant MoleculeRendererWidget::processCommand(const Command& command)
 {
     QVariant answer;

@@ -24,6 +24,13 @@ UnselectedInstancesRenderingStyle styleFromValue(const QVariant& value, bool* kn
     return DontRender;
 }
 
+CommandValueKind styleValueKind()
+{
+    return CommandValueKind::choice({QLatin1String(styleNames[Ghosting]), QLatin1String(styleNames[Contours]),
+                                     QLatin1String(styleNames[DontRender])},
+                                    Qt::CaseInsensitive, true);
+}
+
 QString styleItemText(UnselectedInstancesRenderingStyle style)
 {
     return QLatin1String(itemTexts[style >= Ghosting && style <= DontRender ? style : DontRender]);

@@ -1,0 +1,106 @@
+#include "commands/CommandValueKind.h"
+
+#include <cmath>
+
+namespace {
+
+bool isTextOrNumber(const QVariant& value)
+{
+    return value.userType() == QMetaType::QString || value.canConvert<double>();
+}
+
+} // namespace
+
+CommandValueKind::CommandValueKind(Form form, const QStringList& words, Qt::CaseSensitivity sensitivity,
+                                   bool numberedWords)
+    : kindForm(form)
+    , words(words)
+    , sensitivity(sensitivity)
+    , numberedWords(numberedWords)
+{
+}
+
+CommandValueKind::CommandValueKind()
+    : CommandValueKind(Form::Text, {}, Qt::CaseSensitive, false)
+{
+}
+
+CommandValueKind CommandValueKind::text()
+{
+    return CommandValueKind(Form::Text, {}, Qt::CaseSensitive, false);
+}
+
+CommandValueKind CommandValueKind::toggle()
+{
+    return CommandValueKind(Form::Switch, {QStringLiteral("true"), QStringLiteral("false")}, Qt::CaseInsensitive,
+                            false);
+}
+
+CommandValueKind CommandValueKind::number()
+{
+    return CommandValueKind(Form::Number, {}, Qt::CaseSensitive, false);
+}
+
+CommandValueKind CommandValueKind::choice(const QStringList& words, Qt::CaseSensitivity sensitivity,
+                                          bool numberedWords)
+{
+    return CommandValueKind(Form::Choice, words, sensitivity, numberedWords);
+}
+
+// A missing value (a bare key) is read as false, 0 or the empty word: of these kinds only a
+// list holding the empty word takes it.
+bool CommandValueKind::accepts(const QVariant& value) const
+{
+    if (kindForm == Form::Text)
+        return true;
+    if (!value.isValid() || value.isNull())
+        return kindForm == Form::Choice && words.contains(QString());
+    if (!isTextOrNumber(value))
+        return false;
+    const QString text = value.toString().trimmed();
+    switch (kindForm) {
+    case Form::Switch:
+        return value.userType() == QMetaType::Bool || words.contains(text, sensitivity) || text == "1" || text == "0";
+    case Form::Number: {
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        return isNumber && std::isfinite(number);
+    }
+    case Form::Choice:
+        return isWordOrItsNumber(text);
+    case Form::Text:
+        break;
+    }
+    return true;
+}
+
+bool CommandValueKind::isWordOrItsNumber(const QString& text) const
+{
+    if (words.contains(text, sensitivity))
+        return true;
+    bool isNumber = false;
+    const int position = text.toInt(&isNumber, 10);
+    return numberedWords && isNumber && position >= 0 && position < words.size();
+}
+
+QString CommandValueKind::expectation() const
+{
+    switch (kindForm) {
+    case Form::Switch:
+        return QStringLiteral("a switch (true or false)");
+    case Form::Number:
+        return QStringLiteral("a number");
+    case Form::Choice: {
+        QStringList quoted;
+        for (const QString& word : words)
+            quoted << QStringLiteral("\"%1\"").arg(word);
+        const QString list = QStringLiteral("one of %1").arg(quoted.join(QStringLiteral(", ")));
+        return numberedWords && !words.isEmpty()
+            ? QStringLiteral("%1 (or its number, 0 to %2)").arg(list).arg(words.size() - 1)
+            : list;
+    }
+    case Form::Text:
+        break;
+    }
+    return QStringLiteral("any text");
+}

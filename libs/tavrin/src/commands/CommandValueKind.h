@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// What a command key's value must read as: a switch, a number, one word of a list, or any text.
+// Receivers name it beside each key they take, so that a typed value of the wrong kind can be
+// refused before it is read leniently (any text but "false" reads as a true switch, any text
+// that is no number as 0, an unknown word as the last choice).
+class CommandValueKind
+{
+public:
+    enum class Form { Text, Switch, Number, Choice };
+
+    // Any text, as text() gives.
+    CommandValueKind();
+
+    // Any value, including none; also the kind of keys whose value is not read.
+    static CommandValueKind text();
+    // true or false (in any letter case), 1 or 0: what a check box sends and QVariant reads.
+    static CommandValueKind toggle();
+    // A finite decimal number.
+    static CommandValueKind number();
+    // One of the words, compared with the given case sensitivity; with numberedWords also the
+    // position 0 .. n-1 of a word, which combo boxes take in place of the item text.
+    static CommandValueKind choice(const QStringList& words, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive,
+                                   bool numberedWords = false);
+
+    Form form() const { return kindForm; }
+    bool accepts(const QVariant& value) const;
+    // What an accepted value looks like, for a warning: "a switch (true or false)".
+    QString expectation() const;
+
+private:
+    CommandValueKind(Form form, const QStringList& words, Qt::CaseSensitivity sensitivity, bool numberedWords);
+    bool isWordOrItsNumber(const QString& text) const;
+
+    Form kindForm;
+    QStringList words;
+    Qt::CaseSensitivity sensitivity;
+    bool numberedWords;
+};

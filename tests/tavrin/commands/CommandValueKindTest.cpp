@@ -1,0 +1,64 @@
+// The kinds of value a command key takes: what each accepts of typed text, of the values forms
+// send (booleans, numbers, item texts) and of a bare key.
+#include "commands/CommandValueKind.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KindCase
+{
+    const char* name;
+    CommandValueKind kind;
+    QVariant value;
+    bool accepted;
+};
+
+void PrintTo(const KindCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CommandValueKindTest : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(CommandValueKindTest, AcceptsOnlyValuesOfItsKind)
+{
+    EXPECT_EQ(GetParam().accepted, GetParam().kind.accepts(GetParam().value));
+}
+
+const CommandValueKind toggle = CommandValueKind::toggle();
+const CommandValueKind number = CommandValueKind::number();
+const CommandValueKind modes = CommandValueKind::choice({"translation", "rotation", "scale"});
+const CommandValueKind items = CommandValueKind::choice({"Ghosting", "Contours"}, Qt::CaseInsensitive, true);
+const QVariant bare;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommandValueKindTest,
+    ::testing::Values(
+        KindCase{"SwitchTypedTrue", toggle, "true", true}, KindCase{"SwitchTypedFalse", toggle, "false", true},
+        KindCase{"SwitchAnyCase", toggle, "False", true}, KindCase{"SwitchTypedOne", toggle, "1", true},
+        KindCase{"SwitchFromCheckBox", toggle, false, true}, KindCase{"SwitchMisspelt", toggle, "flase", false},
+        KindCase{"SwitchTypedTwo", toggle, "2", false}, KindCase{"SwitchBare", toggle, bare, false},
+        KindCase{"NumberTyped", number, "-0.375", true}, KindCase{"NumberExponent", number, "3e-05", true},
+        KindCase{"NumberFromSpinBox", number, 2.0, true}, KindCase{"NumberFromSlider", number, 40, true},
+        KindCase{"NumberText", number, "abc", false}, KindCase{"NumberInfinite", number, "inf", false},
+        KindCase{"NumberSwitchWord", number, "true", false}, KindCase{"NumberBare", number, bare, false},
+        KindCase{"ChoiceWord", modes, "rotation", true}, KindCase{"ChoiceMisspelt", modes, "rotaton", false},
+        KindCase{"ChoiceOtherCase", modes, "Rotation", false}, KindCase{"ChoiceNumberNotTaken", modes, "1", false},
+        KindCase{"ChoiceBare", modes, bare, false}, KindCase{"CaseFreeChoice", items, "ghosting", true},
+        KindCase{"NumberedChoiceIndex", items, "1", true}, KindCase{"NumberedChoiceBeyond", items, "2", false},
+        KindCase{"TextAnything", CommandValueKind::text(), "x=1;y=2;z=3", true},
+        KindCase{"TextBare", CommandValueKind::text(), bare, true}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandValueKindExpectationTest, NamesWhatIsAccepted)
+{
+    EXPECT_EQ("a switch (true or false)", toggle.expectation());
+    EXPECT_EQ("a number", number.expectation());
+    EXPECT_EQ("one of \"translation\", \"rotation\", \"scale\"", modes.expectation());
+    EXPECT_EQ("one of \"Ghosting\", \"Contours\" (or its number, 0 to 1)", items.expectation());
+}
+
+} // namespace
