@@ -21,7 +21,7 @@
 // come from the heap and are reused with their pages in place: its atom list up to the reader's
 // atom cap (942416 pointers, 7.2 MiB) and its atom block up to about 100k atoms; the larger atom
 // blocks are mapped, and the reader keeps the last of them for the next one (AtomBlock). The
-// canvas's sampled buffers (16 MiB at 1280 x 800) stay mapped.
+// canvas's sampled buffers (15.6 MiB each at 1280 x 800 with 4 samples) stay mapped.
 class HeapPolicy
 {
 public:

@@ -92,8 +92,10 @@ constexpr int structureAtoms = 20000;
 QByteArray structureOfManyAtoms()
 {
     QByteArray structure;
-    for (int serial = 0; serial < structureAtoms; ++serial)
-        structure += TestFiles::pdbAtomLine(serial, serial / 5, QVector3D(float(serial % 97), float(serial % 89), 1.0f));
+    for (int serial = 0; serial < structureAtoms; ++serial) {
+        const QVector3D position(float(serial % 97), float(serial % 89), 0.0f);
+        structure += TestFiles::pdbAtomLine(serial, serial / 5, position);
+    }
     return structure;
 }
 
