@@ -9,8 +9,9 @@
 // does, lets the placed shell draw a few frames, then counts the frames drawn in a fixed time.
 // The allocator's settings are process-wide and cannot be undone, hence the processes.
 //
-// Settings: "none" (the allocator's defaults), "mmap_only" (only the fixed mapping threshold,
-// the program's earlier setting) and "policy" (HeapPolicy, as the program sets it now).
+// Settings: "none" (the allocator's defaults), "mmap_only" (only the mapping threshold fixed at
+// 1 MiB, the program's first setting), "policy_1mib" (HeapPolicy's kept heap top with that 1 MiB
+// mapping threshold, its next setting) and "policy" (HeapPolicy, as the program sets it now).
 // Counters, medians over the rounds, per setting: "frames_<setting>" in the counted time,
 // "fps_<setting>" and "ready_s_<setting>" (from the child's start to the scene's first frame).
 //
@@ -51,7 +52,9 @@ extern char** environ;
 namespace {
 
 const char* const childFlag = "--host-round";
-const char* const settings[] = {"none", "mmap_only", "policy"};
+const char* const settings[] = {"none", "mmap_only", "policy_1mib", "policy"};
+// The mapping threshold of the program's earlier settings.
+constexpr int earlierLargeBlockBytes = 1 << 20;
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 800;
 constexpr int countedMs = 60000;
@@ -68,10 +71,14 @@ using Clock = std::chrono::steady_clock;
 
 void applySetting(const std::string& setting)
 {
-    if (setting == "mmap_only")
-        mallopt(M_MMAP_THRESHOLD, int(HeapPolicy::largeBlockBytes));
-    else if (setting == "policy")
+    if (setting == "mmap_only") {
+        mallopt(M_MMAP_THRESHOLD, earlierLargeBlockBytes);
+    } else if (setting == "policy_1mib") {
+        mallopt(M_MMAP_THRESHOLD, earlierLargeBlockBytes);
+        mallopt(M_TRIM_THRESHOLD, int(HeapPolicy::keptHeapTopBytes));
+    } else if (setting == "policy") {
         HeapPolicy::keepLargeBlocksOutOfTheHeap();
+    }
 }
 
 bool typeIntoConsole(const QString& line)

@@ -14,11 +14,19 @@
 // again through fresh zeroed pages. The driver frees its scratch after each flush, over a thousand
 // times a frame, and a structure read again found the heap its first read had used given back.
 // So the heap keeps its free top, and returnFreePages() hands it back once a scene is ready.
+//
+// The mapping size was 1 MiB at first, and then every block above it came fresh from the system
+// and faulted in all its pages again each time: a structure of 100k atoms read again cost about
+// 2,200 page faults, several times the CPU time of its parse. At 8 MiB a structure read's blocks
+// come from the heap and are reused with their pages in place: its atom list up to the reader's
+// atom cap (942416 pointers, 7.2 MiB) and its atom block up to about 100k atoms; the larger atom
+// blocks are mapped, and the reader keeps the last of them for the next one (AtomBlock). The
+// canvas's sampled buffers (15.6 MiB each at 1280 x 800 with 4 samples) stay mapped.
 class HeapPolicy
 {
 public:
     // Blocks of this size or more are mapped on their own and returned to the system when freed.
-    static constexpr std::size_t largeBlockBytes = std::size_t(1) << 20;
+    static constexpr std::size_t largeBlockBytes = std::size_t(8) << 20;
     // Free space on top of the heap up to this size stays there when blocks are freed.
     static constexpr std::size_t keptHeapTopBytes = std::size_t(1) << 30;
 

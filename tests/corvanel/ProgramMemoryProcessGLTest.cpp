@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -174,6 +175,8 @@ TEST_F(ProgramMemoryProcessGLTest, ResidentMemoryStaysFlatOverTenPluginReloads)
     for (qint64 kb : afterReloadsKb)
         figures << QString::number(kb);
     const std::string trace = QString("start %1 kB, after each reload %2 kB").arg(startKb).arg(figures.join(", ")).toStdString();
+    RecordProperty("resident_kb_after_reloads", trace);
+    std::cout << "resident memory " << trace << "\n";
     EXPECT_LE(largestKb, startKb * 11 / 10) << trace;
     EXPECT_GT(*std::min_element(afterReloadsKb.cbegin(), afterReloadsKb.cend()), 0) << trace;
     EXPECT_EQ(11, log().count("] Ready: first frame with \"kestrow\" drawn")) << trace;

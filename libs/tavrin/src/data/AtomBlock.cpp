@@ -25,12 +25,12 @@ AtomBlock*& headerOf(void* atom)
     return *reinterpret_cast<AtomBlock**>(static_cast<char*>(atom) - headerBytes);
 }
 
-// Blocks from this size up are mapped fresh from the system by the allocator (they lie above its
-// mapping threshold), and every page of them faults in again when the atoms are placed: a second
-// read of a large structure cost as much as the first, more than a reader of many small
-// allocations, which the allocator serves again from its free lists. Such a block keeps its
-// storage when it is freed, as the spare, and the next large block reuses it with its pages in
-// place. Smaller blocks come from the allocator, which reuses them well by itself.
+// Blocks from this size up are mapped fresh from the system by the allocator (the host program
+// fixes its mapping threshold at this size, HeapPolicy), and every page of them faults in again
+// when the atoms are placed: a second read of a large structure cost as much as the first, more
+// than a reader of many small allocations, which the allocator serves again from its free lists.
+// Such a block keeps its storage when it is freed, as the spare, and the next large block reuses
+// it with its pages in place. Smaller blocks come from the heap, which reuses them by itself.
 constexpr size_t spareMinimumBytes = size_t(8) << 20;
 
 // One spare at most, taken only by a block of at least half its size: what is held back stays

@@ -315,9 +315,12 @@ Atom atomFromColumns(const char* columns, int elementIndex, PdbFieldTables& tabl
 class AtomCollector
 {
 public:
+    // The first block is taken at once, before the list, so the two lie in the heap in the same
+    // order on every read.
     explicit AtomCollector(size_t expectedCount)
         : nextBlockCapacity(std::max<size_t>(expectedCount, 1))
     {
+        startBlock();
         atoms.reserve(expectedCount);
     }
     ~AtomCollector()
@@ -441,10 +444,14 @@ std::vector<Atom*> readPdbAtoms(QString path, int atomCap)
         return {};
     const bool hetatmAccepted = acceptsHetatm(path);
     try {
+        // The line buffer, the atom block and the atom list are taken from the heap in this order,
+        // side by side, before the small blocks of the read: once freed they leave one free
+        // stretch, and reading the structure again takes the same blocks from it with their pages
+        // in place.
+        PdbLineReader reader(file);
         AtomCollector atoms(expectedPdbAtoms(file.size(), atomCap));
         PdbFieldTables tables;
         qint64 leftOut = 0;
-        PdbLineReader reader(file);
         PdbLine line;
         while (reader.next(line)) {
             const Record record = recordOf(line);
