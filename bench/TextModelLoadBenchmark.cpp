@@ -1,7 +1,12 @@
-// Loading a text model of 50,000 instance lines of four ingredients into a fresh rules manager:
-// reading and checking the lines, cloning one element per line, registering it with the collision
-// structure, the model and (when it exists) the element tree, and the one upload at the end. Writing the same scene back is measured
-// beside it. Run under an X server (xvfb-run -a ./bench/TextModelLoadBenchmark).
+// Loading a text model into a fresh rules manager (reading and checking the lines, cloning one
+// element per line, registering it with the collision structure, the model and, when it exists,
+// the element tree, and the one upload at the end) and writing the same scene back, beside the
+// plain passes over the same lines that bound what the format allows: splitting the file into
+// lines and fields, and printing the lines with printf.
+//
+// The file holds 348,000 lines of four ingredients (a model of that size took 16 s to load and
+// 26 s to save); TEXT_MODEL_LINES sets another count. Run under an X server:
+//   xvfb-run -a ./bench/TextModelLoadBenchmark
 #include "core/Tavrin.h"
 #include "library/ElementsLibrary.h"
 #include "plugins/views/ProteinRenderer.h"
@@ -13,12 +18,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <random>
 
 namespace {
 
-constexpr int lineCount = 50000;
+int lineCount = 348000;
 const char* const names[] = {"1ABC", "2DEF", "3GHI", "4JKL"};
 
 BenchmarkGLContext* gl = nullptr;
@@ -72,6 +78,11 @@ public:
     std::unique_ptr<ElementsLibrary> library;
 };
 
+void countLines(benchmark::State& state)
+{
+    state.counters["lines"] = lineCount;
+}
+
 // Argument 1: with the element tree the scene's panel shows, which gets one row per instance.
 void BM_LoadTextModel(benchmark::State& state)
 {
@@ -87,9 +98,8 @@ void BM_LoadTextModel(benchmark::State& state)
         scene.reset();
         state.ResumeTiming();
     }
-    state.counters["lines"] = lineCount;
+    countLines(state);
 }
-BENCHMARK(BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveTextModel(benchmark::State& state)
 {
@@ -98,16 +108,61 @@ void BM_SaveTextModel(benchmark::State& state)
     for (auto _ : state)
         scene.manager->saveModel("saved.txt");
     state.counters["instances"] = scene.renderer->getInstancesCount();
+    countLines(state);
 }
-BENCHMARK(BM_SaveTextModel)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference for loading: the file read whole, cut into lines and each line into its fields.
+void BM_SplitLinesReference(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file("model.txt");
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        qint64 fields = 0;
+        for (const QByteArray& line : bytes.split('\n'))
+            fields += line.split(' ').size();
+        benchmark::DoNotOptimize(fields);
+    }
+    countLines(state);
+}
+
+// The reference for saving: the same number of lines printed with printf's "%g" into a file.
+void BM_PrintLinesReference(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FILE* file = std::fopen("printed.txt", "w");
+        std::fprintf(file, "#scale: %g\n", 0.0003);
+        for (int i = 0; i < lineCount; ++i)
+            std::fprintf(file, "%s %g %g %g %g %g %g %g %d\n", names[i % 4], 0.123456 * i, -0.0123457, 1e-05,
+                         0.707107, -0.5, 0.25, 0.353553, i);
+        std::fclose(file);
+    }
+    countLines(state);
+}
+
+void registerBenchmarks()
+{
+    const auto settle = [](benchmark::internal::Benchmark* b) {
+        b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    settle(benchmark::RegisterBenchmark("BM_LoadTextModel", BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1));
+    settle(benchmark::RegisterBenchmark("BM_SaveTextModel", BM_SaveTextModel));
+    settle(benchmark::RegisterBenchmark("BM_SplitLinesReference", BM_SplitLinesReference));
+    settle(benchmark::RegisterBenchmark("BM_PrintLinesReference", BM_PrintLinesReference));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bool isNumber = false;
+    const int wanted = qEnvironmentVariableIntValue("TEXT_MODEL_LINES", &isNumber);
+    if (isNumber && wanted > 0)
+        lineCount = wanted;
     QTemporaryDir directory;
     QDir::setCurrent(directory.path());
     writeFiles();
+    registerBenchmarks();
     return runGLBenchmarks<QApplication>(argc, argv, dropDebugMessages, [](BenchmarkGLContext& context) {
         gl = &context;
     });

@@ -53,18 +53,20 @@ TEST(CollisionDetectionTest, ModelAndInstanceUseTheFullCompensation)
     EXPECT_TRUE(structure.areColliding(&instance, &model, 1.0f));
 }
 
+// Parked is what an element is, not where it stands: a placed element far out still blocks.
 TEST(CollisionDetectionTest, ParkedElementsAndItselfNeverBlock)
 {
     CollisionDetection structure(nullptr);
     SphereElement parked(QVector3D(50.5f, 0, 0), 1.0f);
-    SphereElement atLimit(QVector3D(50.0f, 0, 0), 1.0f);
+    parked.setParked(true);
+    SphereElement placed(QVector3D(50.5f, 0, 0), 1.0f);
     structure.addElement(&parked);
     SphereElement probe(QVector3D(50.5f, 0, 0), 1.0f);
     EXPECT_EQ(structure.isInCollision(&probe, 1.0f), nullptr);
     EXPECT_EQ(structure.isInCollision(&parked, 1.0f), nullptr);
-    structure.addElement(&atLimit);
-    EXPECT_EQ(structure.isInCollision(&probe, 1.0f), &atLimit);
-    EXPECT_EQ(structure.isInCollision(&atLimit, 1.0f), nullptr);
+    structure.addElement(&placed);
+    EXPECT_EQ(structure.isInCollision(&probe, 1.0f), &placed);
+    EXPECT_EQ(structure.isInCollision(&placed, 1.0f), nullptr);
 }
 
 TEST(CollisionDetectionTest, QueriesByKindAndId)

@@ -73,6 +73,7 @@ TEST_F(OctTreeCollisionDetectionTest, SphereAtOriginSitsInTheEightMeetingCells)
 TEST_F(OctTreeCollisionDetectionTest, ParkedElementsAreRegisteredButNeverCollide)
 {
     SphereElement parked(QVector3D(100, 100, 100), 0.05f);
+    parked.setParked(true);
     tree.addElement(&parked);
     EXPECT_EQ(tree.getElements(3, nullptr), (ElementSet{&parked}));
     EXPECT_EQ(cellsHolding(&parked), 0);

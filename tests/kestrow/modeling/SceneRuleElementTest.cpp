@@ -172,13 +172,12 @@ TEST_F(SceneRuleElementTree, AddingTheSameChildTwiceOnlyMovesItsParent)
     EXPECT_TRUE(m1.containsChild(&p2));
 }
 
-// Only x decides: the engine parks elements at (100, 100, 100), and elements of the scene may sit
-// anywhere in y and z.
+// Only the parked mark decides, wherever the element stands: the engine parks its templates at
+// (100, 100, 100), and the scene reaches a million units in every direction.
 struct ParkingCase
 {
     const char* name;
     QVector3D position;
-    bool parked;
 };
 
 void PrintTo(const ParkingCase& row, std::ostream* out)
@@ -190,21 +189,22 @@ class ParkedElementTest : public testing::TestWithParam<ParkingCase>
 {
 };
 
-TEST_P(ParkedElementTest, ParkedOnlyBeyondTheLimitInX)
+TEST_P(ParkedElementTest, ParkedOnlyWhenMarkedWhereverItStands)
 {
-    const ParkingCase& row = GetParam();
-    EXPECT_EQ(SceneRuleElement::isParkedPosition(row.position), row.parked);
-    EXPECT_EQ(PlacedElement(row.position).isParked(), row.parked);
+    PlacedElement element(GetParam().position);
+    EXPECT_FALSE(element.isParked()) << "a placed element";
+    element.setParked(true);
+    EXPECT_TRUE(element.isParked()) << "a marked template";
+    element.setParked(false);
+    EXPECT_FALSE(element.isParked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, ParkedElementTest,
-    testing::Values(ParkingCase{"Origin", QVector3D(), false},
-                    ParkingCase{"AtTheLimit", QVector3D(50.0f, 0.0f, 0.0f), false},
-                    ParkingCase{"JustBeyondTheLimit", QVector3D(50.01f, 0.0f, 0.0f), true},
-                    ParkingCase{"ParkingPlace", QVector3D(100.0f, 100.0f, 100.0f), true},
-                    ParkingCase{"FarInYAndZ", QVector3D(0.0f, 100.0f, 100.0f), false},
-                    ParkingCase{"FarNegativeX", QVector3D(-100.0f, 0.0f, 0.0f), false}),
+    testing::Values(ParkingCase{"Origin", QVector3D()}, ParkingCase{"JustBeyondFifty", QVector3D(50.01f, 0.0f, 0.0f)},
+                    ParkingCase{"ParkingPlace", QVector3D(100.0f, 100.0f, 100.0f)},
+                    ParkingCase{"EdgeOfTheReach", QVector3D(1e6f, 0.0f, 0.0f)},
+                    ParkingCase{"FarNegativeX", QVector3D(-100.0f, 0.0f, 0.0f)}),
     [](const testing::TestParamInfo<ParkingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -394,8 +394,10 @@ TEST_F(RulesManagerTextModelGLTest, BasePairExportWritesTheUnparkedInstancesOfTh
     manager->processCommand(action("exportBps", "bps.txt"));
 
     const QList<QByteArray> lines = read("bps.txt").split('\n');
-    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()), QSet<QByteArray>({"89.9 1 2", "0.5 -1e-05 3", ""}));
-    EXPECT_EQ(lines.size(), 3);
+    // The parked reference is left out by what it is: placed instances far out are written.
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()),
+              QSet<QByteArray>({"89.9 1 2", "0.5 -1e-05 3", "90 0 0", ""}));
+    EXPECT_EQ(lines.size(), 4);
 }
 
 TEST_F(RulesManagerTextModelGLTest, PointExportsWithoutPointsLeaveAnEmptyFile)

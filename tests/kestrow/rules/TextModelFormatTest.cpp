@@ -182,6 +182,91 @@ TEST(TextModelFormatTest, FileAboveTheSizeBoundIsRefusedUnread)
     EXPECT_EQ(file.pos(), 0);
 }
 
+// The longest line the writer can write: a name as long as a structure file's name allows, the
+// longest "%g" texts of a float, and the longest index.
+TextModelLine longestLine()
+{
+    return {QString(251, QLatin1Char('N')), QVector3D(-1.17549435e-38f, -3.40282347e+38f, -1.23456789e-12f),
+            QQuaternion(-1.17549435e-38f, -3.40282347e+38f, -9.87654e-37f, -1.11111e+11f),
+            std::numeric_limits<int>::min()};
+}
+
+// The bound is proved against what the writer writes, not restated: the largest scene (every
+// instance the renderer holds) of longest lines fits under it.
+TEST(TextModelFormatTest, BoundHoldsTheLargestModelTheWriterWrites)
+{
+    const qint64 lineBytes = TextModelWriter::formatLine(longestLine()).toUtf8().size() + 1;
+    EXPECT_EQ(lineBytes, TextModelReader::longestWrittenLineBytes);
+    for (float value : {-1.17549435e-38f, -1.4e-45f, -3.40282347e+38f, -0.000123457f, -123457.0f, -1e6f}) {
+        SCOPED_TRACE(value);
+        TextModelLine line{"A", QVector3D(value, value, value), QQuaternion(value, value, value, value), -1};
+        EXPECT_LE(TextModelWriter::formatLine(line).size(), 1 + 7 * 13 + 3);
+    }
+    const qint64 headerBytes = writeText(-1.17549435e-38f, {}).size();
+    EXPECT_LE(headerBytes, TextModelReader::longestHeaderBytes);
+    // The renderer culls its instances in at most 65,535 work groups of 128.
+    EXPECT_GE(TextModelReader::maxInstanceLines, qint64(65535) * 128);
+    EXPECT_GE(TextModelReader::maxFileBytes, headerBytes + TextModelReader::maxInstanceLines * lineBytes);
+}
+
+// A model of longest lines written up to the bounds loads back whole; a byte or a line more is
+// refused. The bounds are smaller than the real ones so that the file stays small.
+TEST(TextModelFormatTest, ModelSavedAtTheBoundLoadsBackWhole)
+{
+    constexpr int lineCount = 100000;
+    QList<TextModelLine> written;
+    written.reserve(lineCount);
+    for (int i = 0; i < lineCount; ++i) {
+        TextModelLine line = longestLine();
+        line.position.setX(float(i) * 1e-7f);
+        line.placementIndex = -i;
+        written.append(line);
+    }
+    const QByteArray text = writeText(-1.17549435e-38f, written);
+    const TextModelReader::Bounds exact{text.size(), lineCount};
+    const struct {
+        const char* name;
+        TextModelReader::Bounds bounds;
+        int expectedLines;
+        QString expectedLog;
+    } cases[] = {
+        {"at the bounds", exact, lineCount, QString()},
+        {"one byte over", {exact.fileBytes - 1, lineCount}, 0,
+         QStringLiteral("model.txt: %1 bytes, more than the %2 it may hold; not read").arg(text.size()).arg(text.size() - 1)},
+        {"one line over", {exact.fileBytes, lineCount - 1}, 0,
+         QStringLiteral("model.txt: more than %1 instance lines, more than a scene holds; not read").arg(lineCount - 1)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QByteArray data = text;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        MessageCapture capture;
+        const QList<TextModelLine> read = TextModelReader::read(buffer, QStringLiteral("model.txt"), row.bounds);
+        ASSERT_EQ(read.size(), row.expectedLines);
+        EXPECT_EQ(capture.texts(), row.expectedLog.isEmpty() ? QStringList() : QStringList{row.expectedLog});
+        // Six digits are kept: a line read back writes the line it was read from.
+        for (int i = 0; i < read.size(); i += 997) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(TextModelWriter::formatLine(read[i]), TextModelWriter::formatLine(written[i]));
+        }
+    }
+}
+
+// A line far longer than any the writer writes is skipped without being held whole; the reader
+// goes on after it, also when it ends the file without a line end.
+TEST(TextModelFormatTest, OverlongLinesAreSkippedUnheld)
+{
+    const QByteArray overlong(3 * TextModelReader::maxLineBytes, 'x');
+    const QString expected = QStringLiteral("model.txt:2: longer than %1 bytes; line skipped").arg(TextModelReader::maxLineBytes);
+    for (const QByteArray& text : {"A 1 2 3 1 0 0 0 -1\n" + overlong + "\nB 1 2 3 1 0 0 0 -1\n",
+                                   "A 1 2 3 1 0 0 0 -1\n" + overlong}) {
+        MessageCapture capture;
+        EXPECT_EQ(readText(text).size(), text.endsWith('\n') ? 2 : 1);
+        EXPECT_EQ(capture.texts(), QStringList{expected});
+    }
+}
+
 TEST(TextModelFormatTest, DoubledBlanksAndNonNumbersReadAsZero)
 {
     // Doubled blanks make an empty field, which shifts the later fields: the writer never makes them.

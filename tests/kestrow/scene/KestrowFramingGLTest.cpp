@@ -91,7 +91,7 @@ protected:
                                                                 | SceneRuleElement::skeletalModelType)) {
                 const QVector4D sphere = element->getBoundingSphere();
                 // A model without a skeleton has no sphere of its own.
-                if (sphere.w() > 0.0f && !SceneRuleElement::isParkedPosition(sphere.toVector3D()))
+                if (sphere.w() > 0.0f && !element->isParked())
                     spheres.append(sphere);
             }
         }

@@ -26,9 +26,6 @@ class SceneRuleElement : public QObject
 public:
     static constexpr int proteinInstanceType = 1;
     static constexpr int skeletalModelType = 2;
-    // The rules engine parks reference elements and model prototypes far outside the scene, beyond
-    // this x: collision tests, queries, rule seeds, exports and framing skip parked elements.
-    static constexpr float parkedAboveX = 50.0f;
 
     explicit SceneRuleElement(int type);
 
@@ -43,8 +40,12 @@ public:
     virtual void setRotation(QQuaternion rotation, bool upload) = 0;
     // Centre in x, y, z and radius in w.
     virtual QVector4D getBoundingSphere() const = 0;
-    static bool isParkedPosition(QVector3D position) { return position.x() > parkedAboveX; }
-    bool isParked() const { return isParkedPosition(getPosition()); }
+    // The rules engine parks each name's reference element and each model prototype: templates it
+    // clones, never instances of the scene. Collision tests, queries, rule seeds, counts, exports,
+    // saves and framing skip them. Told by what the element is, not by where it stands: they wait
+    // far outside the scene, but a real instance may stand anywhere the scene reaches.
+    bool isParked() const { return parked; }
+    void setParked(bool on) { parked = on; }
     // A copy with no parent, children or flags; the caller places and registers it.
     virtual SceneRuleElement* clone() = 0;
 
@@ -100,6 +101,7 @@ public:
 protected:
     int type;
     bool collisionExcluded = false;
+    bool parked = false;
     int placementIndex = -1;
     QVector4D customBoundingSphere;
     QMap<ModelingRule*, QSet<SceneRuleElement*>> children;

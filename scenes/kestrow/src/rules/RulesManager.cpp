@@ -184,7 +184,7 @@ void RulesManager::registerElement(SceneRuleElement* element, bool applyRules, S
     } else {
         const QString name = element->getName();
         if (!referenceElements.contains(name)) {
-            element->setPosition(parkingPosition, false);
+            park(element);
             referenceElements.insert(name, element);
         } else if (referenceElements.value(name) != element) {
             addToHierarchyModel(element, parent);
@@ -575,14 +575,27 @@ QList<QVector3D> RulesManager::getInstancePositions(QString name, int& typeId) c
     QList<QVector3D> positions;
     if (typeId < 0)
         return positions;
+    const QSet<int> parked = parkedInstanceIds();
     const std::vector<QVector4D> infos = proteinRenderer->getProteinInstanceInfos();
     const std::vector<QVector4D> instancePositions = proteinRenderer->getProteinInstancePositions();
     const size_t count = std::min(infos.size(), instancePositions.size());
     for (size_t i = 0; i < count; ++i) {
-        if (int(infos[i].x()) == typeId && instancePositions[i].x() < 90.0f)
+        if (int(infos[i].x()) == typeId && !parked.contains(int(i)))
             positions.append(instancePositions[i].toVector3D());
     }
     return positions;
+}
+
+QSet<int> RulesManager::parkedInstanceIds() const
+{
+    QSet<int> ids;
+    for (const auto* registry : {&referenceElements, &modelPrototypes}) {
+        for (const SceneRuleElement* element : *registry) {
+            if (isProtein(element) && element->isParked())
+                ids.insert(element->getId());
+        }
+    }
+    return ids;
 }
 
 int RulesManager::findClosestInstance(int index, float maxDistance) const
@@ -995,11 +1008,16 @@ int RulesManager::placedInstanceCount() const
                              [](const SceneRuleElement* element) { return !element->isParked(); }));
 }
 
-// Moving a reference element out of its parking place puts it into the scene (and the text model).
 void RulesManager::markChangedIfPlaced(const SceneRuleElement* element)
 {
     if (element && !element->isParked())
         changedSinceSave = true;
+}
+
+void RulesManager::park(SceneRuleElement* element)
+{
+    element->setParked(true);
+    element->setPosition(parkingPosition, false);
 }
 
 void RulesManager::clearScene()

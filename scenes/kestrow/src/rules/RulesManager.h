@@ -209,6 +209,8 @@ public:
     QMap<QString, SceneRuleElement*> getReferenceElements() const { return referenceElements; }
     QList<QVector3D> getInstancePositions(QString name, int& typeId) const;
     QList<QVector3D> getInstancePositions(QString name) const;
+    // The renderer's instances that are parked templates, not instances of the scene.
+    QSet<int> parkedInstanceIds() const;
     // The protein instance other than index nearest to it, closer than maxDistance; -1 when there is
     // none, and (with a log line) when index names no instance.
     int findClosestInstance(int index, float maxDistance) const;
@@ -358,6 +360,9 @@ private:
     static void deleteModelsWithSkeletons(const QSet<SkeletalModel*>& doomedModels);
     // A change the text model holds: the element is in the scene, not parked.
     void markChangedIfPlaced(const SceneRuleElement* element);
+    // Makes the element a template: marked parked (SceneRuleElement::isParked) and moved to the
+    // parking position.
+    static void park(SceneRuleElement* element);
     // Deletes the forms and the element tree that are still there (panels/RulesManagerPanels.cpp).
     void releasePanels();
     // Draw helpers of the line hook.
@@ -384,7 +389,8 @@ private:
 
 protected:
     // ---- members -------------------------------------------------------------------------------
-    // Where reference elements and model prototypes wait, outside the scene and every collision test.
+    // Where reference elements and model prototypes wait, out of sight; what keeps them out of the
+    // collision tests and the saved model is their parked mark, not this place.
     static const QVector3D parkingPosition;
     OctTreeCollisionDetection* collisionDetection = nullptr;
     SmoothCamera* camera;

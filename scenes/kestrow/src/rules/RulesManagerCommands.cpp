@@ -395,19 +395,21 @@ void RulesManager::saveModel(QString path)
     }
 }
 
-// Load Model refuses a text model over its size bound unread, so the user learns it at saving,
-// while the scene is still there, rather than at loading.
+// Load Model reads every model of a scene the renderer can hold; a scene beyond that (its instances
+// are not all drawn either) is saved whole, and the user learns at saving, while the scene is still
+// there, that the file is more than Load Model reads.
 void RulesManager::warnWhenTooLargeToLoad(const QString& path, int instanceCount)
 {
     const qint64 bytes = QFileInfo(path).size();
-    if (bytes <= TextModelReader::maxFileBytes)
+    if (bytes <= TextModelReader::maxFileBytes && instanceCount <= TextModelReader::maxInstanceLines)
         return;
-    qWarning().noquote() << QStringLiteral("modeling: %1: the model of %2 instances is saved, but its %3 bytes are "
-                                           "more than Load Model reads (%4 bytes)")
+    qWarning().noquote() << QStringLiteral("modeling: %1: the model is saved, but it is more than Load Model reads: "
+                                           "%2 instances of at most %5, %3 bytes of at most %4")
                                 .arg(path)
                                 .arg(instanceCount)
                                 .arg(bytes)
-                                .arg(TextModelReader::maxFileBytes);
+                                .arg(TextModelReader::maxFileBytes)
+                                .arg(TextModelReader::maxInstanceLines);
 }
 
 void RulesManager::loadModel(QString path)

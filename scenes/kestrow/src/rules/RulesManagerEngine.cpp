@@ -324,7 +324,7 @@ SceneRuleElement* RulesManager::findCandidate(ModelingRule* rule, SceneRuleEleme
         if (!source)
             return nullptr;
         SceneRuleElement* prototype = source->clone();
-        prototype->setPosition(parkingPosition, false);
+        park(prototype);
         modelPrototypes.insert(childName, prototype);
     }
     return modelPrototypes.value(childName);

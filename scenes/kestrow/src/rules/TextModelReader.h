@@ -13,24 +13,46 @@ class QIODevice;
 // finite, is skipped with a log line naming the file and the line (the first few of them, then
 // one line with their number). Whether a name is known is the caller's business.
 // A file that is no text model gives no lines and one log line saying why: one of more than
-// maxFileBytes, one holding a zero byte (binary data, a picture say), or one none of whose lines
-// is an instance line.
+// maxFileBytes or with more than maxInstanceLines instance lines, one holding a zero byte (binary
+// data, a picture say), or one none of whose lines is an instance line.
 class TextModelReader
 {
 public:
     static constexpr int fieldCount = 9;
-    // A larger file is refused unread (logged). Loading clones and registers one element per line
-    // on the GUI thread, and the window stands still meanwhile: 200,000 written lines (78 bytes
-    // each, 15.6 MB) took 2.2 s, 3.9 s with the scene's element tree (TextModelLoadBenchmark).
-    // 16 MiB holds about 215,000 such lines; the earlier 1 GiB bound let the window freeze for
-    // minutes.
-    static constexpr qint64 maxFileBytes = qint64(16) << 20;
+    // The bounds hold every model Save Model writes, so that each saved model loads back, and
+    // keep a hostile file from taking more than the largest scene does.
+    //
+    // The largest scene: the protein renderer culls its instances in at most 65,535 work groups
+    // of 128 (the least count OpenGL 4.3 grants per dimension, and what Mesa grants), 8,388,480
+    // instances; its 16-byte instance arrays fill Mesa's 128 MiB storage block at 8,388,608.
+    static constexpr qint64 maxInstanceLines = qint64(65535) * 128;
+    // The longest line the writer writes: an ingredient's name, at most 251 bytes (it names its
+    // structure file "<name>.pdb", and a file name has at most 255), seven numbers of at most 12
+    // characters ("%g" of a float: "-1.17549e-38"), a placement index of at most 11
+    // ("-2147483648"), eight blanks and the line end: 355 bytes.
+    static constexpr qint64 longestWrittenLineBytes = 251 + 7 * 12 + 11 + 8 + 1;
+    // The header "#scale: " with one number and its line end.
+    static constexpr qint64 longestHeaderBytes = 8 + 12 + 1;
+    // 21 + 8,388,480 x 355 = 2,977,910,421 bytes. The lines are read piece by piece, so the file
+    // is never held whole.
+    static constexpr qint64 maxFileBytes = qint64(3) << 30;
+    static_assert(maxFileBytes >= longestHeaderBytes + maxInstanceLines * longestWrittenLineBytes,
+                  "the largest model the writer writes must load back");
+    // A longer line is no line the writer wrote; it is skipped unread.
+    static constexpr int maxLineBytes = 1 << 16;
     // Skipped lines named one by one before the rest are only counted.
     static constexpr int maxLineWarnings = 5;
+
+    // The bounds one read applies; tests use smaller ones.
+    struct Bounds
+    {
+        qint64 fileBytes;
+        qint64 instanceLines;
+    };
 
     // isModelFile, when given, says whether the file was read as a text model; when not, nothing
     // of it is to be added.
     static QList<TextModelLine> read(QIODevice& device, const QString& fileName, bool* isModelFile = nullptr);
-    // Empty when the line was taken into line; otherwise why not.
-    static QString parseLine(const QString& text, TextModelLine& line);
+    static QList<TextModelLine> read(QIODevice& device, const QString& fileName, const Bounds& bounds,
+                                     bool* isModelFile = nullptr);
 };

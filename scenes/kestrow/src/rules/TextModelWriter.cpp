@@ -1,31 +1,73 @@
 #include "rules/TextModelWriter.h"
 
 #include <QIODevice>
-#include <QTextStream>
+#include <charconv>
 
 namespace {
 
-// printf's "%g" (six significant digits) in the C locale, whatever the user's locale.
-QString general(float value)
+// Lines are gathered into blocks of about this size before they go to the device.
+constexpr int blockBytes = 1 << 20;
+// Room for the numbers of one line: seven of at most 12 characters, an index of at most 11, and
+// their blanks and line end.
+constexpr int numberBytesPerLine = 7 * 13 + 12 + 1;
+
+// printf's "%g" (six significant digits) in the C locale, whatever the user's locale: to_chars with
+// a precision writes what printf's "%.*g" writes.
+char* appendGeneral(char* out, char* end, float value)
 {
-    return QString::asprintf("%g", double(value));
+    return std::to_chars(out, end, double(value), std::chars_format::general, 6).ptr;
+}
+
+void appendLine(QByteArray& block, const QByteArray& name, const TextModelLine& line)
+{
+    const int start = block.size();
+    block.resize(start + name.size() + numberBytesPerLine);
+    char* out = block.data() + start;
+    char* const end = block.data() + block.size();
+    out = std::copy(name.constBegin(), name.constEnd(), out);
+    const QVector3D& p = line.position;
+    const QQuaternion& r = line.rotation;
+    for (float value : {p.x(), p.y(), p.z(), r.scalar(), r.x(), r.y(), r.z()}) {
+        *out++ = ' ';
+        out = appendGeneral(out, end, value);
+    }
+    *out++ = ' ';
+    out = std::to_chars(out, end, line.placementIndex).ptr;
+    *out++ = '\n';
+    block.resize(int(out - block.constData()));
 }
 
 } // namespace
 
 QString TextModelWriter::formatLine(const TextModelLine& line)
 {
-    const QVector3D& p = line.position;
-    const QQuaternion& r = line.rotation;
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-        .arg(line.name, general(p.x()), general(p.y()), general(p.z()), general(r.scalar()), general(r.x()),
-             general(r.y()), general(r.z()), QString::number(line.placementIndex));
+    QByteArray bytes;
+    appendLine(bytes, line.name.toUtf8(), line);
+    bytes.chop(1);
+    return QString::fromUtf8(bytes);
 }
 
 void TextModelWriter::write(QIODevice& device, float molecularScaling, const QList<TextModelLine>& lines)
 {
-    QTextStream stream(&device);
-    stream << "#scale: " << general(molecularScaling) << "\n";
-    for (const TextModelLine& line : lines)
-        stream << formatLine(line) << "\n";
+    QByteArray block;
+    block.reserve(blockBytes + numberBytesPerLine);
+    char header[32] = "#scale: ";
+    char* headerEnd = appendGeneral(header + 8, header + sizeof header - 1, molecularScaling);
+    *headerEnd++ = '\n';
+    block.append(header, int(headerEnd - header));
+    // Lines of one ingredient follow each other: its name is encoded once per run.
+    QString lastName;
+    QByteArray lastNameBytes;
+    for (const TextModelLine& line : lines) {
+        if (line.name != lastName || lastNameBytes.isEmpty()) {
+            lastName = line.name;
+            lastNameBytes = lastName.toUtf8();
+        }
+        appendLine(block, lastNameBytes, line);
+        if (block.size() >= blockBytes) {
+            device.write(block);
+            block.resize(0);
+        }
+    }
+    device.write(block);
 }

@@ -171,7 +171,7 @@ void Kestrow::frameModels(QList<SkeletalModel*> models)
         for (SceneRuleElement* element :
              model->getChildren(SceneRuleElement::proteinInstanceType | SceneRuleElement::skeletalModelType)) {
             const QVector4D sphere = element->getBoundingSphere();
-            if (sphere.w() > 0.0f && !SceneRuleElement::isParkedPosition(sphere.toVector3D()))
+            if (sphere.w() > 0.0f && !element->isParked())
                 spheres.append(sphere);
         }
     }
