@@ -124,7 +124,7 @@ void OctTreeCollisionDetection::storeInCells(SceneRuleElement* e)
     if (liesInsideBox(sphere))
         largestInsideRadius = std::max(largestInsideRadius, sphere.w());
     else
-        outsideElements.insert(e);
+        outsideElements.insert(e, sphere);
 }
 
 void OctTreeCollisionDetection::withdrawFromCells(SceneRuleElement* e)
@@ -156,12 +156,18 @@ bool OctTreeCollisionDetection::liesInsideBox(QVector4D sphere) const
 // Collision queries and candidates
 // ---------------------------------------------------------------------------------------------
 
-float OctTreeCollisionDetection::queryRadius(float radius, float compensation) const
+float OctTreeCollisionDetection::reachScale(float compensation)
 {
     // Two spheres collide while their distance is below 0.7 * f * (rA + rB), f being k or
-    // (k + 0.5) / 2. A candidate's cells cover its cube of half-edge rB, so the query cube must
-    // reach 0.7 * f * (rA + rB) - rB, which grows with rB once 0.7 * f exceeds 1.
-    const float factor = reachFactor * std::max(compensation, (compensation + 0.5f) * 0.5f);
+    // (k + 0.5) / 2.
+    return reachFactor * std::max(compensation, (compensation + 0.5f) * 0.5f);
+}
+
+float OctTreeCollisionDetection::queryRadius(float radius, float compensation) const
+{
+    // A candidate's cells cover its cube of half-edge rB, so the query cube must reach
+    // 0.7 * f * (rA + rB) - rB, which grows with rB once 0.7 * f exceeds 1.
+    const float factor = reachScale(compensation);
     const float reach = factor * radius + std::max(0.0f, factor - 1.0f) * largestInsideRadius;
     return std::max(radius, reach) * (1.0f + queryMargin) + queryMargin * largestInsideRadius;
 }
@@ -181,10 +187,11 @@ void OctTreeCollisionDetection::forEachCandidate(SceneRuleElement* e, float comp
                 return;
         }
     }
-    for (SceneRuleElement* outside : qAsConst(outsideElements)) {
-        if (!outside->isParked() && outside->markVisited(stamp) && visit(outside))
-            return;
-    }
+    // Outside the box elements are filed by their centre: the reach is measured centre to centre.
+    outsideElements.forEachNear(sphere.toVector3D(), sphere.w(), reachScale(compensation) * (1.0f + queryMargin),
+                                [&](SceneRuleElement* outside) {
+                                    return !outside->isParked() && outside->markVisited(stamp) && visit(outside);
+                                });
 }
 
 bool OctTreeCollisionDetection::collidesWith(SceneRuleElement* candidate, SceneRuleElement* e, QVector4D sphere,
