@@ -166,12 +166,15 @@ TEST_P(OctTreeOutsideCollisionTest, AgreesWithTheBruteForceTest)
         registerEverywhere(elements.back().get());
     }
     // Parked reference elements, one per ingredient, and a parked model prototype: registered,
-    // never colliding, even with probes that stand where they are parked.
+    // never colliding, even with probes that stand where they are parked. A placed element far out
+    // at x = 50.5 is no parked one: it collides like any other.
     for (float radius : {0.003f, 0.01f, 0.5f}) {
         elements.push_back(std::make_unique<SphereElement>(parkingPosition, radius, 0, 1, int(elements.size())));
+        elements.back()->setParked(true);
         registerEverywhere(elements.back().get());
     }
-    elements.push_back(std::make_unique<SphereElement>(QVector3D(50.5f, 0, 0), 0.2f, 0, 2, int(elements.size())));
+    const QVector3D farPlaced(50.5f, 0, 0);
+    elements.push_back(std::make_unique<SphereElement>(farPlaced, 0.2f, 0, 2, int(elements.size())));
     registerEverywhere(elements.back().get());
 
     const int probes = 1500;
@@ -184,11 +187,12 @@ TEST_P(OctTreeOutsideCollisionTest, AgreesWithTheBruteForceTest)
             EXPECT_LT(collisions, probes - probes / 20) << "k " << compensation;
         }
     }
-    for (const auto& parked : {parkingPosition, QVector3D(50.5f, 0, 0)}) {
-        SphereElement atParking(parked, 0.5f);
-        EXPECT_EQ(tree.isInCollision(&atParking, 1.0f), nullptr);
-        EXPECT_TRUE(tree.getElementsInCollision(&atParking, 1.0f).isEmpty());
-    }
+    SphereElement atParking(parkingPosition, 0.5f);
+    EXPECT_EQ(tree.isInCollision(&atParking, 1.0f), nullptr);
+    EXPECT_TRUE(tree.getElementsInCollision(&atParking, 1.0f).isEmpty());
+    SphereElement nextToFarPlaced(farPlaced, 0.5f);
+    EXPECT_NE(tree.isInCollision(&nextToFarPlaced, 1.0f), nullptr);
+    EXPECT_EQ(tree.getElementsInCollision(&nextToFarPlaced, 1.0f).size(), 1);
 
     // A third of the elements move (and are refiled), a sixth leave, a few are excluded.
     std::uniform_int_distribution<int> share(0, 5);
