@@ -1,12 +1,13 @@
 #include "rules/ModelFileKind.h"
 
-#include "rules/TextModelReader.h"
-
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
+
+constexpr qint64 largestJsonDocumentBytes = 64 * 1024 * 1024;
 
 // Text models begin with a comment or an instance name; JSON documents with a bracket, after
 // blanks or a byte order mark that an editor may have added.
@@ -37,8 +38,10 @@ QString ModelFileKind::describeJsonDocument(QIODevice& device, const QString& pa
 {
     if (!beginsLikeJson(device.peek(256)))
         return QString();
-    // peek leaves the position alone, so the text model reader still reads from the start.
-    const QByteArray bytes = device.peek(TextModelReader::maxFileBytes);
+    // peek leaves the position alone, so the text model reader still reads from the start. The
+    // documents an export writes are small; a larger JSON file is left to the text model reader,
+    // which refuses it line by line.
+    const QByteArray bytes = device.peek(std::min<qint64>(device.size(), largestJsonDocumentBytes));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
