@@ -1,6 +1,6 @@
 #include "LogHandlers.h"
 #include "SplashScreen.h"
-#include "support/DiskFullAt.h"
+#include "support/FileSizeCeiling.h"
 #include "support/FailingSaveTarget.h"
 #include "support/StandardErrorCapture.h"
 
@@ -165,7 +165,7 @@ TEST_F(LogHandlersTest, LineAfterACutOneStartsOnALineOfItsOwn)
          [this, cutLength] {
              // The line goes whole to standard error, which the limit would cut as well: kept out of the output.
              const StandardErrorCapture standardError;
-             const DiskFullAt diskFull(rlim_t(file->size() + cutLength));
+             const FileSizeCeiling diskFull(rlim_t(file->size() + cutLength));
              logMessage("a line the disk cuts", 1, true);
          }},
         {"an earlier run ended inside a line",

@@ -11,27 +11,8 @@
 
 namespace {
 
-class KestrowConsoleGLTest : public KestrowSceneGLTest, public ::testing::WithParamInterface<TypedLineCase>
+class KestrowConsoleGLTest : public KestrowConsoleSceneGLTest, public ::testing::WithParamInterface<TypedLineCase>
 {
-protected:
-    void SetUp() override
-    {
-        KestrowSceneGLTest::SetUp();
-        commandLine = std::make_unique<CommandLine>(core.get());
-        commandLine->init();
-        console.reset(commandLine->getWidget());
-        scene->setCommandLine(commandLine.get());
-    }
-
-    void TearDown() override
-    {
-        commandLine.reset();
-        console.reset();
-        KestrowSceneGLTest::TearDown();
-    }
-
-    std::unique_ptr<CommandLine> commandLine;
-    std::unique_ptr<CommandLineWidget> console;
 };
 
 TEST_P(KestrowConsoleGLTest, WarnsOnlyAboutWhatNothingTakes)

@@ -3,6 +3,8 @@
 // A modeling scene set up as the host does it, in a temporary working directory that holds the
 // small modeling data set of ModelingDataFixture. The frame buffers are 320 x 180.
 
+#include "commands/CommandLine.h"
+#include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
 #include "scene/Kestrow.h"
 #include "support/CoreGLTest.h"
@@ -58,4 +60,28 @@ protected:
     MessageCapture messages;
     TemporaryWorkingDirectory workDirectory;
     std::unique_ptr<Kestrow> scene;
+};
+
+// The scene with the console the host gives it: lines typed or sent reach its receivers.
+class KestrowConsoleSceneGLTest : public KestrowSceneGLTest
+{
+protected:
+    void SetUp() override
+    {
+        KestrowSceneGLTest::SetUp();
+        commandLine = std::make_unique<CommandLine>(core.get());
+        commandLine->init();
+        console.reset(commandLine->getWidget());
+        scene->setCommandLine(commandLine.get());
+    }
+
+    void TearDown() override
+    {
+        commandLine.reset();
+        console.reset();
+        KestrowSceneGLTest::TearDown();
+    }
+
+    std::unique_ptr<CommandLine> commandLine;
+    std::unique_ptr<CommandLineWidget> console;
 };

@@ -32,25 +32,8 @@
 
 namespace {
 
-class KestrowTypedValuesGLTest : public KestrowSceneGLTest
+class KestrowTypedValuesGLTest : public KestrowConsoleSceneGLTest
 {
-protected:
-    void SetUp() override
-    {
-        KestrowSceneGLTest::SetUp();
-        commandLine = std::make_unique<CommandLine>(core.get());
-        commandLine->init();
-        console.reset(commandLine->getWidget());
-        scene->setCommandLine(commandLine.get());
-    }
-
-    void TearDown() override
-    {
-        commandLine.reset();
-        console.reset();
-        KestrowSceneGLTest::TearDown();
-    }
-
 public:
     MoleculeRenderer* renderer() const { return scene->getMoleculeRenderer(); }
     SelectionsManager* selections() const { return scene->getSelectionsManager(); }
@@ -135,9 +118,6 @@ public:
         ASSERT_EQ(3, scene->getRulesManager()->getProteinsOfType(1).size());
         selectionsPanel<QSpinBox>("typeIdSpin")->setValue(1);
     }
-
-    std::unique_ptr<CommandLine> commandLine;
-    std::unique_ptr<CommandLineWidget> console;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -3,17 +3,14 @@
 // MaxCount 0 (no limit), added as the console's "action library addModel=shell.model" adds it.
 // Every placement is tested against the tens of thousands placed before it, all of them outside
 // the cube; the add must finish, place the shell full, and leave no two instances colliding.
+#include "KestrowSceneGLFixture.h"
+
 #include "collisions/CollisionDetection.h"
 #include "collisions/OctTreeCollisionDetection.h"
-#include "core/Tavrin.h"
 #include "library/ElementsLibrary.h"
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
 #include "rules/RulesManager.h"
-#include "scene/Kestrow.h"
-#include "support/CoreGLTest.h"
-#include "support/TemporaryWorkingDirectory.h"
-#include "ModelingDataFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,30 +52,14 @@ bool liesWhollyOutsideTheCube(const QVector4D& sphere)
     return std::abs(sphere.x()) > reach || std::abs(sphere.y()) > reach || std::abs(sphere.z()) > reach;
 }
 
-class SampleShellOutsideTheOctreeGLTest : public CoreGLTest
+class SampleShellOutsideTheOctreeGLTest : public KestrowSceneGLTest
 {
 protected:
-    void SetUp() override
+    void writeDataSet() override
     {
-        CoreGLTest::SetUp();
         ASSERT_TRUE(ModelingDataFixture::copySampleData(SAMPLE_MODELING_DATA, QDir::currentPath()));
         ASSERT_TRUE(writeUnlimitedShell(QDir::current().filePath("data/modeling/models/shell.model.json"), 1.0));
-        core->resizeGL(320, 180);
-        scene = std::make_unique<Kestrow>();
-        scene->setStart(0);
-        scene->setEnd(0);
-        scene->init(core.get());
     }
-
-    void TearDown() override
-    {
-        GLTestContext::makeCurrent();
-        scene.reset();
-        CoreGLTest::TearDown();
-    }
-
-    TemporaryWorkingDirectory workDirectory;
-    std::unique_ptr<Kestrow> scene;
 };
 
 TEST_F(SampleShellOutsideTheOctreeGLTest, AddCompletesAndPlacesNoCollidingPair)

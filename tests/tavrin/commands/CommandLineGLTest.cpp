@@ -6,7 +6,7 @@
 #include "gui/DataExportWidget.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
-#include "support/DiskFullAt.h"
+#include "support/FileSizeCeiling.h"
 #include "support/FailingSaveTarget.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
@@ -675,7 +675,7 @@ TEST_F(LogFileGLTest, LineAfterACutOneStartsOnALineOfItsOwn)
     {
         // The line goes whole to standard error, which the limit would cut as well: kept out of the output.
         const StandardErrorCapture standardError;
-        const DiskFullAt diskFull(rlim_t(logFile->size() + cutLength));
+        const FileSizeCeiling diskFull(rlim_t(logFile->size() + cutLength));
         log(QtWarningMsg, "a line the disk cuts");
     }
     log(QtDebugMsg, "the next line");
