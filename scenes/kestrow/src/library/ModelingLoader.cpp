@@ -197,10 +197,9 @@ void ModelingLoader::rebuildCache(const QString& cacheDir, const QList<ModelingI
                                     .arg(ingredients.size());
         return;
     }
-    writeToCacheFile(cacheDir, cacheFileName);
     // A write that failed (a full disk) leaves the old cache in place: records written now would
     // vouch for its atoms at the next start, so they describe only a cache that holds these types.
-    if (!testCacheFile(cacheDir + cacheFileName)) {
+    if (!writeToCacheFile(cacheDir, cacheFileName)) {
         forgetCacheRecords(cacheDir);
         return;
     }

@@ -414,11 +414,11 @@ void MolecularLoader::appendCacheSections(const IngredientCache& cache)
     numLodLevels = cache.numLodLevels;
 }
 
-void MolecularLoader::writeToCacheFile(QString dir, QString fileName)
+bool MolecularLoader::writeToCacheFile(QString dir, QString fileName)
 {
     if (!dir.isEmpty() && !QDir().mkpath(dir)) {
         qWarning().noquote() << fileName + ": cannot create the directory " + dir;
-        return;
+        return false;
     }
     const QString path = dir + fileName;
     const bool saved = FileSaver::save(path, QStringLiteral("the ingredient cache"), [this](QIODevice& file) {
@@ -427,10 +427,14 @@ void MolecularLoader::writeToCacheFile(QString dir, QString fileName)
         return stream.status() == QDataStream::Ok;
     });
     // A cache that does not give back what was written would silently corrupt every later start.
-    if (saved && !testCacheFile(path)) {
+    if (!saved)
+        return false;
+    if (!testCacheFile(path)) {
         qWarning().noquote() << "Ingredient cache " + path + " does not reproduce the loaded types and is removed";
         QFile::remove(path);
+        return false;
     }
+    return true;
 }
 
 bool MolecularLoader::readCacheFile(QString path)

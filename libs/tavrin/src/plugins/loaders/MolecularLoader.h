@@ -64,7 +64,8 @@ public:
     void writeSimpleHierarchyJSONFile(QString path);
 
     // Ingredient cache
-    void writeToCacheFile(QString dir, QString fileName);
+    // Whether the file on disk now holds the loaded types (written and read back).
+    bool writeToCacheFile(QString dir, QString fileName);
     bool readCacheFile(QString path);
     bool testCacheFile(QString path);
 
