@@ -8,8 +8,9 @@
 //     both collision structures: the naive one (every element) and the octree the manager owns.
 //   - the whole add of the sample shell (data/modeling/models/shell.model.json) through the
 //     element library, as the console's "action library addModel=..." does it, with the shell's
-//     radius set to 0.25 (inside the cube), 0.5 and 1 (outside it) and no MaxCount (0), so its
-//     rules place until they fail 200 times in a row or the step limit ends them.
+//     radius set to 0.25 (inside the cube), 0.5 and 1 (outside it), 99.99 and 1e6 (far outside
+//     it, where the outside grid's cell indices run past 2^20) and no MaxCount (0), so its rules
+//     place until they fail 200 times in a row or the step limit ends them.
 // Counters: instances placed per run, instances per second of placement, revert time per run,
 // queries per second, and for the whole add its seconds. One run per process for the adds: compare
 // builds by running them in turns (rounds) and taking medians.
@@ -302,7 +303,8 @@ void BM_AddShell(benchmark::State& state)
     state.counters["add_cpu_s"] = cpuSeconds / runs;
     state.counters["instances/s"] = seconds > 0.0 ? placed / seconds : 0.0;
 }
-BENCHMARK(BM_AddShell)->Arg(25)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AddShell)->Arg(25)->Arg(50)->Arg(100)->Arg(9999)->Arg(100000000)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

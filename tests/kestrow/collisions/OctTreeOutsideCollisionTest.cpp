@@ -7,8 +7,10 @@
 #include "SphereElement.h"
 #include "collisions/CollisionDetection.h"
 #include "collisions/OctTreeCollisionDetection.h"
+#include "collisions/SphereHashGrid.h"
 #include "support/QtPrinters.h"
 
+#include <QHash>
 #include <QList>
 #include <cctype>
 #include <cmath>
@@ -67,6 +69,24 @@ QVector3D inFarClusters(Engine& engine, float scale)
     return uniformIn(engine, 0.08f * scale, middles[pick(engine)] * scale);
 }
 
+// Clusters on a shell of radius 1e6 around the origin, on the side where x is below 50 (beyond it
+// the brute-force structure counts elements as parked): cell indices run far past 2^20, and a
+// float there steps by 1/16, so the spheres are a few steps wide.
+QVector3D onFarShell(Engine& engine)
+{
+    static const QVector3D middles[] = {{-1.0e6f, 0, 0}, {0, 1.0e6f, 0}, {0, 0, -1.0e6f}, {-5.8e5f, -5.8e5f, 5.7e5f}};
+    std::uniform_int_distribution<int> pick(0, 3);
+    return uniformIn(engine, 2.0f, middles[pick(engine)]);
+}
+
+// Clusters whose coordinates mix the near and the far, and both signs, on every axis.
+QVector3D inMixedHugeClusters(Engine& engine)
+{
+    static const QVector3D middles[] = {{-3.0e7f, 4.0e6f, 10}, {-5.0e5f, -9.0e8f, 2.0e7f}, {-1.0e9f, 1.0e9f, -1.0e9f}};
+    std::uniform_int_distribution<int> pick(0, 2);
+    return uniformIn(engine, 3000.0f, middles[pick(engine)]);
+}
+
 const RandomScene randomScenes[] = {
     {"inside the cube", [](Engine& e) { return uniformIn(e, 0.28f); }, 0.001f, 0.03f, 600},
     {"across the cube's faces", [](Engine& e) { return uniformIn(e, 0.36f); }, 0.001f, 0.05f, 600},
@@ -74,6 +94,8 @@ const RandomScene randomScenes[] = {
     {"far clusters", [](Engine& e) { return inFarClusters(e, 1.0f); }, 0.001f, 0.02f, 800},
     {"huge coordinates", [](Engine& e) { return inFarClusters(e, 3.0e5f); }, 100.0f, 2000.0f, 800},
     {"specks to giants", [](Engine& e) { return uniformIn(e, 2.0f); }, 1.0e-6f, 1.5f, 500},
+    {"clusters at 1e6", onFarShell, 0.05f, 0.5f, 800},
+    {"mixed huge coordinates", inMixedHugeClusters, 20.0f, 600.0f, 800},
 };
 
 class OctTreeOutsideCollisionTest : public ::testing::TestWithParam<RandomScene>
@@ -241,8 +263,8 @@ TEST(OctTreeOutsideCollisionEdgeTest, SpheresBeyondEveryCellAgreeWithTheBruteFor
     SphereElement parkedAtInfinity(QVector3D(infinity, 0, 0), 0.1f);
     SphereElement farAway(QVector3D(0, -infinity, 0), 0.1f);
     SphereElement ordinary(QVector3D(2, 2, 2), 0.1f);
-    // So far out that its cell index is clamped to the grid's border (on the side of negative x:
-    // beyond x = 50 every element counts as parked).
+    // So far out that its cell index runs past 2^20 (on the side of negative x: beyond x = 50 every
+    // element counts as parked).
     SphereElement remote(QVector3D(-1.0e7f, 0, 0), 0.1f);
     CollisionDetection naive(nullptr);
     OctTreeCollisionDetection tree(nullptr, cubeMin, cubeMax, 4);
@@ -262,7 +284,7 @@ TEST(OctTreeOutsideCollisionEdgeTest, SpheresBeyondEveryCellAgreeWithTheBruteFor
         {"next to the ordinary one", {2.05f, 2, 2}, 0.1f},
         {"far out", {-4.0e8f, 0, 0}, 1.0f},
         {"next to the remote one", {-1.0e7f, 0.1f, 0}, 0.1f},
-        {"between the remote one and the border", {-2.0e7f, 0, 0}, 0.1f},
+        {"farther out than the remote one", {-2.0e7f, 0, 0}, 0.1f},
         {"radius not finite", {1, 1, 1}, infinity},
         {"centre not a number", {notANumber, 0, 0}, 0.1f},
         {"centre at infinity", {-infinity, 0, 0}, 0.1f},
@@ -284,6 +306,68 @@ TEST(OctTreeOutsideCollisionEdgeTest, SpheresBeyondEveryCellAgreeWithTheBruteFor
     EXPECT_TRUE(tree.getOutsideElements().isEmpty());
     SphereElement probe(QVector3D(3, 0, 0), 0.1f);
     EXPECT_EQ(tree.isInCollision(&probe, 1.0f), nullptr);
+}
+
+// Two cells far out whose hashes meet, so they share a bucket of the outside grid under any seed;
+// each x index is the start of a cell of edge 1, the cell of a sphere of radius 0.5.
+struct CellsWithOneHash
+{
+    qint64 firstX;
+    qint64 secondX;
+};
+
+CellsWithOneHash findCellsWithOneHash(qint64 y, qint64 z)
+{
+    // Past 2^20 cells, and below 2^22, where a float still holds every half unit.
+    const qint64 start = -(qint64(1) << 21);
+    QHash<uint, qint64> firstWithHash;
+    for (qint64 x = start; x > start - (qint64(1) << 21); --x) {
+        const uint hash = SphereHashGrid::cellHash(SphereHashGrid::Cell{x, y, z});
+        const auto earlier = firstWithHash.constFind(hash);
+        if (earlier != firstWithHash.constEnd())
+            return {earlier.value(), x};
+        firstWithHash.insert(hash, x);
+    }
+    return {0, 0};
+}
+
+TEST(OctTreeOutsideCollisionEdgeTest, CellsWhoseHashesMeetKeepTheirElementsApart)
+{
+    const qint64 y = qint64(3) << 20;
+    const qint64 z = -(qint64(5) << 20);
+    const CellsWithOneHash cells = findCellsWithOneHash(y, z);
+    ASSERT_NE(cells.firstX, cells.secondX) << "no two cells with one hash in 2^21 tries";
+    const auto middleOf = [&](qint64 x) { return QVector3D(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f); };
+
+    std::vector<std::unique_ptr<SphereElement>> elements;
+    const auto add = [&](QVector3D centre) {
+        elements.push_back(std::make_unique<SphereElement>(centre, 0.5f, 0, 1, int(elements.size())));
+        return elements.back().get();
+    };
+    SphereElement* inFirst = add(middleOf(cells.firstX));
+    SphereElement* inSecond = add(middleOf(cells.secondX));
+    // More elements of the same size than a query's cells, so queries look the cells up instead of
+    // walking every element of the size.
+    for (int i = 0; i < 64; ++i)
+        add(QVector3D(-20.0f - 3.0f * float(i), 7.0f, 7.0f));
+    OctTreeCollisionDetection tree(nullptr, cubeMin, cubeMax, 4);
+    for (const auto& e : elements)
+        tree.addElement(e.get());
+
+    SphereElement besideFirst(middleOf(cells.firstX) + QVector3D(0, 0.3f, 0), 0.5f, 0, 1, 100);
+    SphereElement besideSecond(middleOf(cells.secondX) + QVector3D(0, 0, -0.3f), 0.5f, 0, 1, 101);
+    EXPECT_EQ(tree.getElementsInCollision(&besideFirst, 1.0f), ElementSet{inFirst});
+    EXPECT_EQ(tree.getElementsInCollision(&besideSecond, 1.0f), ElementSet{inSecond});
+    EXPECT_EQ(tree.isInCollision(&besideSecond, 1.0f), inSecond);
+
+    // Withdrawing one leaves the other where it was.
+    tree.removeElement(inFirst);
+    EXPECT_TRUE(tree.getElementsInCollision(&besideFirst, 1.0f).isEmpty());
+    EXPECT_EQ(tree.getElementsInCollision(&besideSecond, 1.0f), ElementSet{inSecond});
+    tree.addElement(inFirst);
+    tree.removeElement(inSecond);
+    EXPECT_EQ(tree.getElementsInCollision(&besideFirst, 1.0f), ElementSet{inFirst});
+    EXPECT_EQ(tree.isInCollision(&besideSecond, 1.0f), nullptr);
 }
 
 } // namespace

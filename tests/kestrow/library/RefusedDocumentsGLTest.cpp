@@ -1,8 +1,9 @@
 // Documents a user easily produces by hand that Qt's readers would take silently: a count beyond
-// int (read as 0), a negative count, a number a float cannot hold (read as infinity) and a second
-// library entry under a structure name already taken (its reference element became a placed copy at
-// the origin), and numbers a float holds whose placements do not. Each is refused with its file and
-// the key or the entries; nothing enters the scene, nothing is saved and the scene stays saved.
+// int (read as 0), a negative count, a negative skeleton radius, a number a float cannot hold (read
+// as infinity) and a second library entry under a structure name already taken (its reference
+// element became a placed copy at the origin), and numbers a float holds whose placements do not.
+// Each is refused with its file and the key or the entries; nothing enters the scene, nothing is
+// saved and the scene stays saved.
 #include "kestrow/library/LibraryGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,10 @@ const BadDocument badDocuments[] = {
     // infinite length and puts every instance at NaN, which the text model then writes as "nan".
     {"skeletonSize3e38", "", "models/shell.json", shellModel("30", "20", "0.006", "3e38"), Action::AddModel, 2,
      "data/modeling/models/shell.json: key \"Skeleton.Params.X\": 3e+38 is not a number from -1000000 to 1000000; "
+      "the document is not read"},
+    // A radius below 0 turns the shell inside out; at -99.99 its rules placed 100,000 instances.
+    {"skeletonRadiusNegative", "", "models/shell.json", shellModel("30", "20", "0.006", "-99.99"), Action::AddModel, 2,
+     "data/modeling/models/shell.json: key \"Skeleton.Params.X\": -99.99 is not a radius from 0 to 1000000; "
       "the document is not read"},
     {"distance3e38", "", "models/shell.json", shellModel("30", "20", "3e38", "0.05"), Action::AddModel, 2,
      "data/modeling/models/shell.json: rule \"shell()+(1ABC)\" key \"Relations[0].Distance\": 3e+38 is not a number "

@@ -8,11 +8,11 @@ namespace {
 // that span go to the smallest class or count as unbounded.
 constexpr int smallestSizeExponent = -24;
 constexpr int largestSizeExponent = 24;
-// Cell indices are kept to 21 bits per axis so a cell packs into one key. Clamping merges the far
-// cells of a class into its border cells, which only makes those cells fuller: a query range is
-// clamped the same way, so it still covers every centre within it.
-constexpr int cellIndexLimit = 1 << 20;
-constexpr quint64 cellIndexMask = (quint64(1) << 21) - 1;
+// Cell indices stop at 2^62, so that a range's last index plus one still fits. Only coordinates
+// beyond 2^38 units (with the smallest cells) reach that far, where neighbouring floats lie more
+// than 2^38 cells apart; clamping merges those cells into the border cells, which only makes them
+// fuller: a query range is clamped the same way, so it still covers every centre within it.
+constexpr qint64 cellIndexLimit = qint64(1) << 62;
 
 } // namespace
 
@@ -28,16 +28,16 @@ void SphereHashGrid::insert(SceneRuleElement* e, QVector4D sphere)
     int exponent = 0;
     if (!finiteCentre || !sizeExponentOf(sphere.w(), exponent)) {
         unbounded.push_back(e);
-        filing.insert(e, Slot{largestSizeExponent + 1, 0});
+        filing.insert(e, Slot{largestSizeExponent + 1, Cell{0, 0, 0}});
         return;
     }
     SizeClass& sizeClass = sizeClasses[exponent];
     sizeClass.cellEdge = std::ldexp(1.0, exponent);
     sizeClass.largestRadius = std::max(sizeClass.largestRadius, sphere.w());
     ++sizeClass.count;
-    const quint64 key = cellKeyOf(centre, sizeClass.cellEdge);
-    sizeClass.cells[key].push_back(e);
-    filing.insert(e, Slot{exponent, key});
+    const Cell cell = cellOf(centre, sizeClass.cellEdge);
+    sizeClass.cells[cell].push_back(e);
+    filing.insert(e, Slot{exponent, cell});
 }
 
 void SphereHashGrid::remove(SceneRuleElement* e)
@@ -52,7 +52,7 @@ void SphereHashGrid::remove(SceneRuleElement* e)
         return;
     }
     SizeClass& sizeClass = sizeClasses[filed.sizeExponent];
-    const auto cell = sizeClass.cells.find(filed.cellKey);
+    const auto cell = sizeClass.cells.find(filed.cell);
     std::vector<SceneRuleElement*>& members = cell.value();
     *std::find(members.begin(), members.end(), e) = members.back();
     members.pop_back();
@@ -101,21 +101,30 @@ bool SphereHashGrid::sizeExponentOf(float radius, int& exponent)
 // Cells
 // ---------------------------------------------------------------------------------------------
 
-int SphereHashGrid::cellIndex(double coordinate, double cellEdge)
+qint64 SphereHashGrid::cellIndex(double coordinate, double cellEdge)
 {
     const double index = std::floor(coordinate / cellEdge);
-    return int(std::clamp(index, double(-cellIndexLimit), double(cellIndexLimit - 1)));
+    return qint64(std::clamp(index, -double(cellIndexLimit), double(cellIndexLimit - 1)));
 }
 
-quint64 SphereHashGrid::cellKey(int x, int y, int z)
+SphereHashGrid::Cell SphereHashGrid::cellOf(QVector3D centre, double cellEdge)
 {
-    const auto bits = [](int index) { return quint64(index + cellIndexLimit) & cellIndexMask; };
-    return (bits(x) << 42) | (bits(y) << 21) | bits(z);
+    return Cell{cellIndex(centre.x(), cellEdge), cellIndex(centre.y(), cellEdge), cellIndex(centre.z(), cellEdge)};
 }
 
-quint64 SphereHashGrid::cellKeyOf(QVector3D centre, double cellEdge)
+// Every bit of every index reaches every bit of the hash (the finaliser of SplitMix64 after each
+// axis), so cells along a line, a plane or a far cluster spread over QHash's buckets.
+uint SphereHashGrid::cellHash(const Cell& cell)
 {
-    return cellKey(cellIndex(centre.x(), cellEdge), cellIndex(centre.y(), cellEdge), cellIndex(centre.z(), cellEdge));
+    const auto mix = [](quint64 bits) {
+        bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebULL;
+        return bits ^ (bits >> 31);
+    };
+    quint64 hash = mix(quint64(cell.x));
+    hash = mix(hash ^ quint64(cell.y));
+    hash = mix(hash ^ quint64(cell.z));
+    return uint(hash ^ (hash >> 32));
 }
 
 SphereHashGrid::CellRange SphereHashGrid::cellRange(QVector3D centre, double halfEdge, double cellEdge)

@@ -6,6 +6,8 @@
 // sphere looks, in each grid, at the cells its reach (grown by the largest radius filed there)
 // overlaps, or walks that grid's elements directly when they are fewer than those cells. So a
 // query costs a few cell look-ups wherever the elements lie, and never more than a plain scan.
+// Cells are keyed by their whole integer index, hashed: a cell a million units out is as cheap to
+// find as one next to the origin, and cells whose hashes meet still keep their elements apart.
 // The collision octree files here the elements its fixed box does not hold.
 //   - filing and withdrawal
 //   - queries
@@ -36,11 +38,25 @@ public:
     template <typename Visit>
     void forEachNear(QVector3D centre, float radius, float reachScale, Visit visit) const;
 
+    // A cell by its integer index along each axis.
+    struct Cell
+    {
+        qint64 x;
+        qint64 y;
+        qint64 z;
+        bool operator==(const Cell& other) const { return x == other.x && y == other.y && z == other.z; }
+        // QHash's seed comes in after the cell's own hash, so cells whose hashes meet do so under
+        // every seed.
+        friend uint qHash(const Cell& cell, uint seed) { return cellHash(cell) ^ seed; }
+    };
+    // The hash the cells are keyed by; public so that a test can pick cells whose hashes meet.
+    static uint cellHash(const Cell& cell);
+
 private:
     struct CellRange
     {
-        int low[3];
-        int high[3];
+        qint64 low[3];
+        qint64 high[3];
         double cellCount() const;
     };
 
@@ -49,19 +65,18 @@ private:
         double cellEdge = 1.0;
         float largestRadius = 0.0f;
         int count = 0;
-        QHash<quint64, std::vector<SceneRuleElement*>> cells;
+        QHash<Cell, std::vector<SceneRuleElement*>> cells;
     };
 
     struct Slot
     {
         int sizeExponent;
-        quint64 cellKey;
+        Cell cell;
     };
 
     static bool sizeExponentOf(float radius, int& exponent);
-    static int cellIndex(double coordinate, double cellEdge);
-    static quint64 cellKey(int x, int y, int z);
-    static quint64 cellKeyOf(QVector3D centre, double cellEdge);
+    static qint64 cellIndex(double coordinate, double cellEdge);
+    static Cell cellOf(QVector3D centre, double cellEdge);
     static CellRange cellRange(QVector3D centre, double halfEdge, double cellEdge);
     template <typename Visit>
     static bool visitAll(const SizeClass& sizeClass, Visit& visit);
@@ -125,10 +140,10 @@ void SphereHashGrid::forEachNear(QVector3D centre, float radius, float reachScal
                 return;
             continue;
         }
-        for (int x = range.low[0]; x <= range.high[0]; ++x) {
-            for (int y = range.low[1]; y <= range.high[1]; ++y) {
-                for (int z = range.low[2]; z <= range.high[2]; ++z) {
-                    const auto cell = sizeClass.cells.constFind(cellKey(x, y, z));
+        for (qint64 x = range.low[0]; x <= range.high[0]; ++x) {
+            for (qint64 y = range.low[1]; y <= range.high[1]; ++y) {
+                for (qint64 z = range.low[2]; z <= range.high[2]; ++z) {
+                    const auto cell = sizeClass.cells.constFind(Cell{x, y, z});
                     if (cell == sizeClass.cells.constEnd())
                         continue;
                     for (SceneRuleElement* e : cell.value()) {

@@ -68,4 +68,33 @@ TEST(JsonDocumentCheck, RuleCountsAreWholeNumbersFromZeroToTheLargestInt)
     }
 }
 
+TEST(JsonDocumentCheck, ParametersTheSkeletonNamesRadiusAreNotNegative)
+{
+    const QStringList icosahedron{"Radius", "[not-used]", "[not-used]", "[not-used]"};
+    const QStringList box{"Size X", "Size Y", "Size Z", "[not-used]"};
+    const struct
+    {
+        const char* name;
+        const char* params;
+        QStringList paramsNames;
+        QString problem;
+    } cases[] = {
+        {"negative radius", R"({"X": -99.99, "Y": 0, "Z": 0, "W": 0})", icosahedron,
+         R"(key "Skeleton.Params.X": -99.99 is not a radius from 0 to 1000000)"},
+        {"zero and the far edge", R"({"X": 0})", icosahedron, QString()},
+        {"negative zero", R"({"X": -0.0})", icosahedron, QString()},
+        {"largest radius", R"({"X": 1e6})", icosahedron, QString()},
+        {"a member named radius elsewhere", R"({"X": 1, "W": -3})", {"Length", "[not-used]", "[not-used]", "Radius"},
+         R"(key "Skeleton.Params.W": -3 is not a radius from 0 to 1000000)"},
+        {"negative parameters that are no radius", R"({"X": -1, "Y": -2, "Z": -3, "W": -4})", box, QString()},
+        {"text in a radius reads as 0 as it always did", R"({"X": "-1"})", icosahedron, QString()},
+        {"missing radius", R"({"Y": -1})", icosahedron, QString()},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        EXPECT_EQ(check.problem, JsonDocumentCheck::negativeRadius(parse(check.params).toObject(), check.paramsNames,
+                                                                   QStringLiteral("Skeleton.Params")));
+    }
+}
+
 } // namespace

@@ -160,6 +160,39 @@ TEST_F(ModelJsonTest, UnknownSkeletonTypeGivesAModelWithoutSkeleton)
     EXPECT_TRUE(capture.texts()[0].contains(QStringLiteral("CubeSkeleton")));
 }
 
+// A skeleton radius below 0 refuses the document with the member it was read from; a box's sizes
+// are no radius.
+TEST_F(ModelJsonTest, NegativeSkeletonRadiusRefusesTheDocument)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        QString problem;
+    } cases[] = {
+        {"icosahedron", R"({"Skeleton": {"Name": "IcosaSkeleton", "Params": {"X": -99.99}}})",
+         R"(key "Skeleton.Params.X": -99.99 is not a radius from 0 to 1000000; the document is not read)"},
+        {"polygon under the older name",
+         R"({"Spine": {"Name": "PolygonSkeleton", "Params": {"X": -0.5, "W": 6}}, "Skeleton": {"Name": "Box"}})",
+         R"(key "Spine.Params.X": -0.5 is not a radius from 0 to 1000000; the document is not read)"},
+        {"box", R"({"Skeleton": {"Name": "BoxSkeleton", "Params": {"X": -0.5, "Y": 0.2, "Z": 0.2}}})", QString()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name) + QStringLiteral(".model.json");
+        write(name, row.content);
+        MessageCapture capture;
+        SkeletalModel* read = load(name);
+        if (row.problem.isEmpty()) {
+            EXPECT_NE(read, nullptr);
+            EXPECT_TRUE(capture.texts().isEmpty()) << capture.texts().join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(capture.texts(), QStringList{path(name) + QStringLiteral(": ") + row.problem});
+    }
+}
+
 // A damaged document gives no model at all (it used to give an empty one that the library then
 // put into the scene), with one warning naming the file.
 TEST_F(ModelJsonTest, BrokenAndMissingDocuments)

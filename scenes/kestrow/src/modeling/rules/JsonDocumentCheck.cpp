@@ -14,6 +14,8 @@ const char* const countKeys[] = {"MaxCount", "MaxErrors"};
 // take, and a vertex index, which a large mesh may take beyond the scene's reach.
 const char* const unboundedRuleKeys[] = {"MaxCount", "MaxErrors", "Id", "ClosestIndex"};
 const QLatin1String weightKey("Probability");
+const char* const parameterKeys[] = {"X", "Y", "Z", "W"};
+const QLatin1String radiusName("Radius");
 
 QString numberText(double number)
 {
@@ -145,6 +147,19 @@ QString JsonDocumentCheck::ruleProblem(const QJsonArray& rules)
             problem = firstProblem(rule, QString(), QString(), ruleNumberProblem);
         if (!problem.isEmpty())
             return QStringLiteral("rule \"%1\" %2").arg(ruleDisplayName(rule), problem);
+    }
+    return QString();
+}
+
+QString JsonDocumentCheck::negativeRadius(const QJsonObject& params, const QStringList& paramsNames,
+                                          const QString& keyPath)
+{
+    for (int index = 0; index < paramsNames.size() && index < 4; ++index) {
+        const QJsonValue value = params.value(QLatin1String(parameterKeys[index]));
+        if (paramsNames.at(index) != radiusName || !value.isDouble() || value.toDouble() >= 0.0)
+            continue;
+        return QStringLiteral("key \"%1\": %2 is not a radius from 0 to %3")
+            .arg(memberPath(keyPath, QLatin1String(parameterKeys[index])), numberText(value.toDouble()), reachText());
     }
     return QString();
 }

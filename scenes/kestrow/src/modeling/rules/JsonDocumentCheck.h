@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 namespace JsonDocumentCheck {
 
@@ -21,6 +22,11 @@ QString nonFiniteNumber(const QJsonValue& value, const QString& keyPath = QStrin
 // not a number from -1000000 to 1000000. A float holds 3e38, but a skeleton of that size or a child
 // at that distance is placed at infinity or NaN.
 QString beyondSceneReach(const QJsonValue& value, const QString& keyPath = QString());
+// A skeleton's parameters ("Params", an object of X, Y, Z and W) that the skeleton names "Radius"
+// in paramsNames (in that order) and that are below 0: key "<path>.X": <number> is not a radius
+// from 0 to 1000000. A radius is a length: below 0 it turns the skeleton inside out, so its faces
+// face inward and the instances it places no longer sit where the shell is drawn.
+QString negativeRadius(const QJsonObject& params, const QStringList& paramsNames, const QString& keyPath);
 // Rule documents: counts ("MaxCount", "MaxErrors") that are numbers but no whole number from 0 to
 // 2147483647, then non-finite numbers, then weights ("Probability" of the rule and of its relations
 // and positions) that are no number from 0 to 1000000, and other numbers beyond the scene's reach,

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <memory>
 
 namespace {
 
@@ -72,31 +73,42 @@ bool readDocument(const QString& path, const QString& kind, QJsonObject& object)
     return readObject(file, object);
 }
 
-// "Spine" is the older name of the member and wins when both are present.
-QJsonObject skeletonObjectOf(const QJsonObject& document)
+// The member the skeleton is read from: "Spine", the older name, wins when both are present.
+QString skeletonKeyOf(const QJsonObject& document)
 {
-    if (document.contains(QLatin1String("Spine")))
-        return document.value(QLatin1String("Spine")).toObject();
-    return document.value(QLatin1String("Skeleton")).toObject();
+    return document.contains(QLatin1String("Spine")) ? QStringLiteral("Spine") : QStringLiteral("Skeleton");
 }
 
-Skeleton* readSkeleton(const QJsonObject& object, const QString& path)
+// The skeleton of the document's member skeletonKey, or null without one (or of an unknown type).
+// false, logged, when its parameters are no skeleton of its type: the document is refused.
+bool readSkeleton(const QJsonObject& document, const QString& skeletonKey, const QString& path, Skeleton*& skeleton)
 {
+    skeleton = nullptr;
+    const QJsonObject object = document.value(skeletonKey).toObject();
     const QString typeName = object.value(QLatin1String("Name")).toString();
-    Skeleton* skeleton = SkeletonFactory::create(typeName);
-    if (!skeleton) {
+    std::unique_ptr<Skeleton> made(SkeletonFactory::create(typeName));
+    if (!made) {
         if (!typeName.isEmpty())
             qWarning().noquote() << QStringLiteral("%1: unknown skeleton type \"%2\"; the model is read without a skeleton")
                                         .arg(path, typeName);
-        return nullptr;
+        return true;
     }
-    if (object.contains(QLatin1String("Params")))
-        skeleton->setParams(jsonToVector4D(object.value(QLatin1String("Params")).toObject()));
+    if (object.contains(QLatin1String("Params"))) {
+        const QJsonObject params = object.value(QLatin1String("Params")).toObject();
+        const QString problem = JsonDocumentCheck::negativeRadius(params, made->getParamsNames(),
+                                                                  skeletonKey + QStringLiteral(".Params"));
+        if (!problem.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("%1: %2; the document is not read").arg(path, problem);
+            return false;
+        }
+        made->setParams(jsonToVector4D(params));
+    }
     if (object.contains(QLatin1String("Translation")))
-        skeleton->setPosition(jsonToVector4D(object.value(QLatin1String("Translation")).toObject()).toVector3D());
+        made->setPosition(jsonToVector4D(object.value(QLatin1String("Translation")).toObject()).toVector3D());
     if (object.contains(QLatin1String("Rotation")))
-        skeleton->setRotation(jsonToQuaternion(object.value(QLatin1String("Rotation")).toObject()));
-    return skeleton;
+        made->setRotation(jsonToQuaternion(object.value(QLatin1String("Rotation")).toObject()));
+    skeleton = made.release();
+    return true;
 }
 
 void readStoredPoses(const QJsonObject& poses, SkeletalModel* model)
@@ -118,7 +130,9 @@ SkeletalModel* loadModelFile(QString path)
     QJsonObject document;
     if (!readDocument(path, QStringLiteral("model"), document))
         return nullptr;
-    Skeleton* skeleton = readSkeleton(skeletonObjectOf(document), path);
+    Skeleton* skeleton = nullptr;
+    if (!readSkeleton(document, skeletonKeyOf(document), path, skeleton))
+        return nullptr;
     auto* model = new SkeletalModel(skeleton, QFileInfo(path).fileName());
     if (document.contains(QLatin1String("BoundingSphere")))
         model->setCustomBoundingSphere(jsonToVector4D(document.value(QLatin1String("BoundingSphere")).toObject()));
