@@ -24,8 +24,8 @@ QString nonFiniteNumber(const QJsonValue& value, const QString& keyPath = QStrin
 QString beyondSceneReach(const QJsonValue& value, const QString& keyPath = QString());
 // A skeleton's parameters ("Params", an object of X, Y, Z and W) that the skeleton names "Radius"
 // in paramsNames (in that order) and that are below 0: key "<path>.X": <number> is not a radius
-// from 0 to 1000000. A radius is a length: below 0 it turns the skeleton inside out, so its faces
-// face inward and the instances it places no longer sit where the shell is drawn.
+// from 0 to 1000000. A radius is a length, and no skeleton is built for one below 0: an
+// icosahedron of negative radius comes out mirrored through its centre, its faces facing inward.
 QString negativeRadius(const QJsonObject& params, const QStringList& paramsNames, const QString& keyPath);
 // Rule documents: counts ("MaxCount", "MaxErrors") that are numbers but no whole number from 0 to
 // 2147483647, then non-finite numbers, then weights ("Probability" of the rule and of its relations
