@@ -340,12 +340,6 @@ protected:
         return molecules ? molecules->getProteinRenderer() : nullptr;
     }
 
-    QString consoleText() const
-    {
-        auto* text = commandLine->getWidget()->findChild<QTextEdit*>("textEdit");
-        return text ? text->toPlainText() : QString();
-    }
-
     // The files of the plug-in folder and the copies of the plug-in mapped into this process.
     QStringList pluginFolderFiles() const { return QDir(layout.pluginDirectory()).entryList(QDir::Files); }
     QStringList mappedCopies() const
@@ -605,9 +599,10 @@ TEST_F(KestrowSampleHostGLTest, ThreeSwapsLeaveExactlyOneScene)
     EXPECT_EQ(1, messages.texts().filter(QRegularExpression("^sz: ")).size()) << messages.texts().join("\n").toStdString();
     EXPECT_GT(int(proteins()->getProteinInstanceInfos().size()), 0);
 
-    const int answersBefore = consoleText().count("Not found!");
+    messages.clear();
     type("action library addIngredient=no-such-ingredient");
-    EXPECT_EQ(answersBefore + 1, consoleText().count("Not found!")) << consoleText().right(2000).toStdString();
+    EXPECT_EQ(1, messages.texts().filter("found no ingredient named \"no-such-ingredient\"").size())
+        << messages.texts().join("\n").toStdString();
 }
 
 // What a swap costs stays with the swap: resident memory after five swaps of the sample scene is

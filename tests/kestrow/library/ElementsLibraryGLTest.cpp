@@ -290,7 +290,10 @@ TEST_F(ElementsLibraryGLTest, RemovalSavesAndDropsTheCacheEvenForAnUnknownName)
         SCOPED_TRACE(removal.name);
         write(cacheFile, "cache");
         write(libraryFile, "[]");
+        MessageCapture log;
         library->processCommand(Command(nullptr, "action", "library", "remove", removal.name));
+        EXPECT_EQ(QString(removal.name) == "nobody" ? 1 : 0,
+                  log.count("Library: \"remove\" found no ingredient named \"nobody\"; no ingredient was removed"));
         EXPECT_EQ(removal.left, library->getIngredients().size());
         EXPECT_EQ(removal.left, QJsonDocument::fromJson(read(libraryFile)).array().size());
         EXPECT_FALSE(exists(cacheFile));
@@ -310,19 +313,27 @@ TEST_F(ElementsLibraryGLTest, SaveLibraryCommandWritesTheFileItWasReadFrom)
     EXPECT_EQ(3, QJsonDocument::fromJson(read(libraryFile)).array().size());
 }
 
-TEST_F(ElementsLibraryGLTest, NotFoundStopsTheRemainingKeys)
+// A key whose value names nothing says so in a warning (it used to answer "Not found!", which the
+// log never saw) and the command's later keys are not run.
+TEST_F(ElementsLibraryGLTest, NothingFoundIsWarnedAndStopsTheRemainingKeys)
 {
     writeLibrary(threeEntries());
     library->loadLibrary("modeling-elements-library.json");
     write(libraryFile, "[]");
 
+    MessageCapture log;
     QMap<QString, QVariant> args{{"addModel", QString()}, {"saveLibrary", QVariant()}};
-    EXPECT_EQ(QVariant("Not found!"), library->processCommand(Command(nullptr, "action", "library", args)));
+    EXPECT_FALSE(library->processCommand(Command(nullptr, "action", "library", args)).isValid());
     EXPECT_EQ(QByteArray("[]"), read(libraryFile));
 
-    EXPECT_EQ(QVariant("Not found!"),
-              library->processCommand(Command(nullptr, "action", "library", "addIngredient", "delta")));
+    QMap<QString, QVariant> addAndSave{{"addIngredient", "delta"}, {"saveLibrary", QVariant()}};
+    EXPECT_FALSE(library->processCommand(Command(nullptr, "action", "library", addAndSave)).isValid());
+    EXPECT_EQ(QByteArray("[]"), read(libraryFile));
     EXPECT_EQ(3, renderer->getInstancesCount());
+    EXPECT_EQ((QStringList{"Library: \"addModel\" found no model named \"\" in the model folder (no model folder was "
+                           "read); nothing was added",
+                           "Library: \"addIngredient\" found no ingredient named \"delta\"; nothing was added"}),
+              log.texts());
 }
 
 TEST_F(ElementsLibraryGLTest, AddIngredientPlacesACloneOfTheReferenceAtTheOrigin)
@@ -414,7 +425,9 @@ TEST_F(ElementsLibraryGLTest, MeshChoiceGoesIntoTheNextMeshSkeleton)
     EXPECT_EQ("data/modeling/meshes/cube.obj", meshSkeleton->getMeshPath());
     EXPECT_FLOAT_EQ(0.0003f, skeleton->getScaling());
 
+    MessageCapture log;
     library->processCommand(Command(nullptr, "set", "library", "mesh", "unknown"));
+    EXPECT_EQ(1, log.count("Library: \"mesh\" found no mesh named \"unknown\"; skeletons are made without a mesh"));
     std::unique_ptr<Skeleton> fallback(library->makeSkeleton("CustomTriangle"));
     EXPECT_NE("data/modeling/meshes/cube.obj", dynamic_cast<CustomTriangleSkeleton*>(fallback.get())->getMeshPath());
     EXPECT_EQ(nullptr, library->makeSkeleton("Spiral"));
@@ -480,9 +493,11 @@ TEST_F(ElementsLibraryGLTest, UnknownModelNameIsNamedWithTheModelFolder)
         QString expected;
     } cases[] = {
         {"console", [this] { library->processCommand(Command(nullptr, "action", "library", "addModel", "unlisted")); },
-         "No model named \"unlisted\" in the model folder data/modeling/models/"},
+         "Library: \"addModel\" found no model named \"unlisted\" in the model folder data/modeling/models/; "
+         "nothing was added"},
         {"scene model", [this] { library->processCommand(Command(nullptr, "action", "library", "addModel", "scene-gone")); },
-         "No model named \"scene-gone\" in the model folder data/modeling/models/"},
+         "Library: \"addModel\" found no model named \"scene-gone\" in the model folder data/modeling/models/; "
+         "nothing was added"},
         {"rule of a model", [this] { library->addSkeletonModelToScene("cell"); },
          "No model named \"absent\" in the model folder data/modeling/models/"},
     };
@@ -490,7 +505,7 @@ TEST_F(ElementsLibraryGLTest, UnknownModelNameIsNamedWithTheModelFolder)
         SCOPED_TRACE(row.name);
         MessageCapture log;
         row.ask();
-        EXPECT_EQ(log.texts().filter("No model named"), QStringList{row.expected}) << log.texts().join('\n').toStdString();
+        EXPECT_EQ(log.texts().filter("model named"), QStringList{row.expected}) << log.texts().join('\n').toStdString();
         EXPECT_TRUE(log.texts().filter("Cannot read").isEmpty()) << log.texts().join('\n').toStdString();
     }
     EXPECT_EQ(instances, renderer->getInstancesCount());

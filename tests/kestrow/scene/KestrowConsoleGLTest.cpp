@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLineCase{"MisspeltModelingAction", "action modeling reloadRules",
                       "Receiver \"modeling\" has no key \"reloadRules\" for \"action\""},
         TypedLineCase{"RuleType", "set modeling ruleType=fill", ""},
-        TypedLineCase{"RuleOfTheList", "set modeling rules=none", ""},
+        // The data set brings no model, so the list holds no rule.
+        TypedLineCase{"RuleNotInTheList", "set modeling rules=none",
+                      "modeling: \"rules\" found no rule \"none\"; the selected rule stays"},
         TypedLineCase{"ModelingActionWithoutButton", "action modeling reloadRule", ""},
         TypedLineCase{"SurfaceSettingsFromTheSelectionsPanel", "action modeling probeSize=50 subdivision=100", ""},
         TypedLineCase{"ModelingButton", "action modeling selectedToUp", ""},
@@ -52,9 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "Receiver \"library\" has no key \"mech\" for \"set\""},
         TypedLineCase{"MisspeltLibraryAction", "action library addIngredent=nothing",
                       "Receiver \"library\" has no key \"addIngredent\" for \"action\""},
-        // The key is taken; the panel's list (no meshes here) tells about the value only.
-        TypedLineCase{"LibraryMeshNotInTheList", "set library mesh=cube", "No item \"cube\" in \"mesh\""},
-        TypedLineCase{"LibraryActionWithValue", "action library addIngredient=nothing", ""},
+        // The key is taken; the panel's list (no meshes here) refuses the value.
+        TypedLineCase{"LibraryMeshNotInTheList", "set library mesh=cube",
+                      "Refused \"set library\": \"mesh\" takes a word of its list, which is empty, not the value "
+                      "\"cube\"; nothing was changed"},
+        TypedLineCase{"LibraryActionWithValue", "action library addIngredient=first", ""},
+        TypedLineCase{"LibraryActionFindingNothing", "action library addIngredient=nothing",
+                      "Library: \"addIngredient\" found no ingredient named \"nothing\"; nothing was added"},
+        // The library is written back all the same, as after any removal.
+        TypedLineCase{"RemovingAnUnknownIngredient", "action library remove=nothing",
+                      "Library: \"remove\" found no ingredient named \"nothing\"; no ingredient was removed"},
         TypedLineCase{"ReadingALibraryList", "get library modelsCombo", ""},
         TypedLineCase{"MisspeltSceneSetting", "set kestrow showGird=true",
                       "Receiver \"kestrow\" has no key \"showGird\" for \"set\""},
@@ -65,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLineCase{"MisspeltCurveAction", "action curvegenerator generateRnaAl",
                       "Receiver \"curvegenerator\" has no key \"generateRnaAl\" for \"action\""},
         TypedLineCase{"CurveSetting", "set curvegenerator seed=5", ""},
+        TypedLineCase{"SceneColourByName", "set kestrow backgroundColor=white", ""},
+        TypedLineCase{"SceneColourInHexadecimal", "set kestrow backgroundColor=#336699", ""},
+        TypedLineCase{"ReadingTheTransparency", "get selections transparency", ""},
+        TypedLineCase{"ReadingTheTransform", "get selections transform", ""},
         TypedLineCase{"ReadingACurveSetting", "get curvegenerator midpointRoughness", ""}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
 

@@ -266,7 +266,11 @@ TEST_F(KestrowSceneGLTest, DestructorDeletesEverythingItMadeAndLeavesTheDispatch
     scene->setCommandLine(&commandLine);
     const Command unknownIngredient(nullptr, "action", "library",
                                     QMap<QString, QVariant>{{"addIngredient", "no-such-ingredient"}});
-    ASSERT_EQ(QVariant("Not found!"), commandLine.sendCommand(unknownIngredient));
+    const QString notFound =
+        "Library: \"addIngredient\" found no ingredient named \"no-such-ingredient\"; nothing was added";
+    messages.clear();
+    commandLine.sendCommand(unknownIngredient);
+    ASSERT_EQ(1, messages.count(notFound)) << "the library is reached";
 
     QList<QPointer<QObject>> made;
     for (QObject* component : std::initializer_list<QObject*>{
@@ -283,7 +287,9 @@ TEST_F(KestrowSceneGLTest, DestructorDeletesEverythingItMadeAndLeavesTheDispatch
     for (int index = 0; index < made.size(); ++index)
         EXPECT_TRUE(made[index].isNull()) << "object " << index << " outlived the scene";
     EXPECT_EQ(QList<MPlugin*>{&commandLine}, core->getObject()->findChildren<MPlugin*>());
+    messages.clear();
     EXPECT_TRUE(commandLine.sendCommand(unknownIngredient).toStringList().isEmpty());
+    EXPECT_EQ(0, messages.count(notFound)) << "no receiver of the scene is left";
     EXPECT_NO_GL_ERROR("scene destroyed");
 }
 

@@ -1,14 +1,19 @@
 // Values typed on the console of the modeling scene: a value that does not read as its key's kind
-// (a switch, a number, a word of a list) is refused with one warning and changes nothing, in the
-// receivers and in the forms that show them; a line the console echoed for a click, typed back,
-// does what the click did, also when the click's command went to every receiver.
+// (a switch, a number, a word of a list, a colour) is refused with one warning and changes nothing,
+// in the receivers and in the forms that show them, and so does a value that names nothing the
+// receiver has; a line the console echoed for a click, typed back, does what the click did, also
+// when the click's command went to every receiver; what "get" answers, typed back, changes nothing.
 #include "KestrowSceneGLFixture.h"
 
 #include "commands/CmdMessage.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
+#include "curvegenerator/CurveGeneratorWidget.h"
 #include "library/ElementsLibrary.h"
+#include "modeling/ModelingRule.h"
+#include "panels/KestrowWidget.h"
 #include "panels/SelectionsWidget.h"
+#include "panels/VisibilityWidget.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "plugins/views/ProteinRenderer.h"
@@ -20,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -77,6 +83,56 @@ public:
             .arg(double(scene->getRulesManager()->getProbeSize()));
     }
 
+    template <typename Control>
+    Control* sceneForm(const char* name) const
+    {
+        return scene->getRulesManager()->getSceneWidget()->findChild<Control*>(name);
+    }
+
+    CurveGeneratorWidget* curveForm() const
+    {
+        for (const DockWidgetInfo& dock : scene->widgets())
+            if (auto* form = qobject_cast<CurveGeneratorWidget*>(dock.widget))
+                return form;
+        return nullptr;
+    }
+
+    // What the lines for the other receivers may change: the scene's settings and its background,
+    // the curve generator's form, the visibility switches and type colours, the selected rule and
+    // what the library has placed and written.
+    QString otherState() const
+    {
+        QStringList sides;
+        for (const QCheckBox* side : scene->getSelectionsManager()->getVisibilityWidget()->findChildren<QCheckBox*>())
+            sides << QStringLiteral("%1=%2").arg(side->objectName()).arg(side->isChecked());
+        QStringList typeColours;
+        for (const QPushButton* button :
+             scene->getSelectionsManager()->getVisibilityWidget()->findChildren<QPushButton*>("typeColor"))
+            typeColours << button->styleSheet();
+        const QVector4D background = scene->getBackgroundColor();
+        const ModelingRule* rule = scene->getRulesManager()->getSelectedRule();
+        QFile library("data/modeling/modeling-elements-library.json");
+        library.open(QIODevice::ReadOnly);
+        return QStringLiteral("background %1,%2,%3/%4 points %5/%6 grid %7/%8 seed %9 roughness %10 sides %11 "
+                              "typeColours %12 rule %13 instances %14 models %15 library %16")
+            .arg(double(background.x()))
+            .arg(double(background.y()))
+            .arg(double(background.z()))
+            .arg(sceneForm<QPushButton>("backgroundColor")->styleSheet())
+            .arg(double(scene->getRulesManager()->getPointsSize()))
+            .arg(sceneForm<QSpinBox>("pointsSize")->value())
+            .arg(scene->getRulesManager()->getShowGrid())
+            .arg(sceneForm<QCheckBox>("showGrid")->isChecked())
+            .arg(curveForm()->findChild<QSpinBox*>("seed")->value())
+            .arg(curveForm()->findChild<QDoubleSpinBox*>("midpointRoughness")->value())
+            .arg(sides.join(","))
+            .arg(typeColours.join(","))
+            .arg(rule ? rule->getName() : QStringLiteral("none"))
+            .arg(renderer()->getProteinRenderer()->getInstancesCount())
+            .arg(scene->getRulesManager()->getModels().size())
+            .arg(QString::fromUtf8(library.readAll().toBase64()));
+    }
+
     void typeLine(const QString& line) { console->findChild<QTextEdit*>("textEdit")->insertPlainText(line + "\n"); }
 
     QStringList warnings() const
@@ -130,11 +186,14 @@ class WrongKindGLTest : public KestrowTypedValuesGLTest, public ::testing::WithP
 TEST_P(WrongKindGLTest, IsRefusedWithOneWarningAndChangesNothing)
 {
     const QString before = state();
+    const QString othersBefore = otherState();
     expectWarningOfTypedLine(*console, GetParam(), messages);
     EXPECT_EQ(before, state());
+    EXPECT_EQ(othersBefore, otherState());
 }
 
 const QString switchTaken = "takes a switch (true or false)";
+const QString colourTaken = "takes a colour (\"#rrggbb\" or a name such as \"white\")";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WrongKindGLTest,
@@ -177,6 +236,143 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set moleculerenderer\": \"cutPlane\" takes a number, not the value \"abc\"; "
                       "\"enableSSAO\" " + switchTaken + ", not the value \"flase\"; nothing was changed"}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
+
+// Read leniently these turned the background black, set the seed to 0 and the point size to 1,
+// and switched the grid off.
+INSTANTIATE_TEST_SUITE_P(
+    OtherReceivers, WrongKindGLTest,
+    ::testing::Values(
+        TypedLineCase{"SceneColourNoColour", "set kestrow backgroundColor=notacolor",
+                      "Refused \"set kestrow\": \"backgroundColor\" " + colourTaken
+                          + ", not the value \"notacolor\"; nothing was changed"},
+        TypedLineCase{"SceneColourAsComponents", "set kestrow backgroundColor=0;0;0",
+                      "Refused \"set kestrow\": \"backgroundColor\" " + colourTaken
+                          + ", not the value \"0;0;0\"; nothing was changed"},
+        TypedLineCase{"SceneColourWithoutValue", "set kestrow backgroundColor",
+                      "Refused \"set kestrow\": \"backgroundColor\" " + colourTaken
+                          + ", not a bare key; nothing was changed"},
+        TypedLineCase{"ScenePointSize", "set kestrow pointsSize=abc",
+                      "Refused \"set kestrow\": \"pointsSize\" takes a number, not the value \"abc\"; nothing was "
+                      "changed"},
+        TypedLineCase{"SceneSwitch", "set kestrow showGrid=maybe",
+                      "Refused \"set kestrow\": \"showGrid\" " + switchTaken
+                          + ", not the value \"maybe\"; nothing was changed"},
+        TypedLineCase{"SceneSwitchWithoutControl", "set kestrow showAllGizmos=maybe",
+                      "Refused \"set kestrow\": \"showAllGizmos\" " + switchTaken
+                          + ", not the value \"maybe\"; nothing was changed"},
+        TypedLineCase{"CurveSeed", "set curvegenerator seed=abc",
+                      "Refused \"set curvegenerator\": \"seed\" takes a number, not the value \"abc\"; nothing "
+                      "was changed"},
+        TypedLineCase{"CurveRoughness", "set curvegenerator midpointRoughness=rough",
+                      "Refused \"set curvegenerator\": \"midpointRoughness\" takes a number, not the value "
+                      "\"rough\"; nothing was changed"},
+        TypedLineCase{"VisibilitySide", "set selections xPosVisible=maybe",
+                      "Refused \"set selections\": \"xPosVisible\" " + switchTaken
+                          + ", not the value \"maybe\"; nothing was changed"},
+        TypedLineCase{"VisibilitySideWithoutControl", "set selections yPosVisible=2",
+                      "Refused \"set selections\": \"yPosVisible\" " + switchTaken
+                          + ", not the value \"2\"; nothing was changed"},
+        TypedLineCase{"TypeColourNoColour", "set selections typeColor=notacolor",
+                      "Refused \"set selections\": \"typeColor\" " + colourTaken
+                          + ", not the value \"notacolor\"; nothing was changed"},
+        TypedLineCase{"SkeletonBox", "set modeling skeletonParamX=wide",
+                      "Refused \"set modeling\": \"skeletonParamX\" takes a number, not the value \"wide\"; "
+                      "nothing was changed"},
+        TypedLineCase{"LibraryList", "set library modelsCombo=cube",
+                      "Refused \"set library\": \"modelsCombo\" takes a word of its list, which is empty, not the "
+                      "value \"cube\"; nothing was changed"}),
+    [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
+
+// Values of the right kind that name nothing the receiver has: a warning that names the key and
+// the value, and nothing changes (the library used to answer "Not found!" or say nothing).
+INSTANTIATE_TEST_SUITE_P(
+    NothingFound, WrongKindGLTest,
+    ::testing::Values(
+        TypedLineCase{"ModelWithoutName", "action library addModel=",
+                      "Library: \"addModel\" found no model named \"\" in the model folder data/modeling/models/; "
+                      "nothing was added"},
+        TypedLineCase{"UnknownModel", "action library addModel=cell",
+                      "Library: \"addModel\" found no model named \"cell\" in the model folder "
+                      "data/modeling/models/; nothing was added"},
+        TypedLineCase{"UnknownIngredient", "action library addIngredient=1a1f",
+                      "Library: \"addIngredient\" found no ingredient named \"1a1f\"; nothing was added"},
+        TypedLineCase{"AddingAMissingFile", "action library add=missing/1a1f.pdb",
+                      "Library: \"add\" found no file \"missing/1a1f.pdb\"; nothing was added"},
+        TypedLineCase{"UnknownSkeletonType", "action library addSkeleton=Cone",
+                      "Library: \"addSkeleton\" found no skeleton type \"Cone\"; nothing was added"},
+        TypedLineCase{"FirstKeyFindingNothingStopsTheLine", "action library addIngredient=1a1f saveLibrary",
+                      "Library: \"addIngredient\" found no ingredient named \"1a1f\"; nothing was added"},
+        TypedLineCase{"UnknownRule", "set modeling rules=cone",
+                      "modeling: \"rules\" found no rule \"cone\"; the selected rule stays"}),
+    [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Values of the right kind
+
+TEST_F(KestrowTypedValuesGLTest, ColoursTheSceneTakesStillWork)
+{
+    const struct
+    {
+        const char* typed;
+        QVector4D background;
+    } rows[] = {
+        {"set kestrow backgroundColor=black", QVector4D(0, 0, 0, 1)},
+        {"set kestrow backgroundColor=#ff0000", QVector4D(1, 0, 0, 1)},
+        {"set kestrow backgroundColor=#00f", QVector4D(0, 0, 1, 1)},
+        {"set kestrow backgroundColor=White", QVector4D(1, 1, 1, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        messages.clear();
+        typeLine(row.typed);
+        EXPECT_EQ(row.background, scene->getBackgroundColor());
+        EXPECT_EQ(QStringList(), warnings());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What "get" answers, typed back
+
+struct GetCase
+{
+    const char* name;
+    // Puts the key off its start value first.
+    QString set;
+    QString get;
+    QString answer;
+};
+
+void PrintTo(const GetCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class GetAnswerGLTest : public KestrowTypedValuesGLTest, public ::testing::WithParamInterface<GetCase>
+{
+};
+
+// The answer used to be empty for a slider and a radio group.
+TEST_P(GetAnswerGLTest, AnswersWhatSetTakesAndTypedBackChangesNothing)
+{
+    typeLine(GetParam().set);
+    const QString before = state();
+    messages.clear();
+    typeLine(GetParam().get);
+    EXPECT_EQ(GetParam().answer, lastEcho());
+
+    const QString key = GetParam().get.section(' ', 2, 2);
+    typeLine(QStringLiteral("set selections %1=%2").arg(key, lastEcho()));
+    EXPECT_EQ(before, state());
+    EXPECT_EQ(QStringList(), warnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GetAnswerGLTest,
+    ::testing::Values(GetCase{"Transparency", "set selections transparency=40", "get selections transparency", "40"},
+                      GetCase{"Transform", "set selections transform=rotation", "get selections transform", "rotation"},
+                      GetCase{"Coordinates", "set selections coordinates=local", "get selections coordinates", "local"},
+                      GetCase{"Switch", "set selections enable=false", "get selections enable", "false"}),
+    [](const ::testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Echoes typed back

@@ -4,6 +4,7 @@
 #include "commands/CommandLineWidget.h"
 #include "core/Tavrin.h"
 #include "gui/DataExportWidget.h"
+#include "plugins/loaders/VolumeLoaderWidget.h"
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "support/FileSizeCeiling.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -422,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLineCase{"AllReceivers", "set   enableSSAO=true", ""}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
 
-// The export form is offered to scenes but docked by none of ours: it meets the console here.
+// The export and volume loader forms are offered to scenes but docked by none of ours: they meet
+// the console here.
 class TypedLineToExportGLTest : public TypedLineWarningGLTest
 {
 protected:
@@ -431,6 +434,7 @@ protected:
         TypedLineWarningGLTest::SetUp();
         exportForm = std::make_unique<DataExportWidget>(core.get());
         commandLine->registerICommand(exportForm.get());
+        commandLine->registerICommand(&volumeForm);
     }
 
     void TearDown() override
@@ -439,12 +443,30 @@ protected:
         TypedLineWarningGLTest::TearDown();
     }
 
+    // What a "set" of the two forms may change.
+    QString formsState() const
+    {
+        QStringList values;
+        for (const char* size : {"sizeX", "sizeY", "sizeZ"})
+            values << QString::number(exportForm->findChild<QSpinBox*>(size)->value());
+        values << QString::number(volumeForm.getSizeX()) << QString::number(double(volumeForm.getRatioY()))
+               << QString::number(volumeForm.isLittleEndian()) << QString::number(volumeForm.isSigned());
+        return values.join(' ');
+    }
+
     std::unique_ptr<DataExportWidget> exportForm;
+    VolumeLoaderWidget volumeForm;
 };
 
+// A refused line changes no control: read leniently, a number that is no number was set as 0 and
+// a switch that is no switch as true.
 TEST_P(TypedLineToExportGLTest, WarnsOnceAboutWhatWasNotFound)
 {
+    const QString before = formsState();
     expectWarningAndAnswerOf(GetParam());
+    if (!GetParam().warning.isEmpty()) {
+        EXPECT_EQ(before, formsState());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -456,7 +478,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedLineCase{"Size", "set export sizeX=5", ""},
                       TypedLineCase{"ActionWithValue", "action export exportData=out.raw", ""},
                       TypedLineCase{"FilesOfTheHeaderExport", "action export source=in.mrc target=out.txt", ""},
-                      TypedLineCase{"ReadingASize", "get export sizeZ", ""}),
+                      TypedLineCase{"ReadingASize", "get export sizeZ", ""},
+                      TypedLineCase{"SizeNoNumber", "set export sizeY=abc",
+                                    "Refused \"set export\": \"sizeY\" takes a number, not the value \"abc\"; "
+                                    "nothing was changed"},
+                      TypedLineCase{"VolumeSizeNoNumber", "set volumeloader sizeX=big",
+                                    "Refused \"set volumeloader\": \"sizeX\" takes a number, not the value "
+                                    "\"big\"; nothing was changed"},
+                      TypedLineCase{"VolumeRatioWithoutValue", "set volumeloader ratioY",
+                                    "Refused \"set volumeloader\": \"ratioY\" takes a number, not a bare key; "
+                                    "nothing was changed"},
+                      TypedLineCase{"VolumeSwitch", "set volumeloader isSigned=yes",
+                                    "Refused \"set volumeloader\": \"isSigned\" takes a switch (true or false), not "
+                                    "the value \"yes\"; nothing was changed"},
+                      TypedLineCase{"VolumeSettings", "set volumeloader sizeX=64 littleEndian=false", ""}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineGLTest, BeforeInitCommandsAreDispatchedWithoutConsole)

@@ -1,5 +1,5 @@
 // The kinds of value a command key takes: what each accepts of typed text, of the values forms
-// send (booleans, numbers, item texts) and of a bare key.
+// send (booleans, numbers, item texts, colour names) and of a bare key.
 #include "commands/CommandValueKind.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@ const CommandValueKind toggle = CommandValueKind::toggle();
 const CommandValueKind number = CommandValueKind::number();
 const CommandValueKind modes = CommandValueKind::choice({"translation", "rotation", "scale"});
 const CommandValueKind items = CommandValueKind::choice({"Ghosting", "Contours"}, Qt::CaseInsensitive, true);
+const CommandValueKind colour = CommandValueKind::color();
 const QVariant bare;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ChoiceOtherCase", modes, "Rotation", false}, KindCase{"ChoiceNumberNotTaken", modes, "1", false},
         KindCase{"ChoiceBare", modes, bare, false}, KindCase{"CaseFreeChoice", items, "ghosting", true},
         KindCase{"NumberedChoiceIndex", items, "1", true}, KindCase{"NumberedChoiceBeyond", items, "2", false},
+        KindCase{"ColorHexadecimal", colour, "#ffffff", true}, KindCase{"ColorShortHexadecimal", colour, "#fff", true},
+        KindCase{"ColorName", colour, "white", true}, KindCase{"ColorNameAnyCase", colour, "DarkBlue", true},
+        KindCase{"ColorNotAName", colour, "notacolor", false},
+        KindCase{"ColorComponentsNotTaken", colour, "1;1;1", false},
+        KindCase{"ColorHexadecimalTooShort", colour, "#ffff", false}, KindCase{"ColorBare", colour, bare, false},
+        KindCase{"ColorNumber", colour, 255, false},
         KindCase{"TextAnything", CommandValueKind::text(), "x=1;y=2;z=3", true},
         KindCase{"TextBare", CommandValueKind::text(), bare, true}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
@@ -59,6 +66,7 @@ TEST(CommandValueKindExpectationTest, NamesWhatIsAccepted)
     EXPECT_EQ("a number", number.expectation());
     EXPECT_EQ("one of \"translation\", \"rotation\", \"scale\"", modes.expectation());
     EXPECT_EQ("one of \"Ghosting\", \"Contours\" (or its number, 0 to 1)", items.expectation());
+    EXPECT_EQ("a colour (\"#rrggbb\" or a name such as \"white\")", colour.expectation());
 }
 
 } // namespace

@@ -412,7 +412,8 @@ TEST_F(GuiHelperTest, ParseBackgroundColor)
 
 TEST_F(GuiHelperTest, GetReadsTheFirstKeyThatNamesAControl)
 {
-    helper.syncGui(&form.root, {{"count", 9}, {"scale", 1.5}, {"mode", "slow"}, {"enableSSAO", true}, {"nested", true}});
+    helper.syncGui(&form.root, {{"count", 9}, {"scale", 1.5}, {"mode", "slow"}, {"enableSSAO", true}, {"nested", true},
+                                {"level", 12}, {"shading", "smooth"}});
     using Keys = QMap<QString, QVariant>;
     const std::vector<std::pair<Keys, QVariant>> rows = {
         {{{"count", {}}}, QVariant(9)},
@@ -420,10 +421,12 @@ TEST_F(GuiHelperTest, GetReadsTheFirstKeyThatNamesAControl)
         {{{"mode", {}}}, QVariant(QString("slow"))},
         {{{"enableSSAO", {}}}, QVariant(true)},
         {{{"flat", {}}}, QVariant(false)},
+        // A slider and a radio group answer what their "set" takes.
+        {{{"level", {}}}, QVariant(12)},
+        {{{"shading", {}}}, QVariant(QString("smooth"))},
         {{{"aaa", {}}, {"count", {}}, {"mode", {}}}, QVariant(9)},
         {{{"inner", {}}, {"nested", {}}}, QVariant(true)},
         {{{"shadingGroup", {}}}, QVariant()},
-        {{{"level", {}}}, QVariant()},
         {{{"nothing", {}}}, QVariant()},
     };
     for (const auto& [keys, expected] : rows) {
@@ -432,6 +435,27 @@ TEST_F(GuiHelperTest, GetReadsTheFirstKeyThatNamesAControl)
         EXPECT_EQ(expected.userType(), value.userType());
         EXPECT_EQ(expected, value);
     }
+}
+
+// What syncGui can write into each control is what a typed "set" of its key may carry.
+TEST_F(GuiHelperTest, ControlKindIsWhatSyncGuiWrites)
+{
+    const QString colour = CommandValueKind::color().expectation();
+    const std::vector<std::pair<const char*, QString>> rows = {
+        {"count", "a number"},
+        {"level", "a number"},
+        {"enableSSAO", "a switch (true or false)"},
+        {"mode", "one of \"fast\", \"slow\" (or its number, 0 to 1)"},
+        {"shading", "one of \"flat\", \"smooth\""},
+        {"bgColor", colour},
+        {"resetAction", "any text"},
+        {"notes", "any text"},
+    };
+    for (const auto& [key, expected] : rows) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(expected, GuiHelper::controlKind(&form.root, "set", key).expectation());
+    }
+    EXPECT_EQ("any text", GuiHelper::controlKind(&form.root, "action", "reset").expectation());
 }
 
 TEST_F(GuiHelperTest, ListDescribesEveryControl)

@@ -1,5 +1,6 @@
 #include "commands/CommandValueKind.h"
 
+#include <QColor>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,11 @@ CommandValueKind CommandValueKind::choice(const QStringList& words, Qt::CaseSens
     return CommandValueKind(Form::Choice, words, sensitivity, numberedWords);
 }
 
+CommandValueKind CommandValueKind::color()
+{
+    return CommandValueKind(Form::Color, {}, Qt::CaseSensitive, false);
+}
+
 // A missing value (a bare key) is read as false, 0 or the empty word: of these kinds only a
 // list holding the empty word takes it.
 bool CommandValueKind::accepts(const QVariant& value) const
@@ -68,6 +74,9 @@ bool CommandValueKind::accepts(const QVariant& value) const
     }
     case Form::Choice:
         return isWordOrItsNumber(text);
+    case Form::Color:
+        // Untrimmed: the colour is read from the value as it is.
+        return QColor::isValidColor(value.toString());
     case Form::Text:
         break;
     }
@@ -91,14 +100,19 @@ QString CommandValueKind::expectation() const
     case Form::Number:
         return QStringLiteral("a number");
     case Form::Choice: {
+        // A form whose list is still empty (no meshes in the folder) takes nothing.
+        if (words.isEmpty())
+            return QStringLiteral("a word of its list, which is empty");
         QStringList quoted;
         for (const QString& word : words)
             quoted << QStringLiteral("\"%1\"").arg(word);
         const QString list = QStringLiteral("one of %1").arg(quoted.join(QStringLiteral(", ")));
-        return numberedWords && !words.isEmpty()
+        return numberedWords
             ? QStringLiteral("%1 (or its number, 0 to %2)").arg(list).arg(words.size() - 1)
             : list;
     }
+    case Form::Color:
+        return QStringLiteral("a colour (\"#rrggbb\" or a name such as \"white\")");
     case Form::Text:
         break;
     }

@@ -4,14 +4,15 @@
 #include <QStringList>
 #include <QVariant>
 
-// What a command key's value must read as: a switch, a number, one word of a list, or any text.
+// What a command key's value must read as: a switch, a number, one word of a list, a colour, or
+// any text.
 // Receivers name it beside each key they take, so that a typed value of the wrong kind can be
 // refused before it is read leniently (any text but "false" reads as a true switch, any text
-// that is no number as 0, an unknown word as the last choice).
+// that is no number as 0, an unknown word as the last choice, an unknown colour as black).
 class CommandValueKind
 {
 public:
-    enum class Form { Text, Switch, Number, Choice };
+    enum class Form { Text, Switch, Number, Choice, Color };
 
     // Any text, as text() gives.
     CommandValueKind();
@@ -26,6 +27,9 @@ public:
     // position 0 .. n-1 of a word, which combo boxes take in place of the item text.
     static CommandValueKind choice(const QStringList& words, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive,
                                    bool numberedWords = false);
+    // A colour as GuiHelper::parseColor reads it: "#rgb", "#rrggbb" (and Qt's longer hexadecimal
+    // forms) or a colour name Qt knows ("white", "transparent").
+    static CommandValueKind color();
 
     Form form() const { return kindForm; }
     bool accepts(const QVariant& value) const;

@@ -170,14 +170,21 @@ void GuiHelper::syncControl(QWidget* root, const QString& name, const QVariant& 
     }
 }
 
+// Sliders and radio groups answer in the form their "set" takes, so that an answer typed back
+// changes nothing.
 QVariant GuiHelper::getValueFromGui(QWidget* root, QMap<QString, QVariant> keys)
 {
     for (auto entry = keys.constBegin(); entry != keys.constEnd(); ++entry) {
         QWidget* control = root->findChild<QWidget*>(entry.key());
-        if (!control)
+        if (!control) {
+            if (auto* group = root->findChild<QGroupBox*>(entry.key() + "Group"))
+                return checkedButtonName(group);
             continue;
+        }
         if (auto* spinBox = qobject_cast<QSpinBox*>(control))
             return spinBox->value();
+        if (auto* slider = qobject_cast<QSlider*>(control))
+            return slider->value();
         if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(control))
             return doubleSpinBox->value();
         if (auto* comboBox = qobject_cast<QComboBox*>(control))
@@ -188,6 +195,15 @@ QVariant GuiHelper::getValueFromGui(QWidget* root, QMap<QString, QVariant> keys)
             return radioButton->isChecked();
         return getValueFromGui(control, keys);
     }
+    return QVariant();
+}
+
+// The name of the group's checked radio button; null when none is checked.
+QVariant GuiHelper::checkedButtonName(QGroupBox* group)
+{
+    for (const QRadioButton* button : group->findChildren<QRadioButton*>())
+        if (button->isChecked())
+            return button->objectName();
     return QVariant();
 }
 
@@ -248,6 +264,9 @@ CommandValueKind GuiHelper::controlKind(QWidget* root, const QString& verb, cons
     }
     if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
         return CommandValueKind::toggle();
+    // syncGui paints a colour button with the colour the value names.
+    if (qobject_cast<QPushButton*>(control) && key.contains("Color", Qt::CaseSensitive))
+        return CommandValueKind::color();
     if (qobject_cast<QSpinBox*>(control) || qobject_cast<QDoubleSpinBox*>(control) || qobject_cast<QSlider*>(control))
         return CommandValueKind::number();
     if (auto* comboBox = qobject_cast<QComboBox*>(control)) {

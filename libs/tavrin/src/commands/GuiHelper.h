@@ -12,12 +12,14 @@
 #include <QVariant>
 
 class ICommand;
+class QGroupBox;
 class QWidget;
 
 // Ties a form to the command system by the object names of its controls: a user change of a
 // control sends "set" (push buttons "action") with the control's name as key; "set" commands are
-// written back with syncGui without sending again, "get" reads with getValueFromGui and "list"
-// describes the controls with listCommands. Also the dialogs and colour helpers forms use.
+// written back with syncGui without sending again, "get" reads with getValueFromGui (in the form
+// "set" takes) and "list" describes the controls with listCommands. Also the dialogs and colour
+// helpers forms use.
 class GuiHelper : public QObject
 {
     Q_OBJECT
@@ -34,7 +36,8 @@ public:
     static bool namesControl(QWidget* root, const QString& verb, const QString& key);
     // The kind of value the control that the key names takes back through syncGui: a switch for
     // check boxes and radio buttons, a number for spin boxes and sliders, the item texts of a
-    // combo box, the button names of a radio group; any text for the rest and for "action".
+    // combo box, the button names of a radio group, a colour for a colour button (a push button
+    // whose name holds "Color"); any text for the rest and for "action".
     static CommandValueKind controlKind(QWidget* root, const QString& verb, const QString& key);
     // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
     // command for another receiver is answered with an empty QVariant. False when the command is
@@ -59,6 +62,7 @@ private:
     void sendFor(ICommand* target, const QString& verb, const QString& key, const QVariant& value);
     void syncControl(QWidget* root, const QString& name, const QVariant& value, const QMap<QString, QVariant>& values);
     static bool isContainer(const QObject* object);
+    static QVariant checkedButtonName(QGroupBox* group);
 
     bool syncing = false;
 };

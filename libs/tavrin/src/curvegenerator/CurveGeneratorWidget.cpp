@@ -67,6 +67,12 @@ bool CurveGeneratorWidget::acceptsKey(const QString& verb, const QString& key)
         || (verb == QLatin1String("action") && actions().contains(key));
 }
 
+// The settings are the spin boxes' numbers; the stage buttons take no value.
+CommandValueKind CurveGeneratorWidget::valueKind(const QString& verb, const QString& key)
+{
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 void CurveGeneratorWidget::applySetting(const QString& key)
 {
     if (!curveGenerator) {

@@ -61,6 +61,12 @@ bool DataExportWidget::acceptsKey(const QString& verb, const QString& key)
         || (verb == QLatin1String("action") && (actions().contains(key) || headerFileKeys.contains(key)));
 }
 
+// The actions' files are any text; the sizes are numbers.
+CommandValueKind DataExportWidget::valueKind(const QString& verb, const QString& key)
+{
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 // The map is ordered by key, so "exportData" runs before "exportMRCHeader".
 void DataExportWidget::performActions(const QMap<QString, QVariant>& args)
 {

@@ -30,6 +30,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;

@@ -38,7 +38,6 @@ const QString defaultLibraryFileName = QStringLiteral("modeling-elements-library
 const QString cacheFileRelativePath = QStringLiteral("cache-files/ingredients-cache.bin");
 const QString pdbEnding = QStringLiteral(".pdb");
 const QString modelEnding = QStringLiteral(".json");
-const QString notFound = QStringLiteral("Not found!");
 
 QString absolutePathOf(const QString& path)
 {
@@ -540,7 +539,7 @@ void ElementsLibrary::addSkeleton(QString typeName)
 {
     Skeleton* skeleton = makeSkeleton(typeName);
     if (!skeleton) {
-        qWarning().noquote() << "library: unknown skeleton type \"" + typeName + "\"";
+        warnFoundNothing("addSkeleton", QStringLiteral("skeleton type \"%1\"").arg(typeName), "nothing was added");
         return;
     }
     if (rulesManager)
@@ -556,7 +555,8 @@ void ElementsLibrary::replaceSkeleton(QString typeName)
         return;
     Skeleton* skeleton = makeSkeleton(typeName);
     if (!skeleton) {
-        qWarning().noquote() << "library: unknown skeleton type \"" + typeName + "\"; the skeleton is not replaced";
+        warnFoundNothing("replaceSkeleton", QStringLiteral("skeleton type \"%1\"").arg(typeName),
+                         "the skeleton is not replaced");
         return;
     }
     rulesManager->replaceSelectedSkeleton(skeleton);
@@ -637,7 +637,7 @@ QVariant ElementsLibrary::processCommand(const Command& command)
         return QVariant();
     if (command.command == "set") {
         if (command.args.contains(QStringLiteral("mesh")))
-            currentMesh = meshes.value(command.args.value(QStringLiteral("mesh")).toString());
+            chooseMesh(command.args.value(QStringLiteral("mesh")).toString());
         return QVariant();
     }
     if (command.command != "action")
@@ -645,9 +645,8 @@ QVariant ElementsLibrary::processCommand(const Command& command)
 
     for (auto arg = command.args.cbegin(); arg != command.args.cend(); ++arg) {
         if (const Action action = actions().value(arg.key(), nullptr)) {
-            const QVariant answer = action(*this, arg.value().toString());
-            if (!answer.isNull())
-                return answer;
+            if (!action(*this, arg.value().toString()))
+                return QVariant();
         }
     }
     return QVariant();
@@ -660,6 +659,21 @@ bool ElementsLibrary::acceptsKey(const QString& verb, const QString& key)
     return verb == QLatin1String("action") && actions().contains(key);
 }
 
+// No mesh is a choice of its own (the panel's empty list sends it); a name the library has no
+// mesh of chooses no mesh too, and says so.
+void ElementsLibrary::chooseMesh(const QString& name)
+{
+    if (!name.isEmpty() && !meshes.contains(name))
+        warnFoundNothing(QStringLiteral("mesh"), QStringLiteral("mesh named \"%1\"").arg(name),
+                         QStringLiteral("skeletons are made without a mesh"));
+    currentMesh = meshes.value(name);
+}
+
+void ElementsLibrary::warnFoundNothing(const QString& key, const QString& missing, const QString& outcome) const
+{
+    qWarning().noquote() << QStringLiteral("Library: \"%1\" found no %2; %3").arg(key, missing, outcome);
+}
+
 // The keys of "action" and what each does with its value; any other key is ignored.
 const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
 {
@@ -667,43 +681,60 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
     static const QHash<QString, Action> table = {
         {"add",
          [](L& l, const QString& v) {
+             if (!QFileInfo(v).isFile()) {
+                 l.warnFoundNothing("add", QStringLiteral("file \"%1\"").arg(v), "nothing was added");
+                 return false;
+             }
              l.addIngredientIntoLibrary(v);
-             return QVariant();
+             return true;
          }},
         {"addIngredient",
          [](L& l, const QString& v) {
              const int id = l.getIngredientId(v);
-             if (id < 0)
-                 return QVariant(notFound);
+             if (id < 0) {
+                 l.warnFoundNothing("addIngredient", QStringLiteral("ingredient named \"%1\"").arg(v),
+                                    "nothing was added");
+                 return false;
+             }
              l.addIngredientToScene(l.getIngredient(id)->ingredient);
-             return QVariant();
+             return true;
          }},
         {"addModel",
          [](L& l, const QString& v) {
-             if (v.isEmpty())
-                 return QVariant(notFound);
+             if (!l.models.contains(v)) {
+                 const QString folder =
+                     l.modelsFolder.isEmpty() ? QStringLiteral("(no model folder was read)") : l.modelsFolder;
+                 l.warnFoundNothing("addModel",
+                                    QStringLiteral("model named \"%1\" in the model folder %2").arg(v, folder),
+                                    "nothing was added");
+                 return false;
+             }
              l.addModel(v);
-             return QVariant();
+             return true;
          }},
         {"addSkeleton",
          [](L& l, const QString& v) {
              l.addSkeleton(v);
-             return QVariant();
+             return true;
          }},
+        // The library is still written back and its cache dropped, as after every removal.
         {"remove",
          [](L& l, const QString& v) {
+             if (l.getIngredientId(v) < 0)
+                 l.warnFoundNothing("remove", QStringLiteral("ingredient named \"%1\"").arg(v),
+                                    "no ingredient was removed");
              l.removeIngredient(v);
-             return QVariant();
+             return true;
          }},
         {"replaceSkeleton",
          [](L& l, const QString& v) {
              l.replaceSkeleton(v);
-             return QVariant();
+             return true;
          }},
         {"saveLibrary",
          [](L& l, const QString&) {
              l.saveLibrary(QString());
-             return QVariant();
+             return true;
          }},
     };
     return table;

@@ -103,8 +103,9 @@ public slots:
     SkeletalModel* addSkeletonModelToScene(QString filePath, bool applyRules = true);
 
 private:
-    // An action answers "Not found!" to end the command, or a null value to go on with its keys.
-    using Action = QVariant (*)(ElementsLibrary&, const QString& value);
+    // False when the action found nothing its value names (it has said so in a warning): the
+    // command's remaining keys are not run.
+    using Action = bool (*)(ElementsLibrary&, const QString& value);
     static const QHash<QString, Action>& actions();
     ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;
     // Takes the record and its core record into the library's keeping (see ownedIngredients).
@@ -124,6 +125,10 @@ private:
     bool isModelNameAllowed(const QString& name) const;
     // The log line for a name that is no model of the library, naming the model and the folder.
     void warnNoModelNamed(const QString& name) const;
+    // The log line for a typed key whose value names nothing: the key, what was missing, and
+    // what became of the command.
+    void warnFoundNothing(const QString& key, const QString& missing, const QString& outcome) const;
+    void chooseMesh(const QString& name);
 
     QMap<int, ModelingIngredient*> ingredients;
     // An entry of the library file that was not taken, as the file spells it: it stays the user's

@@ -48,6 +48,12 @@ bool ElementsLibraryWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key);
 }
 
+// A typed mesh is one of the meshes the box lists.
+CommandValueKind ElementsLibraryWidget::valueKind(const QString& verb, const QString& key)
+{
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 // Actions addressed to "library" are the element library's work; the panel only mirrors its lists.
 QVariant ElementsLibraryWidget::processCommand(const Command& command)
 {

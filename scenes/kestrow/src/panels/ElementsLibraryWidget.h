@@ -32,6 +32,7 @@ public:
     QString getName() override;
     QVariant processCommand(const Command& command) override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
 
     // One item "id - name" per ingredient, in ascending id.
     void setIngredients(QMap<int, ModelingIngredient*> ingredients);

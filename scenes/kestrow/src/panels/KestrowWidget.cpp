@@ -96,33 +96,46 @@ bool KestrowWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && layerSettings().contains(key));
 }
 
-// The "set" keys that write a drawing flag of the rules manager's layer.
-const QMap<QString, KestrowWidget::Setter>& KestrowWidget::layerSettings()
+// The background colour is a colour button's; the form's controls name the kinds of the rest.
+CommandValueKind KestrowWidget::valueKind(const QString& verb, const QString& key)
 {
-    static const QMap<QString, Setter> table{
-        {"pointsSize", [](RulesManager* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }},
-        {"linesWidth", [](RulesManager* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }},
-        {"repplyOnMouse", [](RulesManager* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }},
+    if (verb == QLatin1String("set") && layerSettings().contains(key))
+        return layerSettings().value(key).kind;
+    return GuiHelper::controlKind(this, verb, key);
+}
+
+// The "set" keys that write a drawing flag of the rules manager's layer, with the kind of value
+// each takes.
+const QMap<QString, KestrowWidget::LayerSetting>& KestrowWidget::layerSettings()
+{
+    using R = RulesManager;
+    static const CommandValueKind toggle = CommandValueKind::toggle();
+    static const CommandValueKind number = CommandValueKind::number();
+    static const QMap<QString, LayerSetting> table{
+        {"pointsSize", {number, [](R* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }}},
+        {"linesWidth", {number, [](R* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }}},
+        {"repplyOnMouse", {toggle, [](R* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }}},
         // No drawing reads a gizmo setting of this name, and it must not switch on re-applying
         // rules while a model is dragged: the layer is only rebuilt.
-        {"showAllGizmos", [](RulesManager* rules, const QVariant&) { rules->updateBuffersRequest(); }},
-        {"collisionDetection", [](RulesManager* rules, const QVariant& v) { rules->setCollisionDetection(v.toBool()); }},
+        {"showAllGizmos", {toggle, [](R* rules, const QVariant&) { rules->updateBuffersRequest(); }}},
+        {"collisionDetection",
+         {toggle, [](R* rules, const QVariant& v) { rules->setCollisionDetection(v.toBool()); }}},
         {"showInstanceBs",
-         [](RulesManager* rules, const QVariant& v) { rules->setShowInstanceBoundingSpheres(v.toBool()); }},
+         {toggle, [](R* rules, const QVariant& v) { rules->setShowInstanceBoundingSpheres(v.toBool()); }}},
         {"showTriangleBb",
-         [](RulesManager* rules, const QVariant& v) { rules->setShowTriangleBoundingBoxes(v.toBool()); }},
-        {"showNormals", [](RulesManager* rules, const QVariant& v) { rules->setShowNormals(v.toBool()); }},
-        {"showSkeletons", [](RulesManager* rules, const QVariant& v) { rules->setShowSkeletons(v.toBool()); }},
+         {toggle, [](R* rules, const QVariant& v) { rules->setShowTriangleBoundingBoxes(v.toBool()); }}},
+        {"showNormals", {toggle, [](R* rules, const QVariant& v) { rules->setShowNormals(v.toBool()); }}},
+        {"showSkeletons", {toggle, [](R* rules, const QVariant& v) { rules->setShowSkeletons(v.toBool()); }}},
         {"showCollisionStructure",
-         [](RulesManager* rules, const QVariant& v) { rules->setShowCollisionStructure(v.toBool()); }},
+         {toggle, [](R* rules, const QVariant& v) { rules->setShowCollisionStructure(v.toBool()); }}},
         {"showClosestPointOnSkeleton",
-         [](RulesManager* rules, const QVariant& v) { rules->setShowClosestPointOnSkeleton(v.toBool()); }},
-        {"renderPoints", [](RulesManager* rules, const QVariant& v) { rules->setRenderPoints(v.toBool()); }},
-        {"renderLines", [](RulesManager* rules, const QVariant& v) { rules->setRenderLines(v.toBool()); }},
-        {"renderTriangle", [](RulesManager* rules, const QVariant& v) { rules->setRenderTriangles(v.toBool()); }},
+         {toggle, [](R* rules, const QVariant& v) { rules->setShowClosestPointOnSkeleton(v.toBool()); }}},
+        {"renderPoints", {toggle, [](R* rules, const QVariant& v) { rules->setRenderPoints(v.toBool()); }}},
+        {"renderLines", {toggle, [](R* rules, const QVariant& v) { rules->setRenderLines(v.toBool()); }}},
+        {"renderTriangle", {toggle, [](R* rules, const QVariant& v) { rules->setRenderTriangles(v.toBool()); }}},
         // The box says what to leave out; the layer's flag says what to use.
-        {"ignoreDepth", [](RulesManager* rules, const QVariant& v) { rules->setRenderDepth(!v.toBool()); }},
-        {"showGrid", [](RulesManager* rules, const QVariant& v) { rules->setShowGrid(v.toBool()); }},
+        {"ignoreDepth", {toggle, [](R* rules, const QVariant& v) { rules->setRenderDepth(!v.toBool()); }}},
+        {"showGrid", {toggle, [](R* rules, const QVariant& v) { rules->setShowGrid(v.toBool()); }}},
     };
     return table;
 }
@@ -133,7 +146,7 @@ void KestrowWidget::applySetting(const QString& key, const QVariant& value)
         emit backgroundColorChanged(colorToVector(GuiHelper::parseColor(value.toString())));
         return;
     }
-    const Setter setter = layerSettings().value(key, nullptr);
+    const Setter setter = layerSettings().value(key).apply;
     if (!setter)
         return;
     if (!rulesManager) {

@@ -45,6 +45,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& command) override;
@@ -53,7 +54,12 @@ signals:
 private:
     void applySetting(const QString& key, const QVariant& value);
     using Setter = void (*)(RulesManager*, const QVariant&);
-    static const QMap<QString, Setter>& layerSettings();
+    struct LayerSetting
+    {
+        CommandValueKind kind;
+        Setter apply = nullptr;
+    };
+    static const QMap<QString, LayerSetting>& layerSettings();
     void chooseBackgroundColor();
     static QVector4D colorToVector(const QColor& color);
 

@@ -15,6 +15,7 @@
 #include "modeling/skeletons/Skeleton.h"
 #include "rules/RulesManager.h"
 
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -276,6 +277,15 @@ bool ModelingWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && key == QLatin1String("rules"));
 }
 
+// A rule is named by its text: its button has no object name a choice could list. The rule type
+// is the rules manager's to name, which reads it.
+CommandValueKind ModelingWidget::valueKind(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set") && (key == QLatin1String("rules") || key == QLatin1String("ruleType")))
+        return CommandValueKind::text();
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 QVariant ModelingWidget::processCommand(const Command& command)
 {
     const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();
@@ -291,12 +301,22 @@ QVariant ModelingWidget::processCommand(const Command& command)
     guiHelper->syncGui(this, command.args);
     for (auto argument = command.args.constBegin(); argument != command.args.constEnd(); ++argument) {
         if (argument.key() == "rules") {
-            const QString ruleName = argument.value().toString();
-            if (rulesManager && ruleButtons.contains(ruleName))
-                rulesManager->setSelectedRule(ruleName);
+            selectRule(argument.value().toString());
         } else if (argument.key() == "ruleType") {
             updateRuleElements();
         }
     }
     return QVariant();
+}
+
+// A rule name that no button shows changes nothing, and says so.
+void ModelingWidget::selectRule(const QString& name)
+{
+    if (!ruleButtons.contains(name)) {
+        qWarning().noquote() << QStringLiteral("modeling: \"rules\" found no rule \"%1\"; the selected rule stays")
+                                    .arg(name);
+        return;
+    }
+    if (rulesManager)
+        rulesManager->setSelectedRule(name);
 }

@@ -54,6 +54,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
@@ -61,6 +62,7 @@ signals:
 private:
     void bindSkeletonBox(QDoubleSpinBox* box, int component);
     void takeOutButton(const QString& name);
+    void selectRule(const QString& name);
     void markClosestSkeleton(SceneRuleElement* element, bool skipWhenOwnModel);
 
     Ui::ModelingWidget* ui;

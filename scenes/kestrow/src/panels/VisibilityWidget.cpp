@@ -102,6 +102,14 @@ bool VisibilityWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && sideKeys.contains(key));
 }
 
+// A side is a switch, also the sides no row has a box for; a row's colour button takes a colour.
+CommandValueKind VisibilityWidget::valueKind(const QString& verb, const QString& key)
+{
+    if (verb == QLatin1String("set") && sideKeys.contains(key))
+        return CommandValueKind::toggle();
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 QVariant VisibilityWidget::processCommand(const Command& command)
 {
     if (command.command == QLatin1String("useCustomColors")) {

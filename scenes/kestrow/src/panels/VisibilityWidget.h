@@ -34,6 +34,7 @@ public:
     QString getName() override;
     QStringList extraVerbs() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    CommandValueKind valueKind(const QString& verb, const QString& key) override;
     void setProteinTypes(QList<SceneRuleElement*> types);
     void setCustomColors(QMap<int, QVector4D> colors);
     // typeId -1 means every row, in ascending key order.

@@ -57,6 +57,11 @@ bool VolumeLoaderWidget::acceptsKey(const QString& verb, const QString& key)
     return GuiHelper::namesControl(this, verb, key);
 }
 
+CommandValueKind VolumeLoaderWidget::valueKind(const QString& verb, const QString& key)
+{
+    return GuiHelper::controlKind(this, verb, key);
+}
+
 QVariant VolumeLoaderWidget::processCommand(const Command& command)
 {
     QVariant answer;
