@@ -246,8 +246,8 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedWithoutItsExtensionIsAskedAboutAsTheF
     declined.play(openEntry(), {typeNameAndSave("edited"), answerQuestion(QMessageBox::No, asked), cancelChooser()});
     EXPECT_EQ(3u, declined.stepsTaken());
     EXPECT_EQ(QStringList(), declined.unexpectedWindows());
-    ASSERT_EQ(1, asked.size());
-    EXPECT_TRUE(asked[0].startsWith(existing + " already exists.")) << asked[0].toStdString();
+    EXPECT_EQ(1, asked.size());
+    EXPECT_TRUE(asked.value(0).startsWith(existing + " already exists.")) << asked.value(0).toStdString();
     EXPECT_EQ(userBytes, fileBytes(existing)) << "No keeps the file byte for byte";
     EXPECT_EQ(entriesBefore, workingDirectoryEntries()) << "nothing else is written";
 
