@@ -46,10 +46,10 @@ public:
     QString selectDirForSaving();
     QString selectFileForReading(const QString& nameFilter);
     QString selectFileForWriting(const QString& nameFilter);
-    // The save dialogs for a caller that gives a name typed without an extension one (the default
-    // suffix, "txt" for ".txt"): the dialog adds it before it asks whether to replace an existing
-    // file, so the question is about the file that is written. A name with a dot anywhere in what
-    // was typed, a folder included, is taken as typed.
+    // The save dialogs with a default suffix ("txt" for ".txt"): a name typed without an extension
+    // gets it before the dialog asks whether to replace an existing file, so the question is about
+    // the file that is written. Qt takes a name with a dot anywhere in what was typed, a folder
+    // included, as it stands.
     QString chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& defaultSuffix);
     QString selectFileForWriting(const QString& nameFilter, const QString& defaultSuffix);
