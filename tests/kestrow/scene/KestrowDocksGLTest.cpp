@@ -57,13 +57,20 @@ protected:
         return nullptr;
     }
 
-    // Every file dialog answers `file`, the directory dialog `directory`.
+    // Every file dialog answers `file`, the directory dialog `directory`; askedSuffix keeps the
+    // extension the last save dialog was to give a name typed without one.
     void answerDialogs(const QString& file, const QString& directory = QString())
     {
         MenuDialogs dialogs;
-        dialogs.fileForWriting = [file](const QString&) { return file; };
+        dialogs.fileForWriting = [this, file](const QString&, const QString& defaultSuffix) {
+            askedSuffix = defaultSuffix;
+            return file;
+        };
         dialogs.fileForReading = [file](const QString&) { return file; };
-        dialogs.chooseFile = [file](const QString&, const QString&) { return file; };
+        dialogs.chooseFile = [this, file](const QString&, const QString&, const QString& defaultSuffix) {
+            askedSuffix = defaultSuffix;
+            return file;
+        };
         dialogs.dirForSaving = [directory]() { return directory; };
         scene->setMenuDialogs(dialogs);
     }
@@ -79,6 +86,7 @@ protected:
 
     QList<DockWidgetInfo> docks;
     QList<MenuAction*> actions;
+    QString askedSuffix;
 };
 
 TEST_F(KestrowDocksGLTest, HandsOverTheEightDocksWithTheirAreasAndVisibility)
@@ -185,10 +193,8 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
         const char* written;
         const char* expectedFormat;
     };
-    ASSERT_TRUE(QDir().mkpath("shots.v2"));
+    // A name typed without an extension gets its ".png" in the dialog (KestrowSaveDialogsGLTest).
     const Case cases[] = {{"png name", "shot.png", "shot.png", "png"},
-                          {"no extension", "plain", "plain.png", "png"},
-                          {"no extension, dotted folder", "shots.v2/shot", "shots.v2/shot.png", "png"},
                           {"jpeg name", "shot.jpg", "shot.jpg", "jpeg"},
                           {"unknown extension", "shot.image", "shot.image", "png"}};
     renderFrames({0, 16});
@@ -198,9 +204,7 @@ TEST_F(KestrowDocksGLTest, ImageEntrySavesTheShownAttachment)
         SCOPED_TRACE(c.name);
         answerDialogs(c.answered);
         action("Program/Export/Image")->trigger();
-        if (QString(c.answered) != c.written) {
-            EXPECT_FALSE(QFileInfo::exists(c.answered)) << "the name as typed is not written";
-        }
+        EXPECT_EQ("png", askedSuffix);
         const QImage image(c.written, c.expectedFormat);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(QSize(width, height), image.size());
@@ -420,31 +424,6 @@ TEST_F(KestrowDocksGLTest, SaveAndLoadModelEntriesWriteAndReadTheModelFile)
 
 namespace {
 
-TEST_F(KestrowDocksGLTest, SaveModelEntryGivesANameWithoutExtensionTheTextModelExtension)
-{
-    scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
-    ASSERT_TRUE(QDir().mkpath("run.v2"));
-    const struct
-    {
-        const char* answered;
-        const char* written;
-    } rows[] = {
-        {"plain", "plain.txt"},
-        {"run.v2/model", "run.v2/model.txt"},
-        {"named.txt", "named.txt"},
-        {"other.dat", "other.dat"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.answered);
-        answerDialogs(row.answered);
-        action("Program/Save Model")->trigger();
-        EXPECT_TRUE(QFileInfo(row.written).isFile());
-        if (QString(row.answered) != row.written) {
-            EXPECT_FALSE(QFileInfo::exists(row.answered));
-        }
-    }
-}
-
 // What a reload or exit without saving would lose: the instances placed since the last save, not
 // every placed instance. Instances loaded from a model file are saved in it; a removed one is gone.
 TEST_F(KestrowDocksGLTest, OnlyInstancesPlacedSinceTheLastSaveCountAsUnsaved)
@@ -603,16 +582,20 @@ TEST_F(KestrowDocksGLTest, SavesAndExportsSayWhatTheyWrote)
     EXPECT_EQ(0, messages.countContaining(QtDebugMsg, "saved to")) << "a failed save says nothing went through";
 }
 
-// A name typed without an extension gets the ".txt" the import's filter lists, so Import Protein
-// Colors finds what Export Protein Colors wrote and gives the types their colours back.
+// A name typed without an extension gets from the export's dialog the ".txt" the import's filter
+// lists, so Import Protein Colors finds what Export Protein Colors wrote and gives the types their
+// colours back.
 TEST_F(KestrowDocksGLTest, ImportFindsTheColoursTheExportWrote)
 {
     ProteinRenderer* proteins = scene->getRulesManager()->getProteinRenderer();
     const std::vector<QVector4D> exported = proteins->getProteinTypeColors();
     ASSERT_EQ(2u, exported.size());
-    answerDialogs("colors1");
+    MenuDialogs exportDialogs;
+    exportDialogs.chooseFile = [](const QString&, const QString&, const QString& defaultSuffix) {
+        return "colors1." + defaultSuffix;
+    };
+    scene->setMenuDialogs(exportDialogs);
     action("Program/Export/Protein Colors")->trigger();
-    EXPECT_FALSE(QFileInfo::exists("colors1"));
 
     scene->getSelectionsManager()->setCustomColor(0, QVector4D(0, 1, 0, 1));
     scene->getSelectionsManager()->setCustomColor(1, QVector4D(0, 1, 0, 1));

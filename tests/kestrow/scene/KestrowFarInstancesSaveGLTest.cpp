@@ -39,7 +39,7 @@ protected:
     {
         KestrowSceneGLTest::SetUp();
         MenuDialogs dialogs;
-        dialogs.fileForWriting = [](const QString&) { return QStringLiteral("saved.txt"); };
+        dialogs.fileForWriting = [](const QString&, const QString&) { return QStringLiteral("saved.txt"); };
         dialogs.fileForReading = [](const QString&) { return QStringLiteral("saved.txt"); };
         scene->setMenuDialogs(dialogs);
     }

@@ -299,7 +299,7 @@ TEST_F(KestrowPickingGLTest, HandleDragMakesASavedSceneUnsaved)
 {
     int time = showHandlesOfAProteinAt(QPointF(20, 40));
     MenuDialogs dialogs;
-    dialogs.fileForWriting = [](const QString&) { return QStringLiteral("saved.txt"); };
+    dialogs.fileForWriting = [](const QString&, const QString&) { return QStringLiteral("saved.txt"); };
     scene->setMenuDialogs(dialogs);
     ASSERT_TRUE(scene->saveChanges());
     ASSERT_FALSE(scene->hasUnsavedChanges());

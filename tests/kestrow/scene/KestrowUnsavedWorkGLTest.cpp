@@ -31,7 +31,7 @@ protected:
     {
         KestrowSceneGLTest::SetUp();
         MenuDialogs dialogs;
-        dialogs.fileForWriting = [](const QString&) { return QStringLiteral("saved.txt"); };
+        dialogs.fileForWriting = [](const QString&, const QString&) { return QStringLiteral("saved.txt"); };
         dialogs.fileForReading = [](const QString&) { return QStringLiteral("saved.txt"); };
         scene->setMenuDialogs(dialogs);
         scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addModel", "shell.model"));
@@ -164,7 +164,7 @@ TEST_F(KestrowUnsavedWorkGLTest, LoadedModelFileLeavesTheSceneClean)
     ASSERT_EQ(0, scene->placedInstanceCount());
     scene->setMenuDialogs([] {
         MenuDialogs dialogs;
-        dialogs.fileForWriting = [](const QString&) { return QStringLiteral("empty.txt"); };
+        dialogs.fileForWriting = [](const QString&, const QString&) { return QStringLiteral("empty.txt"); };
         dialogs.fileForReading = [](const QString&) { return QStringLiteral("saved.txt"); };
         return dialogs;
     }());

@@ -531,4 +531,40 @@ TEST_F(GuiHelperTest, FileDialogsReturnTheSelection)
     EXPECT_TRUE(helper.selectFileForReading("JSON (*.json)").isNull());
 }
 
+struct SaveDialogCall
+{
+    const char* name;
+    std::function<QString(GuiHelper&)> open;
+    const char* answered;
+};
+
+// A save dialog given a default suffix adds it to a name typed without an extension; the calls
+// without one answer the name as typed.
+TEST_F(GuiHelperTest, SaveDialogsGiveANameTypedWithoutExtensionTheDefaultSuffix)
+{
+    const SaveDialogCall calls[] = {
+        {"selectFileForWriting", [](GuiHelper& helper) { return helper.selectFileForWriting("Text (*.txt)"); },
+         "notes"},
+        {"selectFileForWriting with suffix",
+         [](GuiHelper& helper) { return helper.selectFileForWriting("Text (*.txt)", "txt"); }, "notes.txt"},
+        {"chooseFileDialog",
+         [](GuiHelper& helper) { return helper.chooseFileDialog(nullptr, "Save As...", "Text (*.txt)"); }, "notes"},
+        {"chooseFileDialog with suffix",
+         [](GuiHelper& helper) { return helper.chooseFileDialog(nullptr, "Save As...", "Text (*.txt)", "txt"); },
+         "notes.txt"},
+    };
+    QTemporaryDir directory;
+    for (const SaveDialogCall& call : calls) {
+        SCOPED_TRACE(call.name);
+        whenModalShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(nullptr, dialog);
+            EXPECT_EQ(QFileDialog::AcceptSave, dialog->acceptMode());
+            dialog->setDirectory(directory.path());
+            acceptWithTypedPath(modal, "notes");
+        });
+        EXPECT_EQ(QDir(directory.path()).absoluteFilePath(call.answered), call.open(helper));
+    }
+}
+
 } // namespace

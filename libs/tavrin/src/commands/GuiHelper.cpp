@@ -304,8 +304,18 @@ bool GuiHelper::answerFormCommand(ICommand* target, QWidget* root, const Command
 
 QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, tr(caption.toUtf8().constData()), QString(),
-                                        tr(filter.toUtf8().constData()));
+    return chooseFileDialog(parent, caption, filter, QString());
+}
+
+QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter,
+                                    const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, tr(caption.toUtf8().constData()), QString(), tr(filter.toUtf8().constData()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.selectedFiles().value(0);
+    return QString();
 }
 
 bool GuiHelper::confirmation(QWidget* parent, QString text, const QString& informativeText, const QString& title)
@@ -347,9 +357,15 @@ QString GuiHelper::selectFileForReading(const QString& nameFilter)
 
 QString GuiHelper::selectFileForWriting(const QString& nameFilter)
 {
+    return selectFileForWriting(nameFilter, QString());
+}
+
+QString GuiHelper::selectFileForWriting(const QString& nameFilter, const QString& defaultSuffix)
+{
     QFileDialog dialog(nullptr, QString(), QString(), QString());
     dialog.setNameFilter(nameFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
     dialog.setViewMode(QFileDialog::Detail);
     if (dialog.exec() && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().first();

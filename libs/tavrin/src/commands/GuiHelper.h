@@ -49,6 +49,13 @@ public:
     QString selectDirForSaving();
     QString selectFileForReading(const QString& nameFilter);
     QString selectFileForWriting(const QString& nameFilter);
+    // The save dialogs with a default suffix ("txt" for ".txt"): a name typed without an extension
+    // gets it before the dialog asks whether to replace an existing file, so the question is about
+    // the file that is written. Qt takes a name with a dot anywhere in what was typed, a folder
+    // included, as it stands.
+    QString chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter,
+                             const QString& defaultSuffix);
+    QString selectFileForWriting(const QString& nameFilter, const QString& defaultSuffix);
 
     static void setBackgroundColor(QWidget* widget, const QString& color);
     static QColor parseBackgroundColor(const QString& styleSheet);

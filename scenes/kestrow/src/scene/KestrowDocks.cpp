@@ -29,7 +29,6 @@
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
@@ -170,14 +169,12 @@ void Kestrow::saveModel()
     saveChanges();
 }
 
-// A name given without an extension gets the text model's ".txt".
+// The dialog gives a name typed without an extension the text model's ".txt".
 bool Kestrow::saveChanges()
 {
-    QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"));
+    const QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return false;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".txt");
     rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("saveModel"), file));
     return !hasUnsavedChanges();
 }
@@ -217,15 +214,13 @@ void Kestrow::exportRules()
 
 // Saves the picture of the frame buffer on screen, its attachment 0, whichever attachment the
 // viewer shows: laid over the background colour as the screen shows it, so the file is opaque.
-// Before the first frame that is the combined frame; a name given without an extension gets
-// ".png", as the dialog's filter offers; a failed save is reported.
+// Before the first frame that is the combined frame; the dialog gives a name typed without an
+// extension ".png", as its filter offers; a failed save is reported.
 void Kestrow::exportImage()
 {
-    QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"));
+    const QString file = menuDialogs.fileForWriting(QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".png");
     const QString fboName = displayedFboName.isEmpty() ? QStringLiteral("final-frame-combined") : displayedFboName;
     QOpenGLFramebufferObject* shown = core->fbo(fboName);
     if (!shown) {
@@ -259,15 +254,14 @@ QImage Kestrow::onBackground(const QImage& picture) const
     return opaque;
 }
 
-// A name given without an extension gets ".txt", so that Import Protein Colors, which offers
-// "*.txt" files, lists the file.
+// The dialog gives a name typed without an extension ".txt", so that Import Protein Colors, which
+// offers "*.txt" files, lists the file.
 void Kestrow::exportProteinColors()
 {
-    QString file = menuDialogs.chooseFile(QStringLiteral("Save As..."), QStringLiteral("Text (*.txt)"));
+    const QString file = menuDialogs.chooseFile(QStringLiteral("Save As..."), QStringLiteral("Text (*.txt)"),
+                                                QStringLiteral("txt"));
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".txt");
     selectionsManager->processCommand(
         Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("saveColors"), file));
 }

@@ -364,11 +364,13 @@ void Kestrow::createSelectionsOverlayAndHelper()
     imgui = own(new ImGuiWrapper(core));
     ImGui::SetCurrentContext(imgui->getContext());
     guiHelper = own(new GuiHelper());
-    menuDialogs.fileForWriting = [this](const QString& filter) { return guiHelper->selectFileForWriting(filter); };
+    menuDialogs.fileForWriting = [this](const QString& filter, const QString& defaultSuffix) {
+        return guiHelper->selectFileForWriting(filter, defaultSuffix);
+    };
     menuDialogs.fileForReading = [this](const QString& filter) { return guiHelper->selectFileForReading(filter); };
     menuDialogs.dirForSaving = [this]() { return guiHelper->selectDirForSaving(); };
-    menuDialogs.chooseFile = [this](const QString& caption, const QString& filter) {
-        return guiHelper->chooseFileDialog(nullptr, caption, filter);
+    menuDialogs.chooseFile = [this](const QString& caption, const QString& filter, const QString& defaultSuffix) {
+        return guiHelper->chooseFileDialog(nullptr, caption, filter, defaultSuffix);
     };
 }
 
