@@ -106,14 +106,15 @@ void clickAnimated(QAbstractButton* button, const char* what)
     button->animateClick(10);
 }
 
-// In the working directory, as a user who goes there first, types the name and presses Save.
-ModalScript::Step typeNameAndSave(const QString& name)
+// In the folder (the working directory unless given), as a user who goes there first, types the
+// name and presses Save.
+ModalScript::Step typeNameAndSave(const QString& name, const QString& folder = QString())
 {
-    return [name](QWidget* modal) {
+    return [name, folder](QWidget* modal) {
         QFileDialog* chooser = chooserOf(modal);
         if (!chooser)
             return;
-        chooser->setDirectory(QDir::currentPath());
+        chooser->setDirectory(QDir::current().absoluteFilePath(folder));
         auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nullptr, nameField);
         nameField->setText(name);
@@ -275,6 +276,34 @@ TEST_P(KestrowSaveDialogsGLTest, ANewNameGetsItsExtensionAndIsWrittenWithoutAQue
         EXPECT_TRUE(row.holdsWhatTheEntryWrites(written));
         EXPECT_EQ(QStringList{written}, QDir::current().entryList({typed + "*"}, QDir::Files));
     }
+}
+
+// Qt's dialog adds no extension to a name typed in a folder with a dot in its name; the file the
+// entry writes there is still the one asked about.
+TEST_P(KestrowSaveDialogsGLTest, ANameTypedInAFolderWithADotIsAskedAboutAsTheFileWritten)
+{
+    const SaveDialogCase& row = GetParam();
+    const QString folder = QStringLiteral("shots.v2");
+    ASSERT_TRUE(QDir::current().mkpath(folder));
+    const QString existing = folder + "/" + withExtension("edited");
+    const QByteArray userBytes = "the user's own edits, kept unless the user says Yes\n";
+    writeFile(existing, userBytes);
+
+    QStringList asked;
+    ModalScript declined;
+    declined.play(openEntry(),
+                  {typeNameAndSave("edited", folder), answerQuestion(QMessageBox::No, asked), cancelChooser()});
+    EXPECT_EQ(3u, declined.stepsTaken());
+    EXPECT_EQ(QStringList(), declined.unexpectedWindows());
+    EXPECT_EQ(QStringList{withExtension("edited") + " already exists.\nDo you want to replace it?"}, asked);
+    EXPECT_EQ(userBytes, fileBytes(existing)) << "No keeps the file byte for byte";
+    EXPECT_EQ(QStringList{withExtension("edited")}, QDir(folder).entryList(QDir::Files)) << "nothing else is written";
+
+    ModalScript fresh;
+    fresh.play(openEntry(), {typeNameAndSave("fresh", folder)});
+    EXPECT_EQ(QStringList(), fresh.unexpectedWindows()) << "no question for a new file";
+    EXPECT_TRUE(row.holdsWhatTheEntryWrites(folder + "/" + withExtension("fresh")));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/fresh"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, KestrowSaveDialogsGLTest, ::testing::ValuesIn(saveDialogCases),

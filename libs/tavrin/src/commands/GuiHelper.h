@@ -51,8 +51,7 @@ public:
     QString selectFileForWriting(const QString& nameFilter);
     // The save dialogs with a default suffix ("txt" for ".txt"): a name typed without an extension
     // gets it before the dialog asks whether to replace an existing file, so the question is about
-    // the file that is written. Qt takes a name with a dot anywhere in what was typed, a folder
-    // included, as it stands.
+    // the file that is written, also in a folder whose name has a dot (where Qt itself adds none).
     QString chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& defaultSuffix);
     QString selectFileForWriting(const QString& nameFilter, const QString& defaultSuffix);
