@@ -552,3 +552,39 @@ TEST_P(RulesManagerLoadMemoryGLTest, SavingWarnsOfAModelThatLoadModelWouldRefuse
 }
 
 INSTANTIATE_TEST_SUITE_P(FreeMemory, RulesManagerLoadMemoryGLTest, ::testing::ValuesIn(freeMemoryCases));
+
+// A load that takes the scene past the instances the renderer draws with all their atoms keeps
+// every instance and says which file added what; the old load said nothing of it, and the
+// renderer's own warning names neither file nor ingredient. An ingredient of 8,000,000 atoms
+// (40,000 sphere batches an instance) brings the room down to a few hundred instances.
+TEST_F(RulesManagerTextModelGLTest, LoadsPastTheInstancesDrawnInFullSayWhatTheFileAdded)
+{
+    renderer->proteinAtomCount = {3, 8000000};
+    const qint64 drawnInFull = renderer->instancesDrawnInFull();
+    ASSERT_GT(drawnInFull, 10);
+    ASSERT_LT(drawnInFull, 1000);
+    const auto instanceLines = [](int count, const char* name) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray(name) + ' ' + QByteArray::number(0.001 * i) + " 0 0 1 0 0 0 -1\n";
+        return text;
+    };
+    const int room = int(drawnInFull) - renderer->getInstancesCount();
+    files->write("fits.txt", instanceLines(room - 1, "1ABC"));
+    files->write("past.txt", instanceLines(1, "1ABC") + instanceLines(1, "2DEF"));
+
+    MessageCapture capture;
+    manager->processCommand(action("loadModel", "fits.txt"));
+    EXPECT_EQ(capture.countContaining(QtWarningMsg, "fits.txt"), 0) << capture.texts().join('\n').toStdString();
+    manager->processCommand(action("loadModel", "past.txt"));
+
+    EXPECT_EQ(renderer->getInstancesCount(), drawnInFull + 1) << "every instance is kept";
+    EXPECT_EQ(capture.countContaining(QtWarningMsg, "past.txt"), 1);
+    EXPECT_TRUE(capture.contains(QStringLiteral("modeling: past.txt adds 1 of 1ABC, 1 of 2DEF: the scene now holds %1 "
+                                                "instances, more than the %2 the renderer draws with all their "
+                                                "atoms; when all are that near, the farther ones are left out of the "
+                                                "picture")
+                                     .arg(drawnInFull + 1)
+                                     .arg(drawnInFull)))
+        << capture.texts().join('\n').toStdString();
+}
