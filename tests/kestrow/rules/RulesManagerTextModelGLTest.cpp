@@ -19,6 +19,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -450,4 +451,140 @@ TEST_F(RulesManagerTextModelGLTest, ModelExportJoinsTheFolderAsAPath)
     EXPECT_TRUE(QFileInfo::exists("out/scene.json"));
     EXPECT_TRUE(QFileInfo::exists("out/cell.json"));
     EXPECT_FALSE(QFileInfo::exists("outscene.json"));
+}
+
+namespace {
+
+// Three lines of library ingredients (7,680 bytes at 2,560 bytes an instance) and one of a name
+// the library does not know, which makes no instance and costs nothing.
+const QByteArray threeInstances = "#scale: 0.001\n"
+                                  "1ABC 0.01 0 0 1 0 0 0 -1\n"
+                                  "2DEF 0.02 0 0 1 0 0 0 -1\n"
+                                  "XXXX 0.03 0 0 1 0 0 0 -1\n"
+                                  "1ABC 0.04 0 0 1 0 0 0 -1\n";
+
+struct FreeMemoryCase
+{
+    const char* name;
+    qint64 freeBytes;
+    // What follows "modeling: <path>: " in the one log line of a refusal; empty when the model loads.
+    const char* refusal;
+};
+
+void PrintTo(const FreeMemoryCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const FreeMemoryCase freeMemoryCases[] = {
+    {"far too little", 10 << 10, "3 instances would take about 8 KiB, more than 5 KiB, half of the 10 KiB of memory free"},
+    {"half is one byte short", 2 * 7680 - 2, "3 instances would take about 8 KiB, more than 7 KiB, half of the 15 KiB of memory free"},
+    {"half is just enough", 2 * 7680, ""},
+    {"nothing known of the machine", 0, ""},
+};
+
+class RulesManagerLoadMemoryGLTest : public RulesManagerTextModelGLTest,
+                                     public ::testing::WithParamInterface<FreeMemoryCase>
+{
+};
+
+} // namespace
+
+// A text model whose instances would take more than half of the memory free is refused before a
+// single instance or the model is made. The load used to make instance after instance until an
+// allocation failed: a file of 8,388,480 lines grew the program past 6 GB within 30 seconds.
+TEST_P(RulesManagerLoadMemoryGLTest, ModelsBeyondHalfOfTheFreeMemoryAreRefusedBeforeAnythingIsMade)
+{
+    const FreeMemoryCase& row = GetParam();
+    files->write("three.txt", threeInstances);
+    const qint64 freeBytes = row.freeBytes;
+    manager->setFreeMemoryProbe([freeBytes] { return freeBytes; });
+    const int instances = renderer->getInstancesCount();
+    const int models = manager->getRegisteredModels().size();
+    const int treeRows = manager->getHierarchyModel()->rowCount();
+    MessageCapture capture;
+
+    manager->processCommand(action("loadModel", files->path("three.txt")));
+
+    const QString refusal = QString::fromUtf8(row.refusal);
+    if (refusal.isEmpty()) {
+        EXPECT_EQ(renderer->getInstancesCount(), instances + 3);
+        ASSERT_NE(modelNamed("three"), nullptr);
+        EXPECT_EQ(placedUnder(modelNamed("three")).size(), 3);
+        EXPECT_EQ(capture.countContaining(QtWarningMsg, "memory free"), 0);
+        return;
+    }
+    EXPECT_EQ(renderer->getInstancesCount(), instances);
+    EXPECT_EQ(manager->getRegisteredModels().size(), models);
+    EXPECT_EQ(modelNamed("three"), nullptr);
+    EXPECT_EQ(manager->getHierarchyModel()->rowCount(), treeRows);
+    EXPECT_FALSE(manager->hasUnsavedChanges());
+    EXPECT_EQ(capture.texts(),
+              QStringList{QStringLiteral("modeling: %1: %2; not loaded").arg(files->path("three.txt"), refusal)});
+}
+
+// Saving warns, while the scene is still there, of a file that Load Model would refuse by the same rule.
+TEST_P(RulesManagerLoadMemoryGLTest, SavingWarnsOfAModelThatLoadModelWouldRefuse)
+{
+    const FreeMemoryCase& row = GetParam();
+    registerPlacedProtein("1ABC", QVector3D(0.01f, 0, 0), 0);
+    registerPlacedProtein("2DEF", QVector3D(0.02f, 0, 0), 1);
+    registerPlacedProtein("1ABC", QVector3D(0.04f, 0, 0), 0);
+    const qint64 freeBytes = row.freeBytes;
+    manager->setFreeMemoryProbe([freeBytes] { return freeBytes; });
+    MessageCapture capture;
+
+    manager->processCommand(action("saveModel", "three.txt"));
+
+    ASSERT_EQ(read("three.txt").count('\n'), 4) << "the model is saved all the same";
+    const QString refusal = QString::fromUtf8(row.refusal);
+    QStringList warnings;
+    for (const MessageCapture::Message& message : capture.messages()) {
+        if (message.type == QtWarningMsg)
+            warnings << message.text;
+    }
+    if (refusal.isEmpty())
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    else
+        EXPECT_EQ(warnings, QStringList{QStringLiteral("modeling: three.txt: the model is saved, but Load Model "
+                                                       "would refuse it here: %1")
+                                            .arg(refusal)});
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeMemory, RulesManagerLoadMemoryGLTest, ::testing::ValuesIn(freeMemoryCases));
+
+// A load that takes the scene past the instances the renderer draws with all their atoms keeps
+// every instance and says which file added what; the old load said nothing of it, and the
+// renderer's own warning names neither file nor ingredient. An ingredient of 8,000,000 atoms
+// (40,000 sphere batches an instance) brings the room down to a few hundred instances.
+TEST_F(RulesManagerTextModelGLTest, LoadsPastTheInstancesDrawnInFullSayWhatTheFileAdded)
+{
+    renderer->proteinAtomCount = {3, 8000000};
+    const qint64 drawnInFull = renderer->instancesDrawnInFull();
+    ASSERT_GT(drawnInFull, 10);
+    ASSERT_LT(drawnInFull, 1000);
+    const auto instanceLines = [](int count, const char* name) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray(name) + ' ' + QByteArray::number(0.001 * i) + " 0 0 1 0 0 0 -1\n";
+        return text;
+    };
+    const int room = int(drawnInFull) - renderer->getInstancesCount();
+    files->write("fits.txt", instanceLines(room - 1, "1ABC"));
+    files->write("past.txt", instanceLines(1, "1ABC") + instanceLines(1, "2DEF"));
+
+    MessageCapture capture;
+    manager->processCommand(action("loadModel", "fits.txt"));
+    EXPECT_EQ(capture.countContaining(QtWarningMsg, "fits.txt"), 0) << capture.texts().join('\n').toStdString();
+    manager->processCommand(action("loadModel", "past.txt"));
+
+    EXPECT_EQ(renderer->getInstancesCount(), drawnInFull + 1) << "every instance is kept";
+    EXPECT_EQ(capture.countContaining(QtWarningMsg, "past.txt"), 1);
+    EXPECT_TRUE(capture.contains(QStringLiteral("modeling: past.txt adds 1 of 1ABC, 1 of 2DEF: the scene now holds %1 "
+                                                "instances, more than the %2 the renderer draws with all their "
+                                                "atoms; when all are that near, the farther ones are left out of the "
+                                                "picture")
+                                     .arg(drawnInFull + 1)
+                                     .arg(drawnInFull)))
+        << capture.texts().join('\n').toStdString();
 }

@@ -45,3 +45,32 @@ TEST(DeviceMemoryTest, RendererNamesOfSoftwareRasterisers)
                              "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"})
         EXPECT_FALSE(DeviceMemory::isSoftwareRenderer(name)) << name;
 }
+
+// The figure a load of many instances is weighed against: MemAvailable, not MemFree (which leaves
+// out the caches the kernel gives back); a text without it, or with a figure that is no number,
+// gives 0, "unknown".
+TEST(DeviceMemoryTest, AvailableMemoryIsMemAvailableOfMeminfo)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray meminfo;
+        qint64 bytes;
+    } cases[] = {
+        {"kernel's layout", "MemTotal:       24681836 kB\nMemFree:         3170288 kB\nMemAvailable:   21511004 kB\n"
+                            "Buffers:          171052 kB\n",
+         qint64(21511004) << 10},
+        {"last line without its end", "MemFree: 100 kB\nMemAvailable: 2048 kB", qint64(2048) << 10},
+        {"no MemAvailable (kernels before 3.14)", "MemTotal: 1000 kB\nMemFree: 500 kB\n", 0},
+        {"no number", "MemAvailable: many kB\n", 0},
+        {"another unit", "MemAvailable: 2048 MB\n", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.bytes, DeviceMemory::availableBytesOfMeminfo(row.meminfo));
+    }
+    const qint64 available = DeviceMemory::availableSystemBytes();
+    EXPECT_GT(available, 0) << "this machine's kernel reports MemAvailable";
+    EXPECT_LE(available, DeviceMemory::systemMemoryBytes());
+}

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+class QByteArray;
+
 struct DeviceMemory
 {
     // Bytes of video memory the driver reports; 0 when it reports none or renders in software.
@@ -21,6 +23,11 @@ struct DeviceMemory
     // context does not exist yet; without one only the system's memory is known.
     static DeviceMemory probe();
     static qint64 systemMemoryBytes();
+    // Bytes of the system's memory free for a new allocation without swapping: MemAvailable of
+    // /proc/meminfo, which counts the caches the kernel gives back; 0 when unknown.
+    static qint64 availableSystemBytes();
+    // MemAvailable of a /proc/meminfo text in bytes; 0 when it holds none.
+    static qint64 availableBytesOfMeminfo(const QByteArray& meminfo);
     // Whether the renderer names a software rasteriser.
     static bool isSoftwareRenderer(const QByteArray& rendererName);
 };

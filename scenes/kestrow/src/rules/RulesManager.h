@@ -33,6 +33,7 @@
 #include "commands/ICommandVocabulary.h"
 #include "modeling/WireSphereInstances.h"
 #include "plugins/views/MViewLayer.h"
+#include "rules/LoadMemoryCheck.h"
 
 #include <QHash>
 #include <QList>
@@ -310,6 +311,8 @@ public:
     void exportModel(QString directory);
     void saveModel(QString path);
     void loadModel(QString path);
+    // Where Load Model and Save Model learn the memory the machine has free; tests tell a small figure.
+    void setFreeMemoryProbe(LoadMemoryCheck::FreeMemoryProbe probe);
     void loadDefaultModels();
     void exportTimestampedModel();
     void exportBps(QString path);
@@ -437,6 +440,7 @@ protected:
     GizmoKit* gizmoKit = nullptr;
     QMetaObject::Connection curvePointsConnection;
     bool changedSinceSave = false;
+    LoadMemoryCheck loadMemoryCheck;
     // Protein instances placed since the last save, taken out again as they are removed.
     QSet<const SceneRuleElement*> unsavedPlacements;
     // Bounding spheres as instances of one mesh: the element of each instance and the instances of
@@ -460,7 +464,9 @@ private:
     void buildSurface();
     void addTextModelLines(SkeletalModel* model, const QList<TextModelLine>& lines, const QString& path);
     bool namesLibraryIngredient(const QString& name) const;
-    static void warnWhenTooLargeToLoad(const QString& path, int instanceCount);
+    void warnWhenTooLargeToLoad(const QString& path, int instanceCount) const;
+    int countLibraryInstances(const QList<TextModelLine>& lines) const;
+    void warnWhenNotAllDrawnInFull(const QString& path, const QMap<QString, int>& countsByName) const;
 
     // ---- rule application helpers (RulesManagerEngine.cpp) -------------------------------------
 private:

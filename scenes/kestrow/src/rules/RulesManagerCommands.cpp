@@ -36,9 +36,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -395,21 +397,31 @@ void RulesManager::saveModel(QString path)
     }
 }
 
-// Load Model reads every model of a scene the renderer can hold; a scene beyond that (its instances
-// are not all drawn either) is saved whole, and the user learns at saving, while the scene is still
-// there, that the file is more than Load Model reads.
-void RulesManager::warnWhenTooLargeToLoad(const QString& path, int instanceCount)
+// The user learns at saving, while the scene is still there, that Load Model would refuse the file:
+// beyond the reader's bounds, or more instances than the memory free here holds by the rule Load
+// Model applies.
+void RulesManager::warnWhenTooLargeToLoad(const QString& path, int instanceCount) const
 {
     const qint64 bytes = QFileInfo(path).size();
-    if (bytes <= TextModelReader::maxFileBytes && instanceCount <= TextModelReader::maxInstanceLines)
+    if (bytes > TextModelReader::maxFileBytes || instanceCount > TextModelReader::maxInstanceLines) {
+        qWarning().noquote() << QStringLiteral("modeling: %1: the model is saved, but it is more than Load Model reads: "
+                                               "%2 instances of at most %5, %3 bytes of at most %4")
+                                    .arg(path)
+                                    .arg(instanceCount)
+                                    .arg(bytes)
+                                    .arg(TextModelReader::maxFileBytes)
+                                    .arg(TextModelReader::maxInstanceLines);
         return;
-    qWarning().noquote() << QStringLiteral("modeling: %1: the model is saved, but it is more than Load Model reads: "
-                                           "%2 instances of at most %5, %3 bytes of at most %4")
-                                .arg(path)
-                                .arg(instanceCount)
-                                .arg(bytes)
-                                .arg(TextModelReader::maxFileBytes)
-                                .arg(TextModelReader::maxInstanceLines);
+    }
+    const QString memoryProblem = loadMemoryCheck.problem(instanceCount);
+    if (!memoryProblem.isEmpty())
+        qWarning().noquote() << QStringLiteral("modeling: %1: the model is saved, but Load Model would refuse it here: %2")
+                                    .arg(path, memoryProblem);
+}
+
+void RulesManager::setFreeMemoryProbe(LoadMemoryCheck::FreeMemoryProbe probe)
+{
+    loadMemoryCheck = LoadMemoryCheck(std::move(probe));
 }
 
 void RulesManager::loadModel(QString path)
@@ -432,10 +444,14 @@ void RulesManager::loadModel(QString path)
         const QList<TextModelLine> lines = TextModelReader::read(file, path, &isModelFile);
         if (!isModelFile)
             return;
-        const bool namesAnIngredient = std::any_of(lines.cbegin(), lines.cend(), [this](const TextModelLine& line) {
-            return namesLibraryIngredient(line.name);
-        });
-        if (!namesAnIngredient)
+        const int instanceCount = countLibraryInstances(lines);
+        // Refused before anything is made: every instance stays in memory while the scene holds it.
+        const QString memoryProblem = loadMemoryCheck.problem(instanceCount);
+        if (!memoryProblem.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("modeling: %1: %2; not loaded").arg(path, memoryProblem);
+            return;
+        }
+        if (instanceCount == 0)
             qWarning().noquote()
                 << QStringLiteral("modeling: %1 holds no instance of a library ingredient; the model added is empty")
                        .arg(path);
@@ -452,6 +468,22 @@ void RulesManager::loadModel(QString path)
         copyDataToGPU(true);
         emit modelLoaded(model);
     });
+}
+
+int RulesManager::countLibraryInstances(const QList<TextModelLine>& lines) const
+{
+    // Lines of one ingredient follow one another in a saved model: its name is looked up once a run.
+    int count = 0;
+    const QString* lastName = nullptr;
+    bool lastKnown = false;
+    for (const TextModelLine& line : lines) {
+        if (!lastName || line.name != *lastName) {
+            lastName = &line.name;
+            lastKnown = namesLibraryIngredient(line.name);
+        }
+        count += lastKnown ? 1 : 0;
+    }
+    return count;
 }
 
 bool RulesManager::namesLibraryIngredient(const QString& name) const
@@ -495,6 +527,26 @@ void RulesManager::addTextModelLines(SkeletalModel* model, const QList<TextModel
     for (auto count = countsByName.begin(); count != countsByName.end(); ++count)
         qDebug().noquote() << count.key() + QStringLiteral(": ") + QString::number(count.value());
     qDebug().noquote() << QStringLiteral(" atoms in file: ") + QString::number(atomTotal);
+    warnWhenNotAllDrawnInFull(path, countsByName);
+}
+
+// The loaded instances are all kept, saved and selectable, but the renderer's batch storage holds
+// only so many drawn with all their atoms: the user learns which file took the scene past it.
+void RulesManager::warnWhenNotAllDrawnInFull(const QString& path, const QMap<QString, int>& countsByName) const
+{
+    const qint64 drawnInFull = proteinRenderer->instancesDrawnInFull();
+    const int instanceCount = proteinRenderer->getInstancesCount();
+    if (countsByName.isEmpty() || drawnInFull <= 0 || instanceCount <= drawnInFull)
+        return;
+    QStringList added;
+    for (auto count = countsByName.cbegin(); count != countsByName.cend(); ++count)
+        added << QStringLiteral("%1 of %2").arg(count.value()).arg(count.key());
+    qWarning().noquote() << QStringLiteral("modeling: %1 adds %2: the scene now holds %3 instances, more than the %4 "
+                                           "the renderer draws with all their atoms; when all are that near, the "
+                                           "farther ones are left out of the picture")
+                                .arg(path, added.join(QStringLiteral(", ")))
+                                .arg(instanceCount)
+                                .arg(drawnInFull);
 }
 
 void RulesManager::loadDefaultModels()

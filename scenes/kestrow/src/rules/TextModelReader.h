@@ -19,12 +19,18 @@ class TextModelReader
 {
 public:
     static constexpr int fieldCount = 9;
-    // The bounds hold every model Save Model writes, so that each saved model loads back, and
-    // keep a hostile file from taking more than the largest scene does.
+    // The bounds hold every model Save Model writes of a scene the renderer culls whole, and keep
+    // what a hostile file makes the reader hold below a gigabyte: 8,388,480 short lines took
+    // 852 MB. Whether the instances of the lines read fit in the machine's memory (each keeps
+    // about 2.5 KB, some 20 GiB at the bound) is Load Model's question, asked before any is made
+    // (LoadMemoryCheck).
     //
-    // The largest scene: the protein renderer culls its instances in at most 65,535 work groups
-    // of 128 (the least count OpenGL 4.3 grants per dimension, and what Mesa grants), 8,388,480
-    // instances; its 16-byte instance arrays fill Mesa's 128 MiB storage block at 8,388,608.
+    // The largest scene culled: the protein renderer culls its instances in at most 65,535 work
+    // groups of 128 (the least count OpenGL 4.3 grants per dimension, and what Mesa grants),
+    // 8,388,480 instances; its 16-byte instance arrays fill Mesa's 128 MiB storage block at
+    // 8,388,608. Far fewer are drawn with all their atoms at once (ProteinRenderer::
+    // instancesDrawnInFull, 838,860 of the sample ingredients); Load Model says when a file takes
+    // the scene past that.
     static constexpr qint64 maxInstanceLines = qint64(65535) * 128;
     // The longest line the writer writes: an ingredient's name, at most 251 bytes (it names its
     // structure file "<name>.pdb", and a file name has at most 255), seven numbers of at most 12

@@ -214,6 +214,26 @@ TEST_F(ProteinRendererPassesGLTest, BatchRoomFollowsTheLargestTypeAndCapsLaterIn
     EXPECT_EQ(9u, renderer->getDrawingBatchesNum());
 }
 
+// What a loader tells the user of a scene beyond the renderer: each instance drawn in full reserves
+// the batches of the largest type (450 atoms: 3 batches of 16 bytes) in one storage block, and the
+// culling pass covers 128 instances a work group.
+TEST_F(ProteinRendererPassesGLTest, InstancesDrawnInFullFollowTheLargestTypeAndTheDriversLimits)
+{
+    GLint64 blockBytes = 0;
+    GLint groups = 0;
+    functions.glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &blockBytes);
+    functions.glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    const qint64 culled = qint64(groups) * 128;
+    EXPECT_EQ(0, renderer->instancesDrawnInFull()) << "no type, nothing known";
+
+    addType(atomsInRow(1));
+    EXPECT_EQ(std::min<qint64>(culled, blockBytes / 16), renderer->instancesDrawnInFull());
+    addType(atomsInRow(450));
+    addType(atomsInRow(50));
+    EXPECT_EQ(std::min<qint64>(culled, blockBytes / 16 / 3), renderer->instancesDrawnInFull());
+    EXPECT_NO_GL_ERROR("asking the limits");
+}
+
 TEST_F(ProteinRendererPassesGLTest, CullingCoversMoreInstancesThanFitInTheOldDispatch)
 {
     // Above 65535 x 32 instances a dispatch of one group per 32 would exceed the group limit.

@@ -101,6 +101,9 @@ ProteinRenderer::ProteinRenderer(Tavrin* core)
     GLint groups = 0;
     gl43()->glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
     maxComputeWorkGroups = groups;
+    GLint64 blockBytes = 0;
+    gl43()->glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &blockBytes);
+    maxStorageBlockBytes = blockBytes;
     createGPUBuffers();
     setDefaultLodParams();
     registerOwnPrograms();
@@ -226,6 +229,15 @@ void ProteinRenderer::copyDataToGPU()
 
     proteinInstanceOcclusionFlags.assign(proteinInstancePositions.size(), 0);
     clearOcclusionBuffer();
+}
+
+qint64 ProteinRenderer::instancesDrawnInFull() const
+{
+    const unsigned int batchesPerInstance = largestBatchCountPerInstance();
+    if (batchesPerInstance == 0)
+        return 0;
+    const qint64 culled = qint64(maxComputeWorkGroups) * workGroupSize;
+    return std::min(culled, maxStorageBlockBytes / batchRecordBytes / batchesPerInstance);
 }
 
 unsigned int ProteinRenderer::largestBatchCountPerInstance() const

@@ -68,6 +68,11 @@ public:
     void removeProteinInstances(QList<int> indices, bool upload);
     void removeProteinInstances(int first, bool upload);
     int getInstancesCount() const;
+    // The most instances drawn when all of them are near enough to be drawn with all their atoms:
+    // the culling pass covers as many as the driver's work groups hold, and every instance takes
+    // the sphere batches of the largest type from one storage block. Farther instances, drawn by
+    // their proxies, take fewer batches. 0 until the renderer knows a type.
+    qint64 instancesDrawnInFull() const;
     bool dataEmpty() const;
     // True when the transparent drawing pass would draw an instance: one with a visibility value
     // below 1 other than 0.
@@ -332,6 +337,7 @@ private:
     mutable unsigned int drawingBatchesNum = 0;
     mutable void* batchCountFence = nullptr;
     int maxComputeWorkGroups = 0;
+    qint64 maxStorageBlockBytes = 0;
     SceneGraph* sceneGraph = nullptr;
     bool somethingIsHighlighted = false;
     unsigned int instanceScalesBuffer = 0;
