@@ -1315,29 +1315,32 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
     auto* message = bar->findChild<QLabel*>(MainWindow::statusMessageName);
     ASSERT_NE(nullptr, message);
 
-    triggerWithChosenFile(action, chosen);
-    ASSERT_TRUE(waitUntil([&] { return message->text().startsWith(row.message); }, programWaitMs))
-        << "status bar: " << bar->currentMessage().toStdString() << " label: " << message->text().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(chosen));
-    EXPECT_TRUE(message->text().contains(chosen)) << message->text().toStdString();
-    const int textWidth = message->fontMetrics().horizontalAdvance(message->text());
-    EXPECT_TRUE(waitUntil([&] { return message->width() >= textWidth; }, 2000))
-        << message->width() << " pixels for a text of " << textWidth;
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_TRUE(bar->rect().contains(message->geometry())) << ::testing::PrintToString(message->geometry());
+    QList<QLabel*> sceneLabels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    sceneLabels.removeAll(message);
+    ASSERT_EQ(3, sceneLabels.size()) << "mouse position, pixel value and frame rate";
 
-    int sceneLabels = 0;
-    for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label == message)
-            continue;
-        SCOPED_TRACE(label->text().toStdString());
-        ++sceneLabels;
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_GT(label->width(), 0);
-        EXPECT_FALSE(label->geometry().intersects(message->geometry()));
-    }
-    EXPECT_EQ(3, sceneLabels) << "mouse position, pixel value and frame rate";
+    // The bar keeps a message for a few seconds, and a slow frame may take a good part of them:
+    // the line must show whole at some moment while the bar holds it, beside every scene label.
+    triggerWithChosenFile(action, chosen);
+    QString shownText;
+    const auto shownWhole = [&] {
+        if (!message->text().startsWith(row.message) || !message->isVisible())
+            return false;
+        shownText = message->text();
+        if (message->width() < message->fontMetrics().horizontalAdvance(shownText)
+            || !bar->rect().contains(message->geometry()))
+            return false;
+        for (QLabel* label : sceneLabels) {
+            if (!label->isVisible() || label->width() <= 0 || label->geometry().intersects(message->geometry()))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(shownWhole, programWaitMs))
+        << "status bar: " << bar->currentMessage().toStdString() << "; shown: " << shownText.toStdString() << " in "
+        << ::testing::PrintToString(message->geometry()) << " of " << ::testing::PrintToString(bar->rect());
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(shownText.contains(chosen)) << shownText.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(SavesAndExports, KestrowStatusMessageGLTest, ::testing::ValuesIn(statusMessageCases),
