@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -36,6 +37,7 @@
 //   - docks
 //   - menus
 //   - scene set-up, publishing and dropping a scene's docks, menus and status widgets
+//   - the status bar's messages
 
 MainWindow::MainWindow(SplashScreen* splash, QWidget* parent)
     : QMainWindow(parent)
@@ -79,8 +81,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (mayDiscardUnsavedWork(QStringLiteral("Exit"))) {
         endReloads();
         event->accept();
+        closeOtherWindows();
     } else {
         event->ignore();
+    }
+}
+
+void MainWindow::closeOtherWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && !window->parentWidget() && window->isVisible())
+            window->close();
     }
 }
 
@@ -460,7 +471,7 @@ void MainWindow::setUpScenes()
     core->addFbo("_");
 
     const QList<SceneEntry> scenes = configuredScenes();
-    statusBar();
+    addStatusMessageLabel();
     DynamicLibrary::setPath("../scenes/");
     for (const SceneEntry& entry : scenes)
         loadScene(entry);
@@ -511,8 +522,10 @@ void MainWindow::publishScene(const QString& name)
 
     core->addFbo(name);
     SceneUi& ui = sceneUis[name];
-    for (QDockWidget* dock : addDocks(scene->widgets()))
+    const QList<QDockWidget*> docks = addDocks(scene->widgets());
+    for (QDockWidget* dock : docks)
         ui.docks.append(dock);
+    restoreDockStates(name, docks);
     // Set up inside the window's first showing, the docks are placed only once it is done.
     sideColumnCount = 0;
     QTimer::singleShot(0, this, &MainWindow::arrangeSideDocks);
@@ -542,6 +555,11 @@ void MainWindow::publishScene(const QString& name)
 void MainWindow::dropScene(const QString& name)
 {
     const SceneUi ui = sceneUis.take(name);
+    QHash<QString, bool>& dockStates = dockStatesOfDroppedScenes[name];
+    for (const QPointer<QDockWidget>& dock : ui.docks) {
+        if (dock)
+            dockStates.insert(dock->windowTitle(), dock->toggleViewAction()->isChecked());
+    }
     QSet<QMenu*> menusOfActions;
     for (const QPointer<MenuAction>& action : ui.actions) {
         if (!action)
@@ -564,4 +582,38 @@ void MainWindow::dropScene(const QString& name)
     for (const QPointer<QWidget>& widget : ui.statusWidgets)
         delete widget.data();
     setWindowTitle("Lumivane");
+}
+
+// A dock the scene offers closed is docked in its area when its entry in "Widgets" is switched on.
+// The state is set outright: a dock placed just now is shown only once the event loop runs, so its
+// entry does not tell yet whether it will be open.
+void MainWindow::restoreDockStates(const QString& sceneName, const QList<QDockWidget*>& docks)
+{
+    const QHash<QString, bool> states = dockStatesOfDroppedScenes.take(sceneName);
+    for (QDockWidget* dock : docks) {
+        const auto state = states.constFind(dock->windowTitle());
+        if (state == states.constEnd())
+            continue;
+        dock->toggleViewAction()->setChecked(state.value());
+        dock->setVisible(state.value());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status bar's messages
+// ---------------------------------------------------------------------------------------------
+
+// QStatusBar paints a message only in the room its permanent widgets leave, and a scene's labels
+// may take all of it. The message shows in a permanent label ahead of them instead, for as long as
+// the bar keeps it. Without a stretch of its own the label is given the width of its text before
+// stretching labels grow; it gives way only where the window is too narrow for it, rather than
+// widening the window.
+void MainWindow::addStatusMessageLabel()
+{
+    QStatusBar* bar = statusBar();
+    auto* label = new QLabel(bar);
+    label->setObjectName(statusMessageName);
+    label->setMinimumWidth(1);
+    bar->insertPermanentWidget(0, label);
+    connect(bar, &QStatusBar::messageChanged, label, &QLabel::setText);
 }

@@ -3,7 +3,9 @@
 // The host's main window around the canvas.
 //   - menus built from menu paths, docks from dock records
 //   - scene set-up when the canvas has its context
-//   - what a scene gave the window, dropped before a reload and taken again after it
+//   - what a scene gave the window, dropped before a reload and taken again after it, with the
+//     docks the user had open opened again
+//   - the status bar's messages, shown in a label of their own
 
 #include "SceneEntry.h"
 #include "core/DockWidgetInfo.h"
@@ -41,6 +43,8 @@ public:
     static constexpr int minimumViewWidth = 200;
     static constexpr int minimumViewHeight = 120;
     static constexpr double viewWidthShare = 0.4;
+    // The status bar's label that shows its current message.
+    static constexpr const char* statusMessageName = "statusMessage";
 
     explicit MainWindow(SplashScreen* splash, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -82,6 +86,11 @@ private:
     void loadScene(const SceneEntry& entry);
     void publishScene(const QString& name);
     void dropScene(const QString& name);
+    void restoreDockStates(const QString& sceneName, const QList<QDockWidget*>& docks);
+    void addStatusMessageLabel();
+    // The program ends with its main window: windows of their own that a scene opened (a rule
+    // editor) close with it, or they would keep the program running without its main window.
+    void closeOtherWindows();
     void forgetAction(QAction* action);
     void keepProgramEntriesInPlace(const QString& sceneName, const QList<QAction*>& programBefore);
     void removeEmptiedSubmenus(QSet<QMenu*> candidates);
@@ -119,6 +128,9 @@ private:
     QHash<QString, QPointer<QAction>> programSeparators;
     // The side area each scene dock was given; docks moved to the other column go back to it.
     QHash<QDockWidget*, Qt::DockWidgetArea> homeAreas;
+    // Whether each dock of a dropped scene was open, by scene and dock title: the reloaded scene's
+    // docks open as the user left them, not as the scene offers them at first.
+    QHash<QString, QHash<QString, bool>> dockStatesOfDroppedScenes;
     // How many side columns the docks were last arranged in; 0 until new docks are placed. The
     // columns are sized only when this changes or they leave the view too little room, so a
     // separator the user dragged stays put.

@@ -284,6 +284,32 @@ TEST(DynamicLibraryReloadTest, LibraryStaysLoadedWhileItsObjectsLive)
         delete info.widget;
 }
 
+// The program ends with an object of the plug-in still alive (a window the scene did not delete):
+// the copy stays mapped under it, but its file goes with the library, and so does the copy an
+// earlier reload had to keep.
+TEST(DynamicLibraryReloadTest, CopiesKeptLoadedAreRemovedWhenTheLibraryGoes)
+{
+    PluginLayout layout;
+    ASSERT_TRUE(layout.install("v1"));
+    QList<DockWidgetInfo> leftAlive;
+    {
+        DynamicLibrary library(pluginName, 0, 0, nullptr);
+        leftAlive += library.getInterface()->widgets();
+        ASSERT_TRUE(layout.install("v2"));
+        library.reloadLibrary(library.getFilePath());
+        leftAlive += library.getInterface()->widgets();
+        ASSERT_EQ(3, QDir(layout.pluginDirectory()).entryList(QDir::Files).size());
+        ASSERT_FALSE(leftAlive.isEmpty());
+    }
+    EXPECT_EQ(QStringList{"kestrow.so"}, QDir(layout.pluginDirectory()).entryList(QDir::Files));
+    auto* oldReceiver = dynamic_cast<ICommand*>(leftAlive.first().widget);
+    ASSERT_NE(nullptr, oldReceiver);
+    const QVariant answer = oldReceiver->processCommand(Command(nullptr, "list", "", QMap<QString, QVariant>()));
+    EXPECT_EQ(QList<QString>{"dock v1"}, answer.value<QList<QString>>()) << "the code stays mapped";
+    for (const DockWidgetInfo& info : leftAlive)
+        delete info.widget;
+}
+
 TEST(DynamicLibraryReloadTest, BurstOfChangeNotificationsGivesOneReload)
 {
     PluginLayout layout;

@@ -100,11 +100,14 @@ protected:
         return commandLine->sendCommand(Command(nullptr, "list", receiver, QMap<QString, QVariant>())).toStringList();
     }
 
+    // The texts of the scene's status widgets; the label of the bar's messages is the host's own.
     QStringList statusTexts() const
     {
         QStringList texts;
-        for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
-            texts << label->text();
+        for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
+            if (label->objectName() != MainWindow::statusMessageName)
+                texts << label->text();
+        }
         return texts;
     }
 

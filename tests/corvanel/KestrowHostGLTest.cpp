@@ -1230,3 +1230,235 @@ TEST_F(KestrowWindowSizesHostGLTest, DraggedSeparatorStaysWhileTheColumnsDo)
     ASSERT_NO_FATAL_FAILURE(showAt(QSize(1840, 1060)));
     EXPECT_EQ(draggedWidth, selections->width());
 }
+
+// ---------------------------------------------------------------------------------------------
+// What the user sees after a save or an export, and the end of the program
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A save or an export from the menu, the name typed into its chooser, and the start of the line
+// that tells the user it was done.
+struct StatusMessageCase
+{
+    const char* name;
+    const char* menu;
+    const char* entry;
+    const char* chosenName;
+    // The chooser asks for an existing directory rather than a file name.
+    bool choosesDirectory;
+    const char* message;
+};
+
+void PrintTo(const StatusMessageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const StatusMessageCase statusMessageCases[] = {
+    {"save_model", "Program/", "Save Model", "saved.model.txt", false, "Model saved to "},
+    {"export_rules", "Program/Export/", "Rules", "exported", true, "Rules exported to "},
+    {"export_protein_colors", "Program/Export/", "Protein Colors", "colours.txt", false, "Protein colours saved to "},
+    {"export_image", "Program/Export/", "Image", "picture.png", false, "Image saved to "},
+};
+
+QAction* menuEntry(MainWindow& window, const QString& menu, const QString& entry)
+{
+    for (QAction* action : window.getMenu(menu) ? window.getMenu(menu)->actions() : QList<QAction*>()) {
+        if (action->text() == entry)
+            return action;
+    }
+    return nullptr;
+}
+
+// Triggers the entry from the program's loop while a user types the name into its file chooser.
+void triggerWithChosenFile(QAction* action, const QString& fileName)
+{
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && qobject_cast<QFileDialog*>(modal))
+            chooseFile(modal, fileName);
+    });
+    user.start(20);
+    runInProgramLoop([action] { action->trigger(); });
+}
+
+// Wide enough that the longest of the lines fits beside the scene's labels.
+class KestrowStatusMessageGLTest : public KestrowSampleHostGLTest,
+                                   public ::testing::WithParamInterface<StatusMessageCase>
+{
+protected:
+    QSize initialSize() const override { return QSize(1600, 800); }
+};
+
+} // namespace
+
+// The line shows in the status bar, whole and beside the scene's labels, which stay: the labels
+// used to take the whole bar and leave the bar's own message no room at all.
+TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
+{
+    const StatusMessageCase& row = GetParam();
+    type("action library addModel=shell.model");
+    const QString chosen = layout.workDirectory() + "/" + row.chosenName;
+    if (row.choosesDirectory) {
+        ASSERT_TRUE(QDir().mkpath(chosen));
+    }
+    QAction* action = menuEntry(*window, row.menu, row.entry);
+    ASSERT_NE(nullptr, action);
+    QStatusBar* bar = window->statusBar();
+    auto* message = bar->findChild<QLabel*>(MainWindow::statusMessageName);
+    ASSERT_NE(nullptr, message);
+
+    QList<QLabel*> sceneLabels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    sceneLabels.removeAll(message);
+    ASSERT_EQ(3, sceneLabels.size()) << "mouse position, pixel value and frame rate";
+
+    // The bar keeps a message for a few seconds, and a slow frame may take a good part of them:
+    // the line must show whole at some moment while the bar holds it, beside every scene label.
+    triggerWithChosenFile(action, chosen);
+    QString shownText;
+    const auto shownWhole = [&] {
+        if (!message->text().startsWith(row.message) || !message->isVisible())
+            return false;
+        shownText = message->text();
+        if (message->width() < message->fontMetrics().horizontalAdvance(shownText)
+            || !bar->rect().contains(message->geometry()))
+            return false;
+        for (QLabel* label : sceneLabels) {
+            if (!label->isVisible() || label->width() <= 0 || label->geometry().intersects(message->geometry()))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(shownWhole, programWaitMs))
+        << "status bar: " << bar->currentMessage().toStdString() << "; shown: " << shownText.toStdString() << " in "
+        << ::testing::PrintToString(message->geometry()) << " of " << ::testing::PrintToString(bar->rect());
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(shownText.contains(chosen)) << shownText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SavesAndExports, KestrowStatusMessageGLTest, ::testing::ValuesIn(statusMessageCases),
+                         [](const ::testing::TestParamInfo<StatusMessageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// A way the user ends the program while a rule editor is open.
+struct EndWithEditorCase
+{
+    const char* name;
+    std::function<void(MainWindow&)> end;
+    // Closing the main window closes the editor at once; Exit leaves it to the end of the program.
+    bool editorClosesAtOnce;
+};
+
+void PrintTo(const EndWithEditorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+void closeMainWindow(MainWindow& window)
+{
+    window.close();
+}
+
+void exitFromTheMenu(MainWindow& window)
+{
+    QAction* exit = menuEntry(window, "Program/", "Exit");
+    ASSERT_NE(nullptr, exit);
+    exit->trigger();
+}
+
+const EndWithEditorCase endWithEditorCases[] = {
+    {"close_main_window", closeMainWindow, true},
+    {"exit_entry", exitFromTheMenu, false},
+};
+
+class KestrowEndWithEditorGLTest : public KestrowSampleHostGLTest,
+                                   public ::testing::WithParamInterface<EndWithEditorCase>
+{
+};
+
+} // namespace
+
+// The main window's close and Exit ask about unsaved work; Cancel keeps the program with both
+// windows. Otherwise the program's loop ends, and once main lets the window go (as the program's
+// end does) the editor is gone and no copy of the plug-in is left in its folder. A closed main
+// window used to leave the program running with the editor alone, and the editor's code kept the
+// copy loaded and its file in place.
+TEST_P(KestrowEndWithEditorGLTest, ProgramEndsWithTheRuleEditorAndLeavesNoCopy)
+{
+    const EndWithEditorCase& row = GetParam();
+    type("action library addModel=shell.model");
+    QPointer<QWidget> editor = openRuleEditor(*window, [this](const QString& line) { type(line); });
+    ASSERT_NE(nullptr, editor.data()) << "no rule editor opened";
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+    {
+        DialogAnswer cancel(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
+        runInProgramLoop([&] { row.end(*window); });
+        EXPECT_TRUE(cancel.answered()) << "the unsaved-work question was not asked";
+    }
+    pumpEvents(100);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_TRUE(lastWindowClosed.isEmpty());
+
+    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
+    QTimer::singleShot(0, window.get(), [&] { row.end(*window); });
+    QTimer neverEnds;
+    neverEnds.setSingleShot(true);
+    QObject::connect(&neverEnds, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    neverEnds.start(60000);
+    const int status = QCoreApplication::exec();
+    EXPECT_EQ(0, status) << "the program's loop did not end";
+    EXPECT_TRUE(discard.answered());
+    if (row.editorClosesAtOnce) {
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(1, lastWindowClosed.count());
+        EXPECT_TRUE(!editor || !editor->isVisible());
+    }
+
+    window.reset();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(QStringList{"kestrow.so"}, pluginFolderFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, KestrowEndWithEditorGLTest, ::testing::ValuesIn(endWithEditorCases),
+                         [](const ::testing::TestParamInfo<EndWithEditorCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every dock the user had open is open after a reload, the Curve Generator (which the scene offers
+// closed) among them, and a dock the user closed stays closed.
+TEST_F(KestrowHostGLTest, ReloadKeepsTheDocksTheUserHadOpen)
+{
+    QPointer<QDockWidget> curves = dockTitled(*window, "Curve Generator");
+    QDockWidget* visibility = dockTitled(*window, "Visibility");
+    ASSERT_TRUE(curves && visibility);
+    ASSERT_FALSE(curves->toggleViewAction()->isChecked());
+    curves->toggleViewAction()->trigger();
+    visibility->toggleViewAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(curves->isVisible());
+    ASSERT_TRUE(visibility->isHidden());
+
+    QMap<QString, bool> before;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        before.insert(dock->windowTitle(), dock->toggleViewAction()->isChecked());
+    ASSERT_NO_FATAL_FAILURE(rebuildPlugin());
+
+    QMap<QString, bool> after;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        after.insert(dock->windowTitle(), dock->toggleViewAction()->isChecked());
+    EXPECT_EQ(before, after);
+    QDockWidget* reloadedCurves = dockTitled(*window, "Curve Generator");
+    ASSERT_NE(nullptr, reloadedCurves);
+    EXPECT_TRUE(curves.isNull()) << "the reload made the docks anew";
+    EXPECT_TRUE(reloadedCurves->isVisible());
+    EXPECT_FALSE(reloadedCurves->isFloating());
+    EXPECT_EQ(Qt::RightDockWidgetArea, window->dockWidgetArea(reloadedCurves));
+    EXPECT_TRUE(dockTitled(*window, "Visibility")->isHidden());
+}

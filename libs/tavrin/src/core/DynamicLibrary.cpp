@@ -137,11 +137,12 @@ DynamicLibrary::DynamicLibrary(QString file, int start, int end, Tavrin* core)
 }
 
 // The scene's code lives in the library, so the scene goes first, with the context current for
-// its OpenGL objects; then the library and its copy.
+// its OpenGL objects; then the library and its copy, and the copies that had to stay loaded.
 DynamicLibrary::~DynamicLibrary()
 {
     makeContextCurrent();
     releaseScene();
+    removeCopiesKeptMapped();
 }
 
 void DynamicLibrary::setReleaseGuard(ReleaseGuard guard)
@@ -392,6 +393,7 @@ void DynamicLibrary::unloadCopy(LoadedCopy& loaded)
         qWarning().noquote() << "DynamicLibrary: keeping" << fileName << "loaded," << alive.size()
                              << "objects made by it are still alive:" << alive.join(", ");
         namesStillMapped.insert(absolute(fileName));
+        copiesKeptMapped.append(fileName);
         // Dropped without unloading: QLibrary never unloads a module it merely lets go of.
         loaded.library->setFileName(QString());
         return;
@@ -403,6 +405,17 @@ void DynamicLibrary::unloadCopy(LoadedCopy& loaded)
     qDebug() << "unloaded" << fileName;
     if (QFile::remove(fileName))
         qDebug() << "removed" << fileName;
+}
+
+// A mapped module does not need its file: the mapping stays valid once the name is gone, and the
+// name is never loaded again by this process (namesStillMapped).
+void DynamicLibrary::removeCopiesKeptMapped()
+{
+    for (const QString& fileName : qAsConst(copiesKeptMapped)) {
+        if (QFile::remove(fileName))
+            qDebug() << "removed" << fileName << "still mapped under objects left alive";
+    }
+    copiesKeptMapped.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,7 @@ private:
     void keepRunningScene(LoadedCopy& replacement);
     void releaseScene();
     void unloadCopy(LoadedCopy& loaded);
+    void removeCopiesKeptMapped();
     void postponeReload(const QString& fileName, const QString& whatIsOpen);
     // What the user has open that code of the running scene may still run under or for: a modal
     // dialog or a nested event loop (the code that opened it is on the stack below), a popup (a
@@ -112,6 +113,8 @@ private:
     QString filePath;
     LoadedCopy current;
     QFileSystemWatcher* watcher = nullptr;
+    // Copies left loaded under objects still alive; their files go when this object does.
+    QStringList copiesKeptMapped;
     // Frame buffers the scene's set-up registered with the core; they go with the scene.
     QStringList sceneFrameBuffers;
     int start;

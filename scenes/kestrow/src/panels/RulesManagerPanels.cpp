@@ -57,6 +57,8 @@ void RulesManager::editRule(ModelingRule* rule)
     if (!rule)
         return;
     auto* window = new RulesWindow(nullptr);
+    ruleWindows.removeAll(QPointer<RulesWindow>());
+    ruleWindows.append(window);
     connect(window, SIGNAL(ruleChanged(ModelingRule*)), this, SLOT(ruleChangedHandler(ModelingRule*)));
     connect(window, SIGNAL(updateModelNameSignal(ModelingRule*, QString)), this,
             SLOT(updateModelNameHandler(ModelingRule*, QString)));
@@ -96,4 +98,7 @@ void RulesManager::releasePanels()
     delete modelingWidget;
     delete sceneWidget;
     delete hierarchyModel;
+    for (const QPointer<RulesWindow>& window : qAsConst(ruleWindows))
+        delete window.data();
+    ruleWindows.clear();
 }

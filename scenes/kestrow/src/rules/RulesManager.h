@@ -57,6 +57,7 @@ class OctTreeCollisionDetection;
 class ProteinInstanceSceneElement;
 class ProteinRenderer;
 class QMouseEvent;
+class RulesWindow;
 class SceneRuleElement;
 class SceneRuleElementsModel;
 class SkeletalModel;
@@ -402,6 +403,9 @@ protected:
     CurveGenerator* curveGenerator;
     ModelingWidget* modelingWidget = nullptr;
     KestrowWidget* sceneWidget = nullptr;
+    // Rule editors are windows of their own; the ones still open go with the manager, at once: a
+    // closed one deletes itself only once the event loop runs, after the plug-in's code is unloaded.
+    QList<QPointer<RulesWindow>> ruleWindows;
     IngredientLibrary* library = nullptr;
     QMap<int, QString> typeNames;
     QMap<QString, SceneRuleElement*> referenceElements;
