@@ -1,5 +1,7 @@
 #include "rules/TextModelWriter.h"
 
+#include "rules/TextModelReader.h"
+
 #include <QIODevice>
 #include <charconv>
 
@@ -7,15 +9,29 @@ namespace {
 
 // Lines are gathered into blocks of about this size before they go to the device.
 constexpr int blockBytes = 1 << 20;
-// Room for the numbers of one line: seven of at most 12 characters, an index of at most 11, and
+// Room for the numbers of one line: seven of at most 15 characters, an index of at most 11, and
 // their blanks and line end.
-constexpr int numberBytesPerLine = 7 * 13 + 12 + 1;
+constexpr int numberBytesPerLine = 7 * 16 + 12 + 1;
+constexpr int leastDigits = 6;
+constexpr int mostDigits = 9;
+
+bool readsBackAs(const char* text, const char* textEnd, float value)
+{
+    return TextModelReader::toFloat(std::string_view(text, size_t(textEnd - text))) == value;
+}
 
 // printf's "%g" (six significant digits) in the C locale, whatever the user's locale: to_chars with
-// a precision writes what printf's "%.*g" writes.
+// a precision writes what printf's "%.*g" writes. Six digits do not tell apart the floats of a far
+// position (at x = 17,000 they are a hundredth apart, a float there a thousandth) nor most of a
+// rotation's: such a number gets the fewest more digits that read back as the same float. Nine
+// always do, and a number six digits keep is written as before.
 char* appendGeneral(char* out, char* end, float value)
 {
-    return std::to_chars(out, end, double(value), std::chars_format::general, 6).ptr;
+    for (int digits = leastDigits;; ++digits) {
+        char* const written = std::to_chars(out, end, double(value), std::chars_format::general, digits).ptr;
+        if (digits == mostDigits || readsBackAs(out, written, value))
+            return written;
+    }
 }
 
 void appendLine(QByteArray& block, const QByteArray& name, const TextModelLine& line)
@@ -51,7 +67,7 @@ void TextModelWriter::write(QIODevice& device, float molecularScaling, const QLi
 {
     QByteArray block;
     block.reserve(blockBytes + numberBytesPerLine);
-    char header[32] = "#scale: ";
+    char header[40] = "#scale: ";
     char* headerEnd = appendGeneral(header + 8, header + sizeof header - 1, molecularScaling);
     *headerEnd++ = '\n';
     block.append(header, int(headerEnd - header));
