@@ -5,12 +5,15 @@
 // lines and fields, and printing the lines with printf.
 //
 // The file holds 348,000 lines of four ingredients (a model of that size took 16 s to load and
-// 26 s to save); TEXT_MODEL_LINES sets another count. Run under an X server:
+// 26 s to save); TEXT_MODEL_LINES sets another count. A file of junk lines, each a single "x", is
+// read beside it: such a file is refused, after every line is read (a 3 GiB one took 366 s).
+// Run under an X server:
 //   xvfb-run -a ./bench/TextModelLoadBenchmark
 #include "core/Tavrin.h"
 #include "library/ElementsLibrary.h"
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
+#include "rules/TextModelReader.h"
 #include "support/BenchmarkMain.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 namespace {
 
 int lineCount = 348000;
+constexpr int junkLineCount = 4000000;
 const char* const names[] = {"1ABC", "2DEF", "3GHI", "4JKL"};
 
 BenchmarkGLContext* gl = nullptr;
@@ -51,6 +55,13 @@ void writeFiles()
                                       double(rotation.x()), double(rotation.y()), double(rotation.z()), i)
                         .toLatin1());
     }
+
+    QFile junk("junk.txt");
+    junk.open(QIODevice::WriteOnly);
+    QByteArray junkLines;
+    for (int i = 0; i < junkLineCount; ++i)
+        junkLines += "x\n";
+    junk.write(junkLines);
 }
 
 // A core, renderer, rules manager and library with the four reference elements, as the scene has
@@ -111,6 +122,18 @@ void BM_SaveTextModel(benchmark::State& state)
     countLines(state);
 }
 
+// The reader alone over the junk file, which it refuses with one warning.
+void BM_ReadSkippedLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file("junk.txt");
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(TextModelReader::read(file, "junk.txt"));
+    }
+    state.counters["skipped lines/s"] =
+        benchmark::Counter(double(junkLineCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // The reference for loading: the file read whole, cut into lines and each line into its fields.
 void BM_SplitLinesReference(benchmark::State& state)
 {
@@ -147,6 +170,7 @@ void registerBenchmarks()
     };
     settle(benchmark::RegisterBenchmark("BM_LoadTextModel", BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1));
     settle(benchmark::RegisterBenchmark("BM_SaveTextModel", BM_SaveTextModel));
+    settle(benchmark::RegisterBenchmark("BM_ReadSkippedLines", BM_ReadSkippedLines));
     settle(benchmark::RegisterBenchmark("BM_SplitLinesReference", BM_SplitLinesReference));
     settle(benchmark::RegisterBenchmark("BM_PrintLinesReference", BM_PrintLinesReference));
 }

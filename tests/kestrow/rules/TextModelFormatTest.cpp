@@ -429,3 +429,55 @@ TEST(PointFileWriterTest, WritesOnePointPerLineAndTruncates)
     EXPECT_FALSE(PointFileWriter::write(folder.path(QStringLiteral("missing/points.txt")), {QVector3D()}));
     EXPECT_EQ(capture.texts().size(), 1);
 }
+
+namespace {
+
+// A file of empty lines and a last line of junk, made as it is read and never held: more lines
+// than an int counts.
+class EmptyLinesDevice : public QIODevice
+{
+public:
+    explicit EmptyLinesDevice(qint64 emptyLines)
+        : remaining(emptyLines)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (remaining > 0) {
+            const qint64 count = std::min(remaining, maxSize);
+            std::memset(data, '\n', size_t(count));
+            remaining -= count;
+            return count;
+        }
+        if (lastLineRead)
+            return 0;
+        lastLineRead = true;
+        std::memcpy(data, "x\n", 2);
+        return 2;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 remaining;
+    bool lastLineRead = false;
+};
+
+} // namespace
+
+// The reader used to count lines in an int: after 2^31 lines it named line -2147483647.
+TEST(TextModelFormatTest, LinesBeyondWhatAnIntCountsAreNamedRight)
+{
+    const qint64 emptyLines = (qint64(1) << 31) + 5;
+    EmptyLinesDevice device(emptyLines);
+    device.open(QIODevice::ReadOnly);
+    MessageCapture capture;
+    EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt")).isEmpty());
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: 1 of 1 lines are not model lines (model.txt:%1: "
+                                                          "expected 9 fields, found 1); not read")
+                                               .arg(emptyLines + 1)});
+}

@@ -49,7 +49,7 @@ void reportSkippedLines(const QString& fileName, const SkippedLines& skipped)
 
 // The lines of a device, read in pieces: never more than a piece and one line are held. Lines are
 // numbered from 1 and handed over without their "\n", as views that hold until the next line is
-// asked for; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
+// asked for; empty lines are only counted; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
 // within the size bound may hold more lines than an int counts.
 class LineStream
 {
@@ -66,6 +66,8 @@ public:
         for (;;) {
             const char* start = piece.constData() + offset;
             const char* end = piece.constData() + piece.size();
+            if (partial.isEmpty() && !skippingLongLine)
+                start = passEmptyLines(start, end);
             const char* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
             if (newline) {
                 const int length = int(newline - start);
@@ -122,6 +124,17 @@ private:
             zeroByte = total + (zero - piece.constData());
         total += got;
         return true;
+    }
+
+    // Empty lines are counted and not handed over: a file of them is read at the speed of its bytes.
+    const char* passEmptyLines(const char* start, const char* end)
+    {
+        const char* text = start;
+        while (text < end && *text == '\n')
+            ++text;
+        lineNumber += text - start;
+        offset += int(text - start);
+        return text;
     }
 
     // The line gathered across pieces; its bytes stay until the next line is asked for.
@@ -255,37 +268,52 @@ struct LineProblem
     }
 };
 
-// One instance line read straight from its bytes. The name of the line before is kept when it
-// repeats, so a large model holds each ingredient's name once.
-LineProblem parseBytes(std::string_view text, TextModelLine& line, QString& lastName)
+// Instance lines read straight from their bytes. The fields and the line read into are kept from
+// line to line, so that a line of junk costs little more than looking for its blanks; the name of
+// the line before is kept when it repeats, so a large model holds each ingredient's name once.
+class InstanceLineParser
 {
-    LineProblem problem;
-    std::string_view fields[TextModelReader::fieldCount];
-    const int count = splitFields(text, fields, TextModelReader::fieldCount);
-    if (count < TextModelReader::fieldCount) {
-        problem.kind = LineProblem::Kind::tooFewFields;
-        problem.fieldsFound = count;
-        return problem;
-    }
-    float numbers[7];
-    for (int i = 0; i < 7; ++i) {
-        numbers[i] = TextModelReader::toFloat(fields[i + 1]);
-        if (!std::isfinite(numbers[i])) {
-            problem.kind = LineProblem::Kind::notFinite;
-            problem.field = i + 2;
-            problem.fieldText = fields[i + 1];
+public:
+    LineProblem parse(std::string_view text)
+    {
+        LineProblem problem;
+        const int count = splitFields(text, fields, TextModelReader::fieldCount);
+        if (count < TextModelReader::fieldCount) {
+            problem.kind = LineProblem::Kind::tooFewFields;
+            problem.fieldsFound = count;
             return problem;
         }
+        float numbers[7];
+        for (int i = 0; i < 7; ++i) {
+            numbers[i] = TextModelReader::toFloat(fields[i + 1]);
+            if (!std::isfinite(numbers[i])) {
+                problem.kind = LineProblem::Kind::notFinite;
+                problem.field = i + 2;
+                problem.fieldText = fields[i + 1];
+                return problem;
+            }
+        }
+        takeName(fields[0]);
+        line.position = QVector3D(numbers[0], numbers[1], numbers[2]);
+        line.rotation = QQuaternion(numbers[3], numbers[4], numbers[5], numbers[6]);
+        line.placementIndex = toPlacementIndex(fields[8]);
+        return problem;
     }
-    const std::string_view name = fields[0];
-    if (lastName.size() != int(name.size()) || lastName != QLatin1String(name.data(), int(name.size())) || !isAscii(name))
-        lastName = toQString(name);
-    line.name = lastName;
-    line.position = QVector3D(numbers[0], numbers[1], numbers[2]);
-    line.rotation = QQuaternion(numbers[3], numbers[4], numbers[5], numbers[6]);
-    line.placementIndex = toPlacementIndex(fields[8]);
-    return problem;
-}
+
+    // The line the last parse read, when it found no problem.
+    const TextModelLine& parsed() const { return line; }
+
+private:
+    void takeName(std::string_view name)
+    {
+        if (line.name.size() != int(name.size()) || line.name != QLatin1String(name.data(), int(name.size()))
+            || !isAscii(name))
+            line.name = toQString(name);
+    }
+
+    std::string_view fields[TextModelReader::fieldCount];
+    TextModelLine line;
+};
 
 } // namespace
 
@@ -328,7 +356,7 @@ QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fil
         return refuse(QStringLiteral("%1 bytes, more than the %2 it may hold").arg(device.size()).arg(bounds.fileBytes));
     LineStream stream(device);
     SkippedLines skipped;
-    QString lastName;
+    InstanceLineParser parser;
     std::string_view text;
     for (LineStream::Next next; (next = stream.next(text)) != LineStream::Next::end;) {
         if (stream.bytesRead() > bounds.fileBytes)
@@ -348,15 +376,14 @@ QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fil
             text.remove_suffix(1);
         if (text.empty() || text.front() == '#')
             continue;
-        TextModelLine line;
-        const LineProblem lineProblem = parseBytes(text, line, lastName);
+        const LineProblem lineProblem = parser.parse(text);
         if (lineProblem.kind != LineProblem::Kind::none) {
             skipped.add(fileName, stream.number(), [&lineProblem] { return lineProblem.describe(); });
             continue;
         }
         if (lines.size() >= bounds.instanceLines)
             return refuse(QStringLiteral("more than %1 instance lines, more than a scene holds").arg(bounds.instanceLines));
-        lines.append(line);
+        lines.append(parser.parsed());
     }
     // A file of which no line is an instance line is some other kind of file: its lines are not
     // worth a warning each, and it makes no (empty) model.
