@@ -481,3 +481,17 @@ TEST(TextModelFormatTest, LinesBeyondWhatAnIntCountsAreNamedRight)
                                                           "expected 9 fields, found 1); not read")
                                                .arg(emptyLines + 1)});
 }
+
+// Empty lines are passed over in runs; a device that delivers them without end is still refused at
+// the byte bound.
+TEST(TextModelFormatTest, EndlessEmptyLinesAreRefusedAtTheByteBound)
+{
+    EmptyLinesDevice device(qint64(1) << 50);
+    device.open(QIODevice::ReadOnly);
+    MessageCapture capture;
+    bool isModelFile = true;
+    const TextModelReader::Bounds bounds{qint64(8) << 20, 1000};
+    EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt"), bounds, &isModelFile).isEmpty());
+    EXPECT_FALSE(isModelFile);
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: more than the 8388608 bytes it may hold; not read")});
+}

@@ -49,7 +49,7 @@ void reportSkippedLines(const QString& fileName, const SkippedLines& skipped)
 
 // The lines of a device, read in pieces: never more than a piece and one line are held. Lines are
 // numbered from 1 and handed over without their "\n", as views that hold until the next line is
-// asked for; empty lines are only counted; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
+// asked for; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
 // within the size bound may hold more lines than an int counts.
 class LineStream
 {
@@ -66,8 +66,8 @@ public:
         for (;;) {
             const char* start = piece.constData() + offset;
             const char* end = piece.constData() + piece.size();
-            if (partial.isEmpty() && !skippingLongLine)
-                start = passEmptyLines(start, end);
+            if (partial.isEmpty() && !skippingLongLine && start < end && *start == '\n')
+                return passEmptyLines(start, end, line);
             const char* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
             if (newline) {
                 const int length = int(newline - start);
@@ -126,15 +126,18 @@ private:
         return true;
     }
 
-    // Empty lines are counted and not handed over: a file of them is read at the speed of its bytes.
-    const char* passEmptyLines(const char* start, const char* end)
+    // A run of empty lines in a piece is handed over as one empty line, numbered as the last: a file
+    // of them is read at the speed of its bytes, and the reader still sees a line, and checks the
+    // bytes read, for every piece.
+    Next passEmptyLines(const char* start, const char* end, std::string_view& line)
     {
         const char* text = start;
         while (text < end && *text == '\n')
             ++text;
         lineNumber += text - start;
         offset += int(text - start);
-        return text;
+        line = std::string_view();
+        return Next::line;
     }
 
     // The line gathered across pieces; its bytes stay until the next line is asked for.
@@ -230,9 +233,9 @@ QString toQString(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), int(bytes.size()));
 }
 
-// The writer writes the largest float as "3.40282347e+38", a little above it. C's strtof reads
-// that as the largest float, QString::toFloat as infinite; a number that rounds to the largest
-// float is read as the largest float, so that the writer's numbers all read back.
+// The writer writes the largest float as "3.4028235e+38", a little above it. C's strtof reads that
+// as the largest float, QString::toFloat as infinite; a number that rounds to the largest float is
+// read as the largest float, so that the writer's numbers all read back.
 constexpr double largestFloat = double(std::numeric_limits<float>::max());
 // Halfway between the largest float and the power of two above it: what lies below rounds down.
 constexpr double roundsToLargestFloat = largestFloat + 0x1p103;
