@@ -33,6 +33,11 @@ const char* const names[] = {"1ABC", "2DEF", "3GHI", "4JKL"};
 
 BenchmarkGLContext* gl = nullptr;
 
+QString modelFile(int digits)
+{
+    return digits == 6 ? QStringLiteral("model.txt") : QStringLiteral("model-%1-digits.txt").arg(digits);
+}
+
 void writeFiles()
 {
     QDir().mkpath("data/modeling");
@@ -44,16 +49,22 @@ void writeFiles()
     std::mt19937 engine;
     std::uniform_real_distribution<float> coordinate(-0.3f, 0.3f);
     std::uniform_real_distribution<float> component(-1.0f, 1.0f);
-    QFile model("model.txt");
-    model.open(QIODevice::WriteOnly);
-    model.write("#scale: 0.0003\n");
-    for (int i = 0; i < lineCount; ++i) {
-        const QQuaternion rotation =
-            QQuaternion(component(engine), component(engine), component(engine), component(engine)).normalized();
-        model.write(QString::asprintf("%s %g %g %g %g %g %g %g %d\n", names[i % 4], double(coordinate(engine)),
-                                      double(coordinate(engine)), double(coordinate(engine)), double(rotation.scalar()),
-                                      double(rotation.x()), double(rotation.y()), double(rotation.z()), i)
-                        .toLatin1());
+    // The same model twice: with six digits, as printf's "%g" writes, and with the nine that keep
+    // every float, as a scene placed by rules holds them.
+    for (const int digits : {6, 9}) {
+        QFile model(modelFile(digits));
+        model.open(QIODevice::WriteOnly);
+        model.write("#scale: 0.0003\n");
+        for (int i = 0; i < lineCount; ++i) {
+            const QQuaternion rotation =
+                QQuaternion(component(engine), component(engine), component(engine), component(engine)).normalized();
+            model.write(QString::asprintf("%s %.*g %.*g %.*g %.*g %.*g %.*g %.*g %d\n", names[i % 4], digits,
+                                          double(coordinate(engine)), digits, double(coordinate(engine)), digits,
+                                          double(coordinate(engine)), digits, double(rotation.scalar()), digits,
+                                          double(rotation.x()), digits, double(rotation.y()), digits,
+                                          double(rotation.z()), i)
+                            .toLatin1());
+        }
     }
 
     QFile junk("junk.txt");
@@ -112,10 +123,11 @@ void BM_LoadTextModel(benchmark::State& state)
     countLines(state);
 }
 
+// Argument: the digits of the model loaded, and so of the numbers saved.
 void BM_SaveTextModel(benchmark::State& state)
 {
     Scene scene;
-    scene.manager->loadModel("model.txt");
+    scene.manager->loadModel(modelFile(int(state.range(0))));
     for (auto _ : state)
         scene.manager->saveModel("saved.txt");
     state.counters["instances"] = scene.renderer->getInstancesCount();
@@ -169,7 +181,7 @@ void registerBenchmarks()
         b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
     };
     settle(benchmark::RegisterBenchmark("BM_LoadTextModel", BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1));
-    settle(benchmark::RegisterBenchmark("BM_SaveTextModel", BM_SaveTextModel));
+    settle(benchmark::RegisterBenchmark("BM_SaveTextModel", BM_SaveTextModel)->ArgName("digits")->Arg(6)->Arg(9));
     settle(benchmark::RegisterBenchmark("BM_ReadSkippedLines", BM_ReadSkippedLines));
     settle(benchmark::RegisterBenchmark("BM_SplitLinesReference", BM_SplitLinesReference));
     settle(benchmark::RegisterBenchmark("BM_PrintLinesReference", BM_PrintLinesReference));

@@ -3,6 +3,7 @@
 #include "rules/TextModelReader.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -20,16 +21,34 @@ bool readsBackAs(const char* text, const char* textEnd, float value)
     return TextModelReader::toFloat(std::string_view(text, size_t(textEnd - text))) == value;
 }
 
+// The significant digits of the shortest text that reads back as the value, found without trying
+// each count in turn: most numbers of a scene placed by rules need eight or nine.
+int shortestDigits(float value)
+{
+    char text[32];
+    const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    const char* const mantissaEnd = std::find(static_cast<const char*>(text), end, 'e');
+    int digits = 0;
+    int trailingZeros = 0;
+    for (const char* c = text; c < mantissaEnd; ++c) {
+        if (*c < '0' || *c > '9' || (*c == '0' && digits == 0))
+            continue;
+        ++digits;
+        trailingZeros = *c == '0' ? trailingZeros + 1 : 0;
+    }
+    return digits - trailingZeros;
+}
+
 // printf's "%g" (six significant digits) in the C locale, whatever the user's locale: to_chars with
 // a precision writes what printf's "%.*g" writes. Six digits do not tell apart the floats of a far
-// position (at x = 17,000 they are a hundredth apart, a float there a thousandth) nor most of a
+// position (at x = 17,000 they step by a tenth, the floats there by 0.002) nor most of a
 // rotation's: such a number gets the fewest more digits that read back as the same float. Nine
 // always do, and a number six digits keep is written as before.
 char* appendGeneral(char* out, char* end, float value)
 {
-    for (int digits = leastDigits;; ++digits) {
+    for (int digits = std::max(leastDigits, shortestDigits(value));; ++digits) {
         char* const written = std::to_chars(out, end, double(value), std::chars_format::general, digits).ptr;
-        if (digits == mostDigits || readsBackAs(out, written, value))
+        if (digits >= mostDigits || readsBackAs(out, written, value))
             return written;
     }
 }
