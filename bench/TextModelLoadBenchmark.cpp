@@ -14,9 +14,11 @@
 #include "plugins/views/ProteinRenderer.h"
 #include "rules/RulesManager.h"
 #include "rules/TextModelReader.h"
+#include "rules/TextModelWriter.h"
 #include "support/BenchmarkMain.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -134,6 +136,22 @@ void BM_SaveTextModel(benchmark::State& state)
     countLines(state);
 }
 
+// The writer alone, over the lines of the model with the digits of the argument, into memory.
+void BM_WriteTextModelLines(benchmark::State& state)
+{
+    QFile file(modelFile(int(state.range(0))));
+    file.open(QIODevice::ReadOnly);
+    const QList<TextModelLine> lines = TextModelReader::read(file, file.fileName());
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TextModelWriter::write(buffer, 0.0003f, lines);
+        benchmark::DoNotOptimize(bytes.size());
+    }
+    countLines(state);
+}
+
 // The reader alone over the junk file, which it refuses with one warning.
 void BM_ReadSkippedLines(benchmark::State& state)
 {
@@ -182,6 +200,7 @@ void registerBenchmarks()
     };
     settle(benchmark::RegisterBenchmark("BM_LoadTextModel", BM_LoadTextModel)->ArgName("tree")->Arg(0)->Arg(1));
     settle(benchmark::RegisterBenchmark("BM_SaveTextModel", BM_SaveTextModel)->ArgName("digits")->Arg(6)->Arg(9));
+    settle(benchmark::RegisterBenchmark("BM_WriteTextModelLines", BM_WriteTextModelLines)->ArgName("digits")->Arg(6)->Arg(9));
     settle(benchmark::RegisterBenchmark("BM_ReadSkippedLines", BM_ReadSkippedLines));
     settle(benchmark::RegisterBenchmark("BM_SplitLinesReference", BM_SplitLinesReference));
     settle(benchmark::RegisterBenchmark("BM_PrintLinesReference", BM_PrintLinesReference));
