@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -125,8 +126,22 @@ TEST(TextModelFormatTest, NeighbouringFarPositionsReadBackApart)
     }
 }
 
-// Floats of every magnitude, drawn from their bits: each reads back as itself, and none takes more
-// characters than the line bound counts.
+// The plain rule: printf's "%g" (as to_chars writes it in any locale), with six digits or the
+// fewest more that read back.
+QByteArray fewestDigitsThatReadBack(float value)
+{
+    for (int digits = 6;; ++digits) {
+        char text[64];
+        const char* const end = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, digits).ptr;
+        const std::string_view written(text, size_t(end - text));
+        if (digits == 9 || TextModelReader::toFloat(written) == value)
+            return QByteArray(written.data(), int(written.size()));
+    }
+}
+
+// Floats of every magnitude, drawn from their bits: each reads back as itself, is written as the
+// plain rule writes it (the writer takes the digits from the shortest text at once), and none takes
+// more characters than the line bound counts.
 TEST(TextModelFormatTest, EveryFloatReadsBackAsWritten)
 {
     std::mt19937 engine(7);
@@ -156,10 +171,21 @@ TEST(TextModelFormatTest, EveryFloatReadsBackAsWritten)
     }
     EXPECT_EQ(differing, 0);
     qsizetype longestNumber = 0;
-    for (const QByteArray& line : text.split('\n')) {
-        for (const QByteArray& field : line.split(' '))
-            longestNumber = std::max(longestNumber, qsizetype(field.size()));
+    int unlikePlainRule = 0;
+    const QList<QByteArray> textLines = text.split('\n');
+    for (int i = 0; i < written.size(); ++i) {
+        const QList<QByteArray> fields = textLines[i + 1].split(' ');
+        const QVector3D& p = written[i].position;
+        const QQuaternion& r = written[i].rotation;
+        const float numbers[] = {p.x(), p.y(), p.z(), r.scalar(), r.x(), r.y(), r.z()};
+        for (int field = 0; field < 7; ++field) {
+            longestNumber = std::max(longestNumber, qsizetype(fields[field + 1].size()));
+            const QByteArray expected = fewestDigitsThatReadBack(numbers[field]);
+            if (fields[field + 1] != expected && ++unlikePlainRule <= 3)
+                ADD_FAILURE() << fields[field + 1].toStdString() << " written, " << expected.toStdString() << " expected";
+        }
     }
+    EXPECT_EQ(unlikePlainRule, 0);
     EXPECT_LE(longestNumber, 15);
 }
 
