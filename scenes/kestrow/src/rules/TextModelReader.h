@@ -30,7 +30,7 @@ public:
     // The longest line the writer writes: an ingredient's name, at most 251 bytes (it names its
     // structure file "<name>.pdb", and a file name has at most 255), seven numbers of at most 15
     // characters (a float in "%g" with the nine digits that read back as it:
-    // "-1.17549435e-38", "-0.000123456789"), a placement index of at most 11 ("-2147483648"),
+    // "-1.15004874e-10", "-0.000109769004"), a placement index of at most 11 ("-2147483648"),
     // eight blanks and the line end: 376 bytes.
     static constexpr qint64 longestWrittenLineBytes = 251 + 7 * 15 + 11 + 8 + 1;
     // The header "#scale: " with one number and its line end.
