@@ -169,6 +169,62 @@ TEST_F(RulesManagerTextModelGLTest, SavedLoadedAndSavedAgainGivesTheSameFile)
     }
 }
 
+// Far positions are saved with the digits that tell them apart, and load back as the instances
+// had them: six digits used to save a shell at x = 17,000 at one x.
+TEST_F(RulesManagerTextModelGLTest, FarPositionsLoadBackAsSaved)
+{
+    const QList<Placed> scene = {
+        {"1ABC", QVector3D(17000.01f, 1e-7f, -0.012345679f), QQuaternion::fromAxisAndAngle(0, 1, 1, 120)},
+        {"1ABC", QVector3D(17000.02f, 2.5e-40f, 0.5f), QQuaternion::fromAxisAndAngle(1, 0, 0, 33)},
+        {"1ABC", QVector3D(-123456.7f, -1.15004874e-10f, 3e7f + 2.0f), QQuaternion()},
+        {"2DEF", QVector3D(1000000.0625f, -999999.9375f, 1000000.0f), QQuaternion(0.70710677f, 0, -0.70710677f, 0)},
+    };
+    QSet<SceneRuleElement*> originals;
+    for (const Placed& placed : scene) {
+        SceneRuleElement* element = manager->getReferenceElement(placed.name)->clone();
+        element->setPosition(placed.position, false);
+        manager->registerElement(element, false, nullptr);
+        renderer->setProteinInstanceRotation(element->getId(), placed.rotation, false);
+        originals.insert(element);
+    }
+    manager->processCommand(action("saveModel", files->path("far.txt")));
+    manager->removeElements(originals);
+    manager->processCommand(action("loadModel", files->path("far.txt")));
+
+    SkeletalModel* model = modelNamed("far");
+    ASSERT_NE(model, nullptr);
+    const QList<Placed> loaded = placedUnder(model);
+    ASSERT_EQ(loaded.size(), scene.size()) << read("far.txt").toStdString();
+    QList<Placed> expected = scene;
+    std::sort(expected.begin(), expected.end(), [](const Placed& a, const Placed& b) {
+        return a.position.x() < b.position.x();
+    });
+    for (int i = 0; i < loaded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded[i].name, expected[i].name);
+        EXPECT_EQ(loaded[i].position, expected[i].position);
+        EXPECT_EQ(loaded[i].rotation, expected[i].rotation);
+    }
+    manager->processCommand(action("saveModel", files->path("far-again.txt")));
+    EXPECT_EQ(read("far-again.txt").toStdString(), read("far.txt").toStdString());
+}
+
+// A model saved when every number had six digits loads and saves as the same bytes.
+TEST_F(RulesManagerTextModelGLTest, SixDigitFileLoadsAndSavesByteForByte)
+{
+    const QByteArray sixDigits = "#scale: 0.001\n"
+                                 "1ABC 0.0123457 -0.25 1e-05 0.707107 0 0.707107 0 3\n"
+                                 "1ABC 17000 -123457 1e+06 0.353553 -0.612372 0.5 0.5 -1\n"
+                                 "1ABC -1.17549e-38 3.40282e+38 -0.000123457 1 0 0 0 2147483647\n"
+                                 "2DEF 1.23457e+08 -2.5e-07 100 0.965926 0.258819 0 0 0\n";
+    files->write("old.txt", sixDigits);
+    manager->processCommand(action("loadModel", files->path("old.txt")));
+    ASSERT_NE(modelNamed("old"), nullptr);
+    ASSERT_EQ(modelNamed("old")->getSubelements().size(), 4);
+    manager->processCommand(action("saveModel", files->path("old-saved.txt")));
+    EXPECT_EQ(read("old-saved.txt").toStdString(), sixDigits.toStdString());
+}
+
 TEST_F(RulesManagerTextModelGLTest, SceneOfReferencesOnlyWritesTheHeaderAlone)
 {
     manager->processCommand(action("saveModel", "empty.txt"));

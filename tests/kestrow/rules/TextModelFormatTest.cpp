@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <ostream>
+#include <random>
 
 namespace {
 
@@ -37,22 +42,174 @@ QByteArray writeText(float scaling, const QList<TextModelLine>& lines)
 
 } // namespace
 
-TEST(TextModelFormatTest, NumbersAreWrittenAsPrintfGeneralFormat)
+struct SavedNumber
 {
-    const struct {
-        TextModelLine line;
-        const char* expected;
-    } cases[] = {
-        {{"BP", QVector3D(0.5f, 1e-05f, -0.0123456789f), QQuaternion(1, 0, 0, 0), -1},
-         "BP 0.5 1e-05 -0.0123457 1 0 0 0 -1"},
-        {{"2ABC", QVector3D(123456789.0f, -2.5e-7f, 100.0f), QQuaternion(0.7071068f, 0, 0.7071068f, 0), 12},
-         "2ABC 1.23457e+08 -2.5e-07 100 0.707107 0 0.707107 0 12"},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.expected);
-        EXPECT_EQ(TextModelWriter::formatLine(testCase.line), QString(testCase.expected));
+    const char* name;
+    float value;
+    const char* expectedText;
+};
+
+void PrintTo(const SavedNumber& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TextModelSavedNumberTest : public testing::TestWithParam<SavedNumber>
+{
+};
+
+// Six significant digits where they read back as the float saved, the fewest more where they do
+// not. Six digits used to be written always: every instance of a shell moved to x = 17,000 was
+// saved at one x, a radius-1 shell at a million on 7 positions for 3,237 instances.
+const SavedNumber savedNumbers[] = {
+    {"half", 0.5f, "0.5"},
+    {"small", 1e-05f, "1e-05"},
+    {"scaling", 0.0003f, "0.0003"},
+    {"negative small", -2.5e-7f, "-2.5e-07"},
+    {"hundred", 100.0f, "100"},
+    {"million", 1e6f, "1e+06"},
+    {"far whole", 17000.0f, "17000"},
+    {"far hundredth", 17000.01f, "17000.01"},
+    {"far two hundredths", 17000.02f, "17000.02"},
+    {"far negative tenth", -123456.7f, "-123456.7"},
+    {"million and a sixteenth", 1000000.0625f, "1000000.06"},
+    {"negative million less a sixteenth", -999999.9375f, "-999999.94"},
+    {"above 2^24", 123456789.0f, "1.2345679e+08"},
+    {"rotation component", 0.70710677f, "0.70710677"},
+    {"fine fraction", -0.0123456789f, "-0.012345679"},
+    {"nine digits with exponent", -1.15004874e-10f, "-1.15004874e-10"},
+    {"nine digits without exponent", -0.000109769004f, "-0.000109769004"},
+    {"largest float", std::numeric_limits<float>::max(), "3.4028235e+38"},
+    {"negative largest float", -std::numeric_limits<float>::max(), "-3.4028235e+38"},
+    {"least normal float", -std::numeric_limits<float>::min(), "-1.1754944e-38"},
+    {"least float", std::numeric_limits<float>::denorm_min(), "1.4013e-45"},
+    {"negative zero", -0.0f, "-0"},
+};
+
+// Each number in all seven fields, written into a file and read back from it.
+TEST_P(TextModelSavedNumberTest, IsWrittenWithTheDigitsThatReadBackAsIt)
+{
+    const SavedNumber& row = GetParam();
+    const float v = row.value;
+    const QString number = QString::fromLatin1(row.expectedText);
+    const QByteArray text = writeText(0.0003f, {{"BP", QVector3D(v, v, v), QQuaternion(v, v, v, v), 12}});
+    EXPECT_EQ(text, QStringLiteral("#scale: 0.0003\nBP %1 %1 %1 %1 %1 %1 %1 12\n").arg(number).toLatin1());
+    const QList<TextModelLine> read = readText(text);
+    ASSERT_EQ(read.size(), 1);
+    const QQuaternion& r = read[0].rotation;
+    for (float readValue : {read[0].position.x(), read[0].position.y(), read[0].position.z(), r.scalar(), r.x(), r.y(), r.z()}) {
+        EXPECT_EQ(readValue, v);
+        EXPECT_EQ(std::signbit(readValue), std::signbit(v));
     }
-    EXPECT_EQ(writeText(0.0003f, {}), QByteArray("#scale: 0.0003\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedNumbers, TextModelSavedNumberTest, testing::ValuesIn(savedNumbers));
+
+// Neighbouring floats at far positions (a shell of radius 1 around them) stay apart: each is read
+// back as the float saved, not as the six-digit number they share.
+TEST(TextModelFormatTest, NeighbouringFarPositionsReadBackApart)
+{
+    QList<TextModelLine> written;
+    for (float start : {17000.0f, -123456.7f, 1e6f, -1e6f, 3.0e7f}) {
+        float x = start;
+        for (int step = 0; step < 200; ++step) {
+            written.append({"A", QVector3D(x, -x, x), QQuaternion::fromAxisAndAngle(0, 1, 1, float(step)), step});
+            x = std::nextafter(x, std::numeric_limits<float>::infinity());
+        }
+    }
+    const QList<TextModelLine> read = readText(writeText(0.0003f, written));
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(TextModelWriter::formatLine(written[i]).toStdString());
+        EXPECT_EQ(read[i].position, written[i].position);
+        EXPECT_EQ(read[i].rotation, written[i].rotation);
+    }
+}
+
+// The plain rule: printf's "%g" (as to_chars writes it in any locale), with six digits or the
+// fewest more that read back.
+QByteArray fewestDigitsThatReadBack(float value)
+{
+    for (int digits = 6;; ++digits) {
+        char text[64];
+        const char* const end = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, digits).ptr;
+        const std::string_view written(text, size_t(end - text));
+        if (digits == 9 || TextModelReader::toFloat(written) == value)
+            return QByteArray(written.data(), int(written.size()));
+    }
+}
+
+// Floats of every magnitude, drawn from their bits: each reads back as itself, is written as the
+// plain rule writes it (the writer takes the digits from the shortest text at once), and none takes
+// more characters than the line bound counts.
+TEST(TextModelFormatTest, EveryFloatReadsBackAsWritten)
+{
+    std::mt19937 engine(7);
+    std::uniform_int_distribution<quint32> bits;
+    QList<TextModelLine> written;
+    while (written.size() < 100000) {
+        float numbers[7];
+        for (float& number : numbers) {
+            do {
+                const quint32 pattern = bits(engine);
+                std::memcpy(&number, &pattern, sizeof number);
+            } while (!std::isfinite(number));
+        }
+        written.append({"A", QVector3D(numbers[0], numbers[1], numbers[2]),
+                        QQuaternion(numbers[3], numbers[4], numbers[5], numbers[6]), -1});
+    }
+    const QByteArray text = writeText(0.0003f, written);
+    const QList<TextModelLine> read = readText(text);
+    ASSERT_EQ(read.size(), written.size());
+    int differing = 0;
+    for (int i = 0; i < read.size(); ++i) {
+        if (read[i].position != written[i].position || read[i].rotation != written[i].rotation) {
+            if (++differing <= 3)
+                ADD_FAILURE() << TextModelWriter::formatLine(written[i]).toStdString() << " reads back as "
+                              << TextModelWriter::formatLine(read[i]).toStdString();
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    qsizetype longestNumber = 0;
+    int unlikePlainRule = 0;
+    const QList<QByteArray> textLines = text.split('\n');
+    for (int i = 0; i < written.size(); ++i) {
+        const QList<QByteArray> fields = textLines[i + 1].split(' ');
+        const QVector3D& p = written[i].position;
+        const QQuaternion& r = written[i].rotation;
+        const float numbers[] = {p.x(), p.y(), p.z(), r.scalar(), r.x(), r.y(), r.z()};
+        for (int field = 0; field < 7; ++field) {
+            longestNumber = std::max(longestNumber, qsizetype(fields[field + 1].size()));
+            const QByteArray expected = fewestDigitsThatReadBack(numbers[field]);
+            if (fields[field + 1] != expected && ++unlikePlainRule <= 3)
+                ADD_FAILURE() << fields[field + 1].toStdString() << " written, " << expected.toStdString() << " expected";
+        }
+    }
+    EXPECT_EQ(unlikePlainRule, 0);
+    EXPECT_LE(longestNumber, 15);
+}
+
+// A file saved before numbers took more than six digits is written back as it was read, byte for
+// byte: each six-digit number reads as a float whose six digits read back as it.
+TEST(TextModelFormatTest, SixDigitFileIsWrittenBackByteForByte)
+{
+    std::mt19937 engine(11);
+    std::uniform_real_distribution<float> near(-0.3f, 0.3f);
+    std::uniform_real_distribution<float> far(-2e6f, 2e6f);
+    std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+    QByteArray text = "#scale: 0.0003\n";
+    const char* const names[] = {"1ABC", "2DEF", "BP"};
+    for (int i = 0; i < 20000; ++i) {
+        std::uniform_real_distribution<float>& position = i % 2 ? near : far;
+        const QQuaternion rotation =
+            QQuaternion(component(engine), component(engine), component(engine), component(engine)).normalized();
+        text += QString::asprintf("%s %g %g %g %g %g %g %g %d\n", names[i % 3], double(position(engine)),
+                                  double(position(engine)), double(position(engine)), double(rotation.scalar()),
+                                  double(rotation.x()), double(rotation.y()), double(rotation.z()), i - 1)
+                    .toLatin1();
+    }
+    text += "BP 17000 -123457 1e+06 0.707107 -0.707107 1e-05 -1.17549e-38 -1\n";
+    EXPECT_EQ(writeText(0.0003f, readText(text)), text);
 }
 
 TEST(TextModelFormatTest, WrittenLinesReadBackToTheSameValues)
@@ -182,12 +339,12 @@ TEST(TextModelFormatTest, FileAboveTheSizeBoundIsRefusedUnread)
     EXPECT_EQ(file.pos(), 0);
 }
 
-// The longest line the writer can write: a name as long as a structure file's name allows, the
-// longest "%g" texts of a float, and the longest index.
+// The longest line the writer can write: a name as long as a structure file's name allows, floats
+// that take nine digits in their longest forms, and the longest index.
 TextModelLine longestLine()
 {
-    return {QString(251, QLatin1Char('N')), QVector3D(-1.17549435e-38f, -3.40282347e+38f, -1.23456789e-12f),
-            QQuaternion(-1.17549435e-38f, -3.40282347e+38f, -9.87654e-37f, -1.11111e+11f),
+    return {QString(251, QLatin1Char('N')), QVector3D(-1.15004874e-10f, -0.000109769004f, -1.21065815e-20f),
+            QQuaternion(-1.15004874e-10f, -0.000109769004f, -1.21065815e-20f, -1.15004874e-10f),
             std::numeric_limits<int>::min()};
 }
 
@@ -200,10 +357,10 @@ TEST(TextModelFormatTest, BoundHoldsTheLargestModelTheWriterWrites)
     for (float value : {-1.17549435e-38f, -1.4e-45f, -3.40282347e+38f, -0.000123457f, -123457.0f, -1e6f}) {
         SCOPED_TRACE(value);
         TextModelLine line{"A", QVector3D(value, value, value), QQuaternion(value, value, value, value), -1};
-        EXPECT_LE(TextModelWriter::formatLine(line).size(), 1 + 7 * 13 + 3);
+        EXPECT_LE(TextModelWriter::formatLine(line).size(), 1 + 7 * 16 + 3);
     }
-    const qint64 headerBytes = writeText(-1.17549435e-38f, {}).size();
-    EXPECT_LE(headerBytes, TextModelReader::longestHeaderBytes);
+    const qint64 headerBytes = writeText(-1.15004874e-10f, {}).size();
+    EXPECT_EQ(headerBytes, TextModelReader::longestHeaderBytes);
     // The renderer culls its instances in at most 65,535 work groups of 128.
     EXPECT_GE(TextModelReader::maxInstanceLines, qint64(65535) * 128);
     EXPECT_GE(TextModelReader::maxFileBytes, headerBytes + TextModelReader::maxInstanceLines * lineBytes);
@@ -222,7 +379,7 @@ TEST(TextModelFormatTest, ModelSavedAtTheBoundLoadsBackWhole)
         line.placementIndex = -i;
         written.append(line);
     }
-    const QByteArray text = writeText(-1.17549435e-38f, written);
+    const QByteArray text = writeText(-1.15004874e-10f, written);
     const TextModelReader::Bounds exact{text.size(), lineCount};
     const struct {
         const char* name;
@@ -245,7 +402,7 @@ TEST(TextModelFormatTest, ModelSavedAtTheBoundLoadsBackWhole)
         const QList<TextModelLine> read = TextModelReader::read(buffer, QStringLiteral("model.txt"), row.bounds);
         ASSERT_EQ(read.size(), row.expectedLines);
         EXPECT_EQ(capture.texts(), row.expectedLog.isEmpty() ? QStringList() : QStringList{row.expectedLog});
-        // Six digits are kept: a line read back writes the line it was read from.
+        // A line read back writes the line it was read from.
         for (int i = 0; i < read.size(); i += 997) {
             SCOPED_TRACE(i);
             EXPECT_EQ(TextModelWriter::formatLine(read[i]), TextModelWriter::formatLine(written[i]));
@@ -297,4 +454,70 @@ TEST(PointFileWriterTest, WritesOnePointPerLineAndTruncates)
     MessageCapture capture;
     EXPECT_FALSE(PointFileWriter::write(folder.path(QStringLiteral("missing/points.txt")), {QVector3D()}));
     EXPECT_EQ(capture.texts().size(), 1);
+}
+
+namespace {
+
+// A file of empty lines and a last line of junk, made as it is read and never held: more lines
+// than an int counts.
+class EmptyLinesDevice : public QIODevice
+{
+public:
+    explicit EmptyLinesDevice(qint64 emptyLines)
+        : remaining(emptyLines)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (remaining > 0) {
+            const qint64 count = std::min(remaining, maxSize);
+            std::memset(data, '\n', size_t(count));
+            remaining -= count;
+            return count;
+        }
+        if (lastLineRead)
+            return 0;
+        lastLineRead = true;
+        std::memcpy(data, "x\n", 2);
+        return 2;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 remaining;
+    bool lastLineRead = false;
+};
+
+} // namespace
+
+// The reader used to count lines in an int: after 2^31 lines it named line -2147483647.
+TEST(TextModelFormatTest, LinesBeyondWhatAnIntCountsAreNamedRight)
+{
+    const qint64 emptyLines = (qint64(1) << 31) + 5;
+    EmptyLinesDevice device(emptyLines);
+    device.open(QIODevice::ReadOnly);
+    MessageCapture capture;
+    EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt")).isEmpty());
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: 1 of 1 lines are not model lines (model.txt:%1: "
+                                                          "expected 9 fields, found 1); not read")
+                                               .arg(emptyLines + 1)});
+}
+
+// Empty lines are passed over in runs; a device that delivers them without end is still refused at
+// the byte bound.
+TEST(TextModelFormatTest, EndlessEmptyLinesAreRefusedAtTheByteBound)
+{
+    EmptyLinesDevice device(qint64(1) << 50);
+    device.open(QIODevice::ReadOnly);
+    MessageCapture capture;
+    bool isModelFile = true;
+    const TextModelReader::Bounds bounds{qint64(8) << 20, 1000};
+    EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt"), bounds, &isModelFile).isEmpty());
+    EXPECT_FALSE(isModelFile);
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: more than the 8388608 bytes it may hold; not read")});
 }

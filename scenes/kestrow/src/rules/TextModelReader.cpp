@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
-bool isAscii(const QByteArray& bytes)
+bool isAscii(std::string_view bytes)
 {
     for (const char byte : bytes) {
         if (static_cast<unsigned char>(byte) >= 0x80)
@@ -19,16 +20,19 @@ bool isAscii(const QByteArray& bytes)
     return true;
 }
 
-// The lines that are not instance lines: the first few with their reasons, the rest counted.
+// The lines that are not instance lines: the first few with their reasons, the rest counted. A
+// reason is put into words only for a line that is named: a file of a billion lines of junk is
+// refused at the cost of reading them.
 struct SkippedLines
 {
-    int count = 0;
+    qint64 count = 0;
     QStringList named;
 
-    void add(const QString& fileName, int lineNumber, const QString& problem)
+    template <typename Describe>
+    void add(const QString& fileName, qint64 lineNumber, const Describe& describeProblem)
     {
         if (count++ < TextModelReader::maxLineWarnings)
-            named << QStringLiteral("%1:%2: %3").arg(fileName).arg(lineNumber).arg(problem);
+            named << QStringLiteral("%1:%2: %3").arg(fileName).arg(lineNumber).arg(describeProblem());
     }
 };
 
@@ -44,8 +48,9 @@ void reportSkippedLines(const QString& fileName, const SkippedLines& skipped)
 }
 
 // The lines of a device, read in pieces: never more than a piece and one line are held. Lines are
-// numbered from 1 and handed over without their "\n"; a line longer than maxLineBytes is handed
-// over as too long, without its bytes.
+// numbered from 1 and handed over without their "\n", as views that hold until the next line is
+// asked for; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
+// within the size bound may hold more lines than an int counts.
 class LineStream
 {
 public:
@@ -56,11 +61,13 @@ public:
 
     enum class Next { line, tooLong, end, failed };
 
-    Next next(QByteArray& line)
+    Next next(std::string_view& line)
     {
         for (;;) {
             const char* start = piece.constData() + offset;
             const char* end = piece.constData() + piece.size();
+            if (partial.isEmpty() && !skippingLongLine && start < end && *start == '\n')
+                return passEmptyLines(start, end, line);
             const char* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
             if (newline) {
                 const int length = int(newline - start);
@@ -72,10 +79,10 @@ public:
                     return Next::tooLong;
                 }
                 if (partial.isEmpty()) {
-                    line = QByteArray::fromRawData(start, length);
+                    line = std::string_view(start, size_t(length));
                 } else {
-                    line = partial + QByteArray(start, length);
-                    partial.clear();
+                    partial.append(start, length);
+                    line = takePartial();
                 }
                 return Next::line;
             }
@@ -92,7 +99,7 @@ public:
         }
     }
 
-    int number() const { return lineNumber; }
+    qint64 number() const { return lineNumber; }
     qint64 bytesRead() const { return total; }
     // The offset in the file of the first zero byte read, or -1.
     qint64 zeroByteOffset() const { return zeroByte; }
@@ -119,7 +126,29 @@ private:
         return true;
     }
 
-    Next atEnd(QByteArray& line)
+    // A run of empty lines in a piece is handed over as one empty line, numbered as the last: a file
+    // of them is read at the speed of its bytes, and the reader still sees a line, and checks the
+    // bytes read, for every piece.
+    Next passEmptyLines(const char* start, const char* end, std::string_view& line)
+    {
+        const char* text = start;
+        while (text < end && *text == '\n')
+            ++text;
+        lineNumber += text - start;
+        offset += int(text - start);
+        line = std::string_view();
+        return Next::line;
+    }
+
+    // The line gathered across pieces; its bytes stay until the next line is asked for.
+    std::string_view takePartial()
+    {
+        gathered.swap(partial);
+        partial.clear();
+        return std::string_view(gathered.constData(), size_t(gathered.size()));
+    }
+
+    Next atEnd(std::string_view& line)
     {
         if (failedRead) {
             readProblem = device.errorString();
@@ -133,8 +162,7 @@ private:
         }
         if (partial.isEmpty())
             return Next::end;
-        line = partial;
-        partial.clear();
+        line = takePartial();
         ++lineNumber;
         return Next::line;
     }
@@ -143,23 +171,24 @@ private:
     QByteArray piece;
     int offset = 0;
     QByteArray partial;
+    QByteArray gathered;
     bool skippingLongLine = false;
     bool failedRead = false;
-    int lineNumber = 0;
+    qint64 lineNumber = 0;
     qint64 total = 0;
     qint64 zeroByte = -1;
     QString readProblem;
 };
 
 // The fields of a line split at single blanks, as QString::split keeps empty parts.
-int splitFields(const char* text, int length, QByteArray* fields, int wanted)
+int splitFields(std::string_view text, std::string_view* fields, int wanted)
 {
     int count = 0;
-    int start = 0;
-    for (int i = 0; i <= length; ++i) {
-        if (i == length || text[i] == ' ') {
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ') {
             if (count < wanted)
-                fields[count] = QByteArray::fromRawData(text + start, i - start);
+                fields[count] = text.substr(start, i - start);
             ++count;
             start = i + 1;
         }
@@ -170,10 +199,10 @@ int splitFields(const char* text, int length, QByteArray* fields, int wanted)
 // Plain decimals as "%g" writes them ("-0.0123457", "1e-05", "1.23457e+08") are read here; any other
 // field takes QString::toFloat's way, so both give the same number: the text to the nearest double,
 // that to a float.
-bool isPlainDecimal(const QByteArray& field)
+bool isPlainDecimal(std::string_view field)
 {
-    int i = 0;
-    const int length = field.size();
+    size_t i = 0;
+    const size_t length = field.size();
     if (i < length && field[i] == '-')
         ++i;
     int digits = 0;
@@ -199,57 +228,114 @@ bool isPlainDecimal(const QByteArray& field)
     return i == length;
 }
 
-float toFloat(const QByteArray& field)
+QString toQString(std::string_view bytes)
 {
-    if (isPlainDecimal(field)) {
-        double value = 0.0;
-        const char* end = field.constData() + field.size();
-        const auto result = std::from_chars(field.constData(), end, value);
-        const double magnitude = std::fabs(value);
-        const bool normalFloat = magnitude == 0.0
-            || (magnitude >= double(std::numeric_limits<float>::min()) && magnitude <= double(std::numeric_limits<float>::max()));
-        if (result.ec == std::errc() && result.ptr == end && normalFloat)
-            return float(value);
-    }
-    return QString::fromUtf8(field).toFloat();
+    return QString::fromUtf8(bytes.data(), int(bytes.size()));
 }
 
-int toPlacementIndex(const QByteArray& field)
+// The writer writes the largest float as "3.4028235e+38", a little above it. C's strtof reads that
+// as the largest float, QString::toFloat as infinite; a number that rounds to the largest float is
+// read as the largest float, so that the writer's numbers all read back.
+constexpr double largestFloat = double(std::numeric_limits<float>::max());
+// Halfway between the largest float and the power of two above it: what lies below rounds down.
+constexpr double roundsToLargestFloat = largestFloat + 0x1p103;
+
+int toPlacementIndex(std::string_view field)
 {
     int value = 0;
-    const char* end = field.constData() + field.size();
-    const auto result = std::from_chars(field.constData(), end, value);
-    if (result.ec == std::errc() && result.ptr == end && !field.isEmpty() && field[0] != '+')
+    const char* end = field.data() + field.size();
+    const auto result = std::from_chars(field.data(), end, value);
+    if (result.ec == std::errc() && result.ptr == end && !field.empty() && field[0] != '+')
         return value;
     bool isNumber = false;
-    const int parsed = QString::fromUtf8(field).toInt(&isNumber);
+    const int parsed = toQString(field).toInt(&isNumber);
     return isNumber ? parsed : -1;
 }
 
-// One instance line read straight from its bytes. The name of the line before is kept when it
-// repeats, so a large model holds each ingredient's name once.
-QString parseBytes(const QByteArray& text, TextModelLine& line, QString& lastName)
+// Why a line is no instance line, kept as figures: the words are made only for the lines that are
+// named.
+struct LineProblem
 {
-    QByteArray fields[TextModelReader::fieldCount];
-    const int count = splitFields(text.constData(), text.size(), fields, TextModelReader::fieldCount);
-    if (count < TextModelReader::fieldCount)
-        return QStringLiteral("expected %1 fields, found %2").arg(TextModelReader::fieldCount).arg(count);
-    float numbers[7];
-    for (int i = 0; i < 7; ++i) {
-        numbers[i] = toFloat(fields[i + 1]);
-        if (!std::isfinite(numbers[i]))
-            return QStringLiteral("field %1 \"%2\" is not a finite number").arg(i + 2).arg(QString::fromUtf8(fields[i + 1]));
+    enum class Kind { none, tooFewFields, notFinite };
+    Kind kind = Kind::none;
+    int fieldsFound = 0;
+    // The field that is no finite number, counted from 1, and its text in the line.
+    int field = 0;
+    std::string_view fieldText;
+
+    QString describe() const
+    {
+        if (kind == Kind::tooFewFields)
+            return QStringLiteral("expected %1 fields, found %2").arg(TextModelReader::fieldCount).arg(fieldsFound);
+        return QStringLiteral("field %1 \"%2\" is not a finite number").arg(field).arg(toQString(fieldText));
     }
-    if (lastName.size() != fields[0].size() || lastName != QLatin1String(fields[0]) || !isAscii(fields[0]))
-        lastName = QString::fromUtf8(fields[0]);
-    line.name = lastName;
-    line.position = QVector3D(numbers[0], numbers[1], numbers[2]);
-    line.rotation = QQuaternion(numbers[3], numbers[4], numbers[5], numbers[6]);
-    line.placementIndex = toPlacementIndex(fields[8]);
-    return QString();
-}
+};
+
+// Instance lines read straight from their bytes. The fields and the line read into are kept from
+// line to line, so that a line of junk costs little more than looking for its blanks; the name of
+// the line before is kept when it repeats, so a large model holds each ingredient's name once.
+class InstanceLineParser
+{
+public:
+    LineProblem parse(std::string_view text)
+    {
+        LineProblem problem;
+        const int count = splitFields(text, fields, TextModelReader::fieldCount);
+        if (count < TextModelReader::fieldCount) {
+            problem.kind = LineProblem::Kind::tooFewFields;
+            problem.fieldsFound = count;
+            return problem;
+        }
+        float numbers[7];
+        for (int i = 0; i < 7; ++i) {
+            numbers[i] = TextModelReader::toFloat(fields[i + 1]);
+            if (!std::isfinite(numbers[i])) {
+                problem.kind = LineProblem::Kind::notFinite;
+                problem.field = i + 2;
+                problem.fieldText = fields[i + 1];
+                return problem;
+            }
+        }
+        takeName(fields[0]);
+        line.position = QVector3D(numbers[0], numbers[1], numbers[2]);
+        line.rotation = QQuaternion(numbers[3], numbers[4], numbers[5], numbers[6]);
+        line.placementIndex = toPlacementIndex(fields[8]);
+        return problem;
+    }
+
+    // The line the last parse read, when it found no problem.
+    const TextModelLine& parsed() const { return line; }
+
+private:
+    void takeName(std::string_view name)
+    {
+        if (line.name.size() != int(name.size()) || line.name != QLatin1String(name.data(), int(name.size()))
+            || !isAscii(name))
+            line.name = toQString(name);
+    }
+
+    std::string_view fields[TextModelReader::fieldCount];
+    TextModelLine line;
+};
 
 } // namespace
+
+float TextModelReader::toFloat(std::string_view field)
+{
+    if (isPlainDecimal(field)) {
+        double value = 0.0;
+        const char* end = field.data() + field.size();
+        const auto result = std::from_chars(field.data(), end, value);
+        const double magnitude = std::fabs(value);
+        if (result.ec == std::errc() && result.ptr == end) {
+            if (magnitude == 0.0 || (magnitude >= double(std::numeric_limits<float>::min()) && magnitude <= largestFloat))
+                return float(value);
+            if (magnitude > largestFloat && magnitude < roundsToLargestFloat)
+                return float(std::copysign(largestFloat, value));
+        }
+    }
+    return toQString(field).toFloat();
+}
 
 QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fileName, bool* isModelFile)
 {
@@ -273,8 +359,8 @@ QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fil
         return refuse(QStringLiteral("%1 bytes, more than the %2 it may hold").arg(device.size()).arg(bounds.fileBytes));
     LineStream stream(device);
     SkippedLines skipped;
-    QString lastName;
-    QByteArray text;
+    InstanceLineParser parser;
+    std::string_view text;
     for (LineStream::Next next; (next = stream.next(text)) != LineStream::Next::end;) {
         if (stream.bytesRead() > bounds.fileBytes)
             return refuse(QStringLiteral("more than the %1 bytes it may hold").arg(bounds.fileBytes));
@@ -285,23 +371,22 @@ QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fil
         if (next == LineStream::Next::failed)
             return refuse(stream.problem());
         if (next == LineStream::Next::tooLong) {
-            skipped.add(fileName, stream.number(), QStringLiteral("longer than %1 bytes").arg(maxLineBytes));
+            skipped.add(fileName, stream.number(), [] { return QStringLiteral("longer than %1 bytes").arg(maxLineBytes); });
             continue;
         }
         // Files saved on Windows end their lines with "\r\n".
-        if (text.endsWith('\r'))
-            text.chop(1);
-        if (text.isEmpty() || text.startsWith('#'))
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (text.empty() || text.front() == '#')
             continue;
-        TextModelLine line;
-        const QString lineProblem = parseBytes(text, line, lastName);
-        if (!lineProblem.isEmpty()) {
-            skipped.add(fileName, stream.number(), lineProblem);
+        const LineProblem lineProblem = parser.parse(text);
+        if (lineProblem.kind != LineProblem::Kind::none) {
+            skipped.add(fileName, stream.number(), [&lineProblem] { return lineProblem.describe(); });
             continue;
         }
         if (lines.size() >= bounds.instanceLines)
             return refuse(QStringLiteral("more than %1 instance lines, more than a scene holds").arg(bounds.instanceLines));
-        lines.append(line);
+        lines.append(parser.parsed());
     }
     // A file of which no line is an instance line is some other kind of file: its lines are not
     // worth a warning each, and it makes no (empty) model.

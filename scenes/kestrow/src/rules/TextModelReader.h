@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <string_view>
 
 class QIODevice;
 
@@ -33,13 +34,14 @@ public:
     // the scene past that.
     static constexpr qint64 maxInstanceLines = qint64(65535) * 128;
     // The longest line the writer writes: an ingredient's name, at most 251 bytes (it names its
-    // structure file "<name>.pdb", and a file name has at most 255), seven numbers of at most 12
-    // characters ("%g" of a float: "-1.17549e-38"), a placement index of at most 11
-    // ("-2147483648"), eight blanks and the line end: 355 bytes.
-    static constexpr qint64 longestWrittenLineBytes = 251 + 7 * 12 + 11 + 8 + 1;
+    // structure file "<name>.pdb", and a file name has at most 255), seven numbers of at most 15
+    // characters (a float in "%g" with the nine digits that read back as it:
+    // "-1.15004874e-10", "-0.000109769004"), a placement index of at most 11 ("-2147483648"),
+    // eight blanks and the line end: 376 bytes.
+    static constexpr qint64 longestWrittenLineBytes = 251 + 7 * 15 + 11 + 8 + 1;
     // The header "#scale: " with one number and its line end.
-    static constexpr qint64 longestHeaderBytes = 8 + 12 + 1;
-    // 21 + 8,388,480 x 355 = 2,977,910,421 bytes. The lines are read piece by piece, so the file
+    static constexpr qint64 longestHeaderBytes = 8 + 15 + 1;
+    // 24 + 8,388,480 x 376 = 3,154,068,504 bytes. The lines are read piece by piece, so the file
     // is never held whole.
     static constexpr qint64 maxFileBytes = qint64(3) << 30;
     static_assert(maxFileBytes >= longestHeaderBytes + maxInstanceLines * longestWrittenLineBytes,
@@ -61,4 +63,9 @@ public:
     static QList<TextModelLine> read(QIODevice& device, const QString& fileName, bool* isModelFile = nullptr);
     static QList<TextModelLine> read(QIODevice& device, const QString& fileName, const Bounds& bounds,
                                      bool* isModelFile = nullptr);
+
+    // The number a field reads as: the text to the nearest double, that to a float, as
+    // QString::toFloat reads it (a field that is no number reads as 0). The writer asks it whether
+    // a number reads back as the float it wrote.
+    static float toFloat(std::string_view field);
 };
