@@ -157,6 +157,22 @@ protected:
         return PixelReadback::readAttachment(core->fbo("final-frame-combined"), 0);
     }
 
+    // Pixels that differ from the reference in any of several pictures of the unchanged scene:
+    // the noise that a comparison with the reference has to allow.
+    int pixelsUnsettledAgainst(const QVector<QVector4D>& reference)
+    {
+        // Where two spheres meet at equal depth the frames trade a pixel now and then; one
+        // picture alone often shows none of it, so each picture adds the pixels it trades.
+        constexpr int unchangedPictures = 8;
+        std::vector<bool> unsettled(size_t(reference.size()), false);
+        for (int picture = 0; picture < unchangedPictures; ++picture) {
+            const QVector<QVector4D> again = pictureAfterFrames();
+            for (int i = 0; i < std::min(reference.size(), again.size()); ++i)
+                unsettled[size_t(i)] = unsettled[size_t(i)] || !nearByte(reference[i], again[i]);
+        }
+        return int(std::count(unsettled.begin(), unsettled.end(), true));
+    }
+
     // Instance id per pixel of the frame that drew the molecules: the molecule frame, or the
     // renderer's own frame buffer on the multi-draw path (which leaves the molecule frame's ids clear).
     std::vector<int> instanceIds()
@@ -367,13 +383,22 @@ INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneTranslucencyGLTest,
 // The shell's compartment skeleton lies partly behind its proteins. Ticked, the molecule layer
 // holds the grey of each molecule pixel's depth, and the composed picture takes each pixel from
 // the same layer as before: the depth view where the proteins were in front, the skeleton only
-// where it was in front. Unticked, the picture is the one from before, pixel for pixel.
+// where it was in front. Unticked, the picture is the one from before, but for the pixels that
+// pictures of the unchanged scene trade among themselves.
 TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
 {
-    // The occlusion terms take fresh random samples every frame: without them frames repeat exactly.
+    // The occlusion terms take fresh random samples every frame: without them only the seams trade.
     setOnForm("enableSSAO", false);
     pictureAfterFrames();
     const QVector<QVector4D> before = pictureAfterFrames();
+    // The culling pass appends each visible instance's batches through an atomic counter in
+    // whatever order the renderer's threads reach them, and the drawing pass draws them in that
+    // order: where two spheres meet at equal depth the first drawn keeps the pixel. Nothing in the
+    // frame depends on the clock (the fade counts frames, the camera the frame times given here),
+    // but the threads' order does on the machine's load: idle, frames repeat; busy, a seam of a
+    // few pixels goes either way from one frame to the next.
+    const int unsettledPixels = pixelsUnsettledAgainst(before);
+    ASSERT_LE(unsettledPixels, width * height / 1000) << "the scene stands still";
     const QVector<QVector4D> moleculesBefore = PixelReadback::readAttachment(core->fbo("molecules"), 0);
     const std::vector<float> moleculeDepth = depthOf("molecules");
     const std::vector<float> skeletonDepth = depthOf("modeling");
@@ -411,7 +436,8 @@ TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
     EXPECT_LE(mergedOtherwise, settledPixels) << "pixels the merge takes from another layer than before";
 
     setOnForm("showDepth", false);
-    EXPECT_EQ(0, pixelsApart(before, pictureAfterFrames())) << "pixels unlike the picture before ticking";
+    EXPECT_LE(pixelsApart(before, pictureAfterFrames()), unsettledPixels)
+        << "pixels unlike the picture before ticking, beyond those the unchanged scene trades";
 }
 
 } // namespace
