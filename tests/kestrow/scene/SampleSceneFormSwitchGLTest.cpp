@@ -157,6 +157,21 @@ protected:
         return PixelReadback::readAttachment(core->fbo("final-frame-combined"), 0);
     }
 
+    // Marks the pixels that differ from the reference in any of several further pictures of the
+    // unchanged scene: the noise that a comparison with a picture of that scene has to allow.
+    void markPixelsTradedWith(const QVector<QVector4D>& reference, std::vector<bool>& traded)
+    {
+        // Where two spheres meet at equal depth the frames trade a pixel now and then; one
+        // picture alone often shows none of it, so each picture adds the pixels it trades.
+        constexpr int unchangedPictures = 8;
+        traded.resize(size_t(reference.size()), false);
+        for (int picture = 0; picture < unchangedPictures; ++picture) {
+            const QVector<QVector4D> again = pictureAfterFrames();
+            for (int i = 0; i < std::min(reference.size(), again.size()); ++i)
+                traded[size_t(i)] = traded[size_t(i)] || !nearByte(reference[i], again[i]);
+        }
+    }
+
     // Instance id per pixel of the frame that drew the molecules: the molecule frame, or the
     // renderer's own frame buffer on the multi-draw path (which leaves the molecule frame's ids clear).
     std::vector<int> instanceIds()
@@ -367,10 +382,11 @@ INSTANTIATE_TEST_SUITE_P(ShellModel, SampleSceneTranslucencyGLTest,
 // The shell's compartment skeleton lies partly behind its proteins. Ticked, the molecule layer
 // holds the grey of each molecule pixel's depth, and the composed picture takes each pixel from
 // the same layer as before: the depth view where the proteins were in front, the skeleton only
-// where it was in front. Unticked, the picture is the one from before, pixel for pixel.
+// where it was in front. Unticked, the picture is the one from before, but for the pixels that
+// pictures of the unchanged scene trade among themselves.
 TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
 {
-    // The occlusion terms take fresh random samples every frame: without them frames repeat exactly.
+    // The occlusion terms take fresh random samples every frame: without them only the seams trade.
     setOnForm("enableSSAO", false);
     pictureAfterFrames();
     const QVector<QVector4D> before = pictureAfterFrames();
@@ -384,6 +400,17 @@ TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
     for (size_t i = 0; i < ids.size(); ++i)
         skeletonBehindProteins += ids[i] >= 0 && skeletonDepth[i] < 1.0f && moleculeDepth[i] < skeletonDepth[i];
     ASSERT_GT(skeletonBehindProteins, 100) << "the proteins hide part of the skeleton";
+
+    // The culling pass appends each visible instance's batches through an atomic counter in
+    // whatever order the renderer's threads reach them, and the drawing pass draws them in that
+    // order: where two spheres meet at equal depth the first drawn keeps the pixel. Nothing in the
+    // frame depends on the clock (the fade counts frames, the camera the frame times given here),
+    // but the threads' order depends on the machine's load: idle, the frames mostly repeat; busy,
+    // a seam of a few pixels goes either way from one frame to the next.
+    std::vector<bool> traded;
+    markPixelsTradedWith(before, traded);
+    const int settledPixels = width * height / 1000;
+    ASSERT_LE(std::count(traded.begin(), traded.end(), true), settledPixels) << "the scene stands still";
 
     setOnForm("showDepth", true);
     const QVector<QVector4D> ticked = pictureAfterFrames();
@@ -404,14 +431,20 @@ TEST_F(SampleSceneGLTest, ShowDepthShowsTheDepthCopyAndLeavesTheMergeAsItWas)
         mergedOtherwise += proteinWasShown != depthIsShown || (!depthIsShown && !nearByte(ticked[i], before[i]));
     }
     ASSERT_GT(proteinsShown, width * height / 20) << "the proteins are in view";
-    // A handful of pixels may differ where two spheres meet at equal depth (the culling pass
-    // appends instances in whatever order its threads reach them).
-    const int settledPixels = width * height / 1000;
+    // A handful of pixels may differ where two spheres meet at equal depth.
     EXPECT_LE(notDepth, settledPixels) << "molecule pixels of the layer that are not the grey of their depth";
     EXPECT_LE(mergedOtherwise, settledPixels) << "pixels the merge takes from another layer than before";
 
     setOnForm("showDepth", false);
-    EXPECT_EQ(0, pixelsApart(before, pictureAfterFrames())) << "pixels unlike the picture before ticking";
+    const QVector<QVector4D> unticked = pictureAfterFrames();
+    // The threads may keep to one order for all the pictures before ticking and take the other
+    // after unticking; the pictures after unticking trade their seams among themselves, where a
+    // trace of the depth view would stay in all of them alike.
+    markPixelsTradedWith(unticked, traded);
+    const auto unsettledPixels = std::count(traded.begin(), traded.end(), true);
+    ASSERT_LE(unsettledPixels, settledPixels) << "the scene stands still";
+    EXPECT_LE(pixelsApart(before, unticked), unsettledPixels)
+        << "pixels unlike the picture before ticking, beyond those the unchanged scene trades";
 }
 
 } // namespace
