@@ -1,5 +1,6 @@
 #include "Canvas.h"
 
+#include "HeapPolicy.h"
 #include "WindowPicture.h"
 #include "core/DeviceMemory.h"
 #include "core/DynamicLibrary.h"
@@ -356,6 +357,10 @@ void Canvas::applyPendingSize()
     // Scenes render at the core's size, which a huge window can exceed; drawToWindow scales up.
     for (SceneInterface* scene : loadedScenes())
         scene->resizeGL(core->internalWidth(), core->internalHeight());
+    // The frame buffers of the old size were freed into the heap, which keeps its free top: handed
+    // back now, or a window enlarged to a reduced render size kept them resident beside the new
+    // window buffers, several hundred MiB over the render budget.
+    HeapPolicy::returnFreePages();
 }
 
 // The widget re-creates its window buffer inside the resize event, before the next frame, and
