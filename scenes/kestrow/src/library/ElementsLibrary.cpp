@@ -681,11 +681,10 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
     static const QHash<QString, Action> table = {
         {"add",
          [](L& l, const QString& v) {
-             if (!QFileInfo(v).isFile()) {
+             if (QFileInfo(v).isFile())
+                 l.addIngredientIntoLibrary(v);
+             else
                  l.warnFoundNothing("add", QStringLiteral("file \"%1\"").arg(v), "nothing was added");
-                 return false;
-             }
-             l.addIngredientIntoLibrary(v);
              return true;
          }},
         {"addIngredient",
@@ -699,6 +698,7 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
              l.addIngredientToScene(l.getIngredient(id)->ingredient);
              return true;
          }},
+        // Only a model without a name stops the line; an unknown name is passed over.
         {"addModel",
          [](L& l, const QString& v) {
              if (!l.models.contains(v)) {
@@ -707,7 +707,7 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
                  l.warnFoundNothing("addModel",
                                     QStringLiteral("model named \"%1\" in the model folder %2").arg(v, folder),
                                     "nothing was added");
-                 return false;
+                 return !v.isEmpty();
              }
              l.addModel(v);
              return true;
