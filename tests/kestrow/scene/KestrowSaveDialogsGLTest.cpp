@@ -2,7 +2,6 @@
 // widget dialog), driven as a user drives them: the name is typed into the dialog, which asks
 // before it replaces a file. A name typed without its extension must be asked about as the file
 // that is written, extension included.
-//   - ModalScript: the user at the modal windows an entry opens
 //   - the entries and what a file each writes holds
 //   - the tests
 
@@ -10,142 +9,18 @@
 
 #include "core/MenuAction.h"
 #include "library/ElementsLibrary.h"
+#include "support/ModalScript.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <functional>
 #include <ostream>
 #include <vector>
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// ModalScript
-
-// Plays the user at the modal windows that open while `open` runs: one step per window as it
-// comes up, in order. A window that a step leaves open (the chooser, while its question is up)
-// takes the next step when it is on top again. Every click is an animated one, delivered by the
-// event loop, so the dialog's own nested loops run as they do for a user. A window that comes up
-// after the last step is recorded and closed, and so is anything still open after the deadline:
-// a wrong answer fails the test instead of hanging it.
-class ModalScript
-{
-public:
-    using Step = std::function<void(QWidget* modal)>;
-
-    void play(const std::function<void()>& open, std::vector<Step> steps)
-    {
-        QPointer<QWidget> actedOn;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            if (clock.elapsed() > deadlineMs) {
-                unexpected << QStringLiteral("still open after the deadline: %1").arg(describe(modal));
-                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-                return;
-            }
-            if (modal == actedOn)
-                return;
-            actedOn = modal;
-            if (taken == steps.size()) {
-                unexpected << describe(modal);
-                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-                return;
-            }
-            steps[taken++](modal);
-        });
-        poll.start(20);
-        open();
-    }
-
-    std::size_t stepsTaken() const { return taken; }
-    // Windows no step was there for, with their texts.
-    QStringList unexpectedWindows() const { return unexpected; }
-
-private:
-    static QString describe(QWidget* modal)
-    {
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            return QStringLiteral("message box \"%1\"").arg(box->text());
-        return QString::fromLatin1(modal->metaObject()->className());
-    }
-
-    static constexpr qint64 deadlineMs = 20000;
-    std::size_t taken = 0;
-    QStringList unexpected;
-};
-
-QFileDialog* chooserOf(QWidget* modal)
-{
-    auto* chooser = qobject_cast<QFileDialog*>(modal);
-    EXPECT_NE(nullptr, chooser) << "expected the file chooser, got " << modal->metaObject()->className();
-    return chooser;
-}
-
-void clickAnimated(QAbstractButton* button, const char* what)
-{
-    EXPECT_NE(nullptr, button) << what;
-    if (!button)
-        return;
-    EXPECT_TRUE(button->isEnabled()) << what;
-    button->animateClick(10);
-}
-
-// In the folder (the working directory unless given), as a user who goes there first, types the
-// name and presses Save.
-ModalScript::Step typeNameAndSave(const QString& name, const QString& folder = QString())
-{
-    return [name, folder](QWidget* modal) {
-        QFileDialog* chooser = chooserOf(modal);
-        if (!chooser)
-            return;
-        chooser->setDirectory(QDir::current().absoluteFilePath(folder));
-        auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nullptr, nameField);
-        nameField->setText(name);
-        auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_NE(nullptr, buttons);
-        clickAnimated(buttons->button(QDialogButtonBox::Save), "the chooser's Save button");
-    };
-}
-
-ModalScript::Step cancelChooser()
-{
-    return [](QWidget* modal) {
-        QFileDialog* chooser = chooserOf(modal);
-        if (!chooser)
-            return;
-        auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_NE(nullptr, buttons);
-        clickAnimated(buttons->button(QDialogButtonBox::Cancel), "the chooser's Cancel button");
-    };
-}
-
-// Answers the question and keeps its text in `asked`.
-ModalScript::Step answerQuestion(QMessageBox::StandardButton answer, QStringList& asked)
-{
-    return [answer, &asked](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(nullptr, box) << "expected the question, got " << modal->metaObject()->className();
-        asked << box->text();
-        clickAnimated(box->button(answer), "the question's answer");
-    };
-}
 
 // ---------------------------------------------------------------------------------------------
 // The entries
@@ -244,7 +119,7 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedWithoutItsExtensionIsAskedAboutAsTheF
 
     QStringList asked;
     ModalScript declined;
-    declined.play(openEntry(), {typeNameAndSave("edited"), answerQuestion(QMessageBox::No, asked), cancelChooser()});
+    declined.play(openEntry(), {modal::typeNameAndAccept("edited"), modal::answerQuestion(QMessageBox::No, asked), modal::cancelChooser()});
     EXPECT_EQ(3u, declined.stepsTaken());
     EXPECT_EQ(QStringList(), declined.unexpectedWindows());
     EXPECT_EQ(1, asked.size());
@@ -253,7 +128,7 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedWithoutItsExtensionIsAskedAboutAsTheF
     EXPECT_EQ(entriesBefore, workingDirectoryEntries()) << "nothing else is written";
 
     ModalScript accepted;
-    accepted.play(openEntry(), {typeNameAndSave("edited"), answerQuestion(QMessageBox::Yes, asked)});
+    accepted.play(openEntry(), {modal::typeNameAndAccept("edited"), modal::answerQuestion(QMessageBox::Yes, asked)});
     EXPECT_EQ(2u, accepted.stepsTaken());
     EXPECT_EQ(QStringList(), accepted.unexpectedWindows());
     EXPECT_EQ(2, asked.size());
@@ -270,7 +145,7 @@ TEST_P(KestrowSaveDialogsGLTest, ANewNameGetsItsExtensionAndIsWrittenWithoutAQue
         SCOPED_TRACE(typed.toStdString());
         const QString written = typed.contains('.') ? typed : withExtension(typed);
         ModalScript user;
-        user.play(openEntry(), {typeNameAndSave(typed)});
+        user.play(openEntry(), {modal::typeNameAndAccept(typed)});
         EXPECT_EQ(1u, user.stepsTaken());
         EXPECT_EQ(QStringList(), user.unexpectedWindows()) << "no question for a new file";
         EXPECT_TRUE(row.holdsWhatTheEntryWrites(written));
@@ -292,7 +167,7 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedInAFolderWithADotIsAskedAboutAsTheFil
     QStringList asked;
     ModalScript declined;
     declined.play(openEntry(),
-                  {typeNameAndSave("edited", folder), answerQuestion(QMessageBox::No, asked), cancelChooser()});
+                  {modal::typeNameAndAccept("edited", folder), modal::answerQuestion(QMessageBox::No, asked), modal::cancelChooser()});
     EXPECT_EQ(3u, declined.stepsTaken());
     EXPECT_EQ(QStringList(), declined.unexpectedWindows());
     EXPECT_EQ(QStringList{withExtension("edited") + " already exists.\nDo you want to replace it?"}, asked);
@@ -300,7 +175,7 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedInAFolderWithADotIsAskedAboutAsTheFil
     EXPECT_EQ(QStringList{withExtension("edited")}, QDir(folder).entryList(QDir::Files)) << "nothing else is written";
 
     ModalScript fresh;
-    fresh.play(openEntry(), {typeNameAndSave("fresh", folder)});
+    fresh.play(openEntry(), {modal::typeNameAndAccept("fresh", folder)});
     EXPECT_EQ(QStringList(), fresh.unexpectedWindows()) << "no question for a new file";
     EXPECT_TRUE(row.holdsWhatTheEntryWrites(folder + "/" + withExtension("fresh")));
     EXPECT_FALSE(QFileInfo::exists(folder + "/fresh"));
