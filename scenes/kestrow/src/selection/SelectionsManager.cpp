@@ -55,6 +55,11 @@ constexpr int pickBlockSize = 5;
 // The block's lower-left corner lies this many pixels left of and below the cursor.
 constexpr int pickBlockOffset = 3;
 
+QString proteinTypesText(int count)
+{
+    return QStringLiteral("%1 protein type%2").arg(count).arg(count == 1 ? "" : "s");
+}
+
 bool isProtein(const SceneRuleElement* element)
 {
     return element->getType() == SceneRuleElement::proteinInstanceType;
@@ -911,12 +916,7 @@ void SelectionsManager::saveColors(const QString& path)
     }
     if (!FileSaver::save(path, QStringLiteral("the protein colours"), text))
         return;
-    const QString message = QStringLiteral("Protein colours saved to %1: %2 protein type%3")
-                                .arg(path)
-                                .arg(typeCount)
-                                .arg(typeCount == 1 ? "" : "s");
-    qDebug().noquote() << message;
-    emit userMessage(message);
+    tellDone(QStringLiteral("Protein colours saved to %1: %2").arg(path, proteinTypesText(typeCount)));
 }
 
 void SelectionsManager::loadColors(const QString& path)
@@ -930,6 +930,7 @@ void SelectionsManager::loadColors(const QString& path)
     const QMap<int, QString> names = backend->getTypeNames();
     QMap<int, QVector4D> loaded;
     int lineNumber = 0;
+    int colourLines = 0;
     while (!file.atEnd()) {
         ++lineNumber;
         QString line = QString::fromUtf8(file.readLine());
@@ -943,6 +944,7 @@ void SelectionsManager::loadColors(const QString& path)
             qWarning() << "Protein colours:" << path << "line" << lineNumber << "has fewer than three colour numbers";
             continue;
         }
+        ++colourLines;
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
             if (it.value().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
@@ -950,7 +952,24 @@ void SelectionsManager::loadColors(const QString& path)
             loaded.insert(it.key(), color);
         }
     }
+    if (colourLines == 0) {
+        tellUser(QStringLiteral("Protein colours: %1: no colour lines; nothing changed").arg(path));
+        return;
+    }
     emit customColorsLoaded(loaded);
+    tellDone(QStringLiteral("Protein colours loaded from %1: %2").arg(path, proteinTypesText(loaded.size())));
+}
+
+void SelectionsManager::tellDone(const QString& message)
+{
+    qDebug().noquote() << message;
+    emit userMessage(message);
+}
+
+void SelectionsManager::tellUser(const QString& message)
+{
+    qWarning().noquote() << message;
+    emit userMessage(message);
 }
 
 void SelectionsManager::setCustomColor(int typeId, QVector4D color)

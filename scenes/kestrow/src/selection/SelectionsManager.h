@@ -163,7 +163,8 @@ signals:
     void selectionPoseChanged(QVector3D position, QVector3D eulerAngles);
     // The colours a colour file gave, by protein type id.
     void customColorsLoaded(QMap<int, QVector4D> colors);
-    // What a save wrote; the scene shows it in the status bar (the log has it too).
+    // What a save wrote or a colour file gave, or why a colour file changed nothing; the scene
+    // shows it in the status bar (the log has it too).
     void userMessage(QString message);
 
 private:
@@ -191,6 +192,10 @@ private:
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;
     void applyTypeVisibility(const QMap<int, bool>& inverts);
+    // What a file operation did: a debug line in the log and userMessage.
+    void tellDone(const QString& message);
+    // Why a file operation changed nothing: a warning in the log and userMessage.
+    void tellUser(const QString& message);
 
     ProteinRenderer* proteinRenderer;
     std::unique_ptr<SelectionBackend> backend;
