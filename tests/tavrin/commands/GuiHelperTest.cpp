@@ -442,8 +442,10 @@ TEST_F(GuiHelperTest, ControlKindIsWhatSyncGuiWrites)
 {
     const QString colour = CommandValueKind::color().expectation();
     const std::vector<std::pair<const char*, QString>> rows = {
-        {"count", "a number"},
-        {"level", "a number"},
+        {"count", "a whole number from 0 to 100"},
+        {"scale", "a number"},
+        {"level", "a whole number from 0 to 20"},
+        {"deep", "a whole number from 0 to 99"},
         {"enableSSAO", "a switch (true or false)"},
         {"mode", "one of \"fast\", \"slow\" (or its number, 0 to 1)"},
         {"shading", "one of \"flat\", \"smooth\""},

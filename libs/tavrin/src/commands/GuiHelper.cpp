@@ -268,7 +268,12 @@ CommandValueKind GuiHelper::controlKind(QWidget* root, const QString& verb, cons
     // syncGui paints a colour button with the colour the value names.
     if (qobject_cast<QPushButton*>(control) && key.contains("Color", Qt::CaseSensitive))
         return CommandValueKind::color();
-    if (qobject_cast<QSpinBox*>(control) || qobject_cast<QDoubleSpinBox*>(control) || qobject_cast<QSlider*>(control))
+    // syncGui reads these with QVariant::toInt and the control clamps what it is given.
+    if (auto* spinBox = qobject_cast<QSpinBox*>(control))
+        return CommandValueKind::wholeNumber(spinBox->minimum(), spinBox->maximum());
+    if (auto* slider = qobject_cast<QSlider*>(control))
+        return CommandValueKind::wholeNumber(slider->minimum(), slider->maximum());
+    if (qobject_cast<QDoubleSpinBox*>(control))
         return CommandValueKind::number();
     if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
         QStringList items;

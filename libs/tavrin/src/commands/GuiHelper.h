@@ -35,9 +35,10 @@ public:
     // button for "action", any control (or radio group) for the other verbs.
     static bool namesControl(QWidget* root, const QString& verb, const QString& key);
     // The kind of value the control that the key names takes back through syncGui: a switch for
-    // check boxes and radio buttons, a number for spin boxes and sliders, the item texts of a
-    // combo box, the button names of a radio group, a colour for a colour button (a push button
-    // whose name holds "Color"); any text for the rest and for "action".
+    // check boxes and radio buttons, a whole number in the control's range for spin boxes and
+    // sliders, a number for double spin boxes, the item texts of a combo box, the button names of
+    // a radio group, a colour for a colour button (a push button whose name holds "Color"); any
+    // text for the rest and for "action".
     static CommandValueKind controlKind(QWidget* root, const QString& verb, const QString& key);
     // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
     // command for another receiver is answered with an empty QVariant. False when the command is

@@ -17,12 +17,12 @@
 namespace {
 // The range of the form's size boxes; the console reaches the setters directly, and sizes outside
 // it make the layer's point and line drawing fail.
-constexpr float minimumPixelSize = 1.0f;
-constexpr float maximumPixelSize = 30.0f;
+constexpr int minimumPixelSize = 1;
+constexpr int maximumPixelSize = 30;
 
 float clampedPixelSize(const QVariant& value)
 {
-    return qBound(minimumPixelSize, value.toFloat(), maximumPixelSize);
+    return qBound(float(minimumPixelSize), value.toFloat(), float(maximumPixelSize));
 }
 } // namespace
 
@@ -110,10 +110,10 @@ const QMap<QString, KestrowWidget::LayerSetting>& KestrowWidget::layerSettings()
 {
     using R = RulesManager;
     static const CommandValueKind toggle = CommandValueKind::toggle();
-    static const CommandValueKind number = CommandValueKind::number();
+    static const CommandValueKind pixelSize = CommandValueKind::wholeNumber(minimumPixelSize, maximumPixelSize);
     static const QMap<QString, LayerSetting> table{
-        {"pointsSize", {number, [](R* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }}},
-        {"linesWidth", {number, [](R* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }}},
+        {"pointsSize", {pixelSize, [](R* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }}},
+        {"linesWidth", {pixelSize, [](R* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }}},
         {"repplyOnMouse", {toggle, [](R* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }}},
         // No drawing reads a gizmo setting of this name, and it must not switch on re-applying
         // rules while a model is dragged: the layer is only rebuilt.
