@@ -32,6 +32,7 @@ const CommandValueKind toggle = CommandValueKind::toggle();
 const CommandValueKind number = CommandValueKind::number();
 const CommandValueKind seed = CommandValueKind::wholeNumber(0, 10000);
 const CommandValueKind signedRange = CommandValueKind::wholeNumber(-5, 5);
+const CommandValueKind emptyList = CommandValueKind::choice({}, Qt::CaseSensitive, true);
 const CommandValueKind modes = CommandValueKind::choice({"translation", "rotation", "scale"});
 const CommandValueKind items = CommandValueKind::choice({"Ghosting", "Contours"}, Qt::CaseInsensitive, true);
 const CommandValueKind colour = CommandValueKind::color();
@@ -65,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ChoiceOtherCase", modes, "Rotation", false}, KindCase{"ChoiceNumberNotTaken", modes, "1", false},
         KindCase{"ChoiceBare", modes, bare, false}, KindCase{"CaseFreeChoice", items, "ghosting", true},
         KindCase{"NumberedChoiceIndex", items, "1", true}, KindCase{"NumberedChoiceBeyond", items, "2", false},
+        // A combo box without items shows the empty text, which "get" answers and "set" takes back.
+        KindCase{"EmptyListEmptyText", emptyList, "", true}, KindCase{"EmptyListWord", emptyList, "cube", false},
+        KindCase{"EmptyListIndex", emptyList, "0", false},
         KindCase{"ColorHexadecimal", colour, "#ffffff", true}, KindCase{"ColorShortHexadecimal", colour, "#fff", true},
         KindCase{"ColorName", colour, "white", true}, KindCase{"ColorNameAnyCase", colour, "DarkBlue", true},
         KindCase{"ColorNotAName", colour, "notacolor", false},

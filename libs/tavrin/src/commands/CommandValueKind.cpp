@@ -93,8 +93,11 @@ bool CommandValueKind::accepts(const QVariant& value) const
     return true;
 }
 
+// A list that is empty (a combo box without items) shows the empty text, and takes it back.
 bool CommandValueKind::isWordOrItsNumber(const QString& text) const
 {
+    if (words.isEmpty())
+        return text.isEmpty();
     if (words.contains(text, sensitivity))
         return true;
     bool isNumber = false;
@@ -127,7 +130,7 @@ QString CommandValueKind::expectation() const
     case Form::WholeNumber:
         return QStringLiteral("a whole number from %1 to %2").arg(rangeMinimum).arg(rangeMaximum);
     case Form::Choice: {
-        // A form whose list is still empty (no meshes in the folder) takes nothing.
+        // A form whose list is still empty (no meshes in the folder) takes only the empty text.
         if (words.isEmpty())
             return QStringLiteral("a word of its list, which is empty");
         QStringList quoted;

@@ -74,6 +74,12 @@ CommandValueKind CurveGeneratorWidget::valueKind(const QString& verb, const QStr
     return GuiHelper::controlKind(this, verb, key);
 }
 
+// The form's controls hold every setting.
+QStringList CurveGeneratorWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
+}
+
 void CurveGeneratorWidget::applySetting(const QString& key)
 {
     if (!curveGenerator) {
