@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set selections\": \"enable\" " + switchTaken
                           + ", not the value \"yes\"; nothing was changed"},
         TypedLineCase{"SliderValue", "set selections transparency=half",
-                      "Refused \"set selections\": \"transparency\" takes a number, not the value \"half\"; "
-                      "nothing was changed"},
+                      "Refused \"set selections\": \"transparency\" takes a whole number from 0 to 99, not the "
+                      "value \"half\"; nothing was changed"},
         TypedLineCase{"NumberForEveryReceiver", "action  selectTypeId=one",
                       "Refused \"action\": \"selectTypeId\" takes a number, not the value \"one\"; nothing was "
                       "changed"},
@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set kestrow\": \"backgroundColor\" " + colourTaken
                           + ", not a bare key; nothing was changed"},
         TypedLineCase{"ScenePointSize", "set kestrow pointsSize=abc",
-                      "Refused \"set kestrow\": \"pointsSize\" takes a number, not the value \"abc\"; nothing was "
-                      "changed"},
+                      "Refused \"set kestrow\": \"pointsSize\" takes a whole number from 1 to 30, not the value "
+                      "\"abc\"; nothing was changed"},
         TypedLineCase{"SceneSwitch", "set kestrow showGrid=maybe",
                       "Refused \"set kestrow\": \"showGrid\" " + switchTaken
                           + ", not the value \"maybe\"; nothing was changed"},
@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set kestrow\": \"showAllGizmos\" " + switchTaken
                           + ", not the value \"maybe\"; nothing was changed"},
         TypedLineCase{"CurveSeed", "set curvegenerator seed=abc",
-                      "Refused \"set curvegenerator\": \"seed\" takes a number, not the value \"abc\"; nothing "
-                      "was changed"},
+                      "Refused \"set curvegenerator\": \"seed\" takes a whole number from 0 to 10000, not the "
+                      "value \"abc\"; nothing was changed"},
         TypedLineCase{"CurveRoughness", "set curvegenerator midpointRoughness=rough",
                       "Refused \"set curvegenerator\": \"midpointRoughness\" takes a number, not the value "
                       "\"rough\"; nothing was changed"},

@@ -640,6 +640,10 @@ QVariant ElementsLibrary::processCommand(const Command& command)
             chooseMesh(command.args.value(QStringLiteral("mesh")).toString());
         return QVariant();
     }
+    // The name of the chosen mesh; the empty name, which "set" takes too, when none is chosen
+    // (a null text would be no answer at all).
+    if (command.command == "get" && command.args.contains(QStringLiteral("mesh")))
+        return currentMesh.isEmpty() ? QStringLiteral("") : meshes.key(currentMesh, QStringLiteral(""));
     if (command.command != "action")
         return QVariant();
 
@@ -654,9 +658,14 @@ QVariant ElementsLibrary::processCommand(const Command& command)
 
 bool ElementsLibrary::acceptsKey(const QString& verb, const QString& key)
 {
-    if (verb == QLatin1String("set"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("get"))
         return key == QLatin1String("mesh");
     return verb == QLatin1String("action") && actions().contains(key);
+}
+
+QStringList ElementsLibrary::settingKeys()
+{
+    return {QStringLiteral("mesh")};
 }
 
 // No mesh is a choice of its own (the panel's empty list sends it); a name the library has no

@@ -92,6 +92,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;

@@ -295,6 +295,12 @@ void RulesManager::setReapplyOnMouse(bool on)
     updateBuffersRequest();
 }
 
+void RulesManager::setShowAllGizmos(bool on)
+{
+    showAllGizmos = on;
+    updateBuffersRequest();
+}
+
 void RulesManager::setCollisionDetection(bool on)
 {
     collisionTestsEnabled = on;

@@ -145,8 +145,10 @@ public:
     void setRenderLines(bool on);
     void setRenderTriangles(bool on);
     void setShowGrid(bool on);
-    // Same switch as "repplyOnMouse".
-    void setShowAllGizmos(bool on) { setReapplyOnMouse(on); }
+    // The panel's "showAllGizmos" switch. No drawing reads it: it is kept so that "get" answers
+    // what was set, and it leaves re-applying rules on drags ("repplyOnMouse") alone.
+    void setShowAllGizmos(bool on);
+    bool getShowAllGizmos() const { return showAllGizmos; }
 
     bool getShowInstanceBs() const { return showInstanceBs; }
     // The bounding spheres drawn as instances, in drawing order: every element of the collision
@@ -306,6 +308,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     void selectedToUp();
     void setNormal();
     void setBoundingSphere();
@@ -422,6 +425,7 @@ protected:
     QVector2D pressPosition;
     bool leftButtonDown = false;
     bool reapplyOnMouseMove = false;
+    bool showAllGizmos = false;
     bool showClosestPointOnSkeleton = false;
     bool showSkeletons = true;
     bool showCollisionStructure = false;

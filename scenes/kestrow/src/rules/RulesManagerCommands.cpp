@@ -48,7 +48,7 @@ namespace {
 const QString receiverName = QStringLiteral("modeling");
 const QString exportDirectory = QStringLiteral("data/models/exports/");
 
-int ruleTypeCode(const QString& name)
+const QHash<QString, int>& ruleTypeCodes()
 {
     static const QHash<QString, int> codes = {
         {QStringLiteral("parentChildDistance"), ModelingRule::parentChildDistance},
@@ -58,7 +58,12 @@ int ruleTypeCode(const QString& name)
         {QStringLiteral("parentChildRelative"), ModelingRule::parentChildRelative},
         {QStringLiteral("fill"), ModelingRule::fill},
     };
-    return codes.value(name, -1);
+    return codes;
+}
+
+int ruleTypeCode(const QString& name)
+{
+    return ruleTypeCodes().value(name, -1);
 }
 
 // A bare file key gives an empty path, which would name the working directory.
@@ -121,6 +126,10 @@ QVariant RulesManager::processCommand(const Command& command)
         return QVariant();
     if (!command.receiver.isEmpty() && command.receiver != receiverName)
         return QVariant();
+    // The rule type by the name "set" takes.
+    if (command.command == QLatin1String("get"))
+        return command.args.contains(QStringLiteral("ruleType")) ? QVariant(ruleTypeCodes().key(ruleType))
+                                                                 : QVariant();
     // A command without a receiver goes to every receiver (the selections panel sends
     // "removeSelected" so): a key this one has no action for is another receiver's, not a mistake.
     const bool addressedByName = command.receiver == receiverName;
@@ -152,12 +161,16 @@ void RulesManager::applySetting(const QString& key, const QVariant& value)
     setRuleType(code);
 }
 
-// Only "set" and "action" take keys; "get" is answered by the panel.
 bool RulesManager::acceptsKey(const QString& verb, const QString& key)
 {
-    if (verb == QLatin1String("set"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("get"))
         return key == QLatin1String("ruleType");
     return verb == QLatin1String("action") && actions().contains(key);
+}
+
+QStringList RulesManager::settingKeys()
+{
+    return {QStringLiteral("ruleType")};
 }
 
 // The rule type is one of its names; the surface settings are numbers; paths and the other

@@ -87,6 +87,7 @@ public:
     QVariant processCommand(const Command& command) override;
     // The scene acts on no key, so it vouches for none: the panel and the rules manager do.
     bool acceptsKey(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
     // The optional max-depth pass (off by default): nothing reads its result.
     void setMaxDepthPassEnabled(bool enabled) { maxDepthPassEnabled = enabled; }

@@ -76,6 +76,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     QString getSelectionString(const QList<SceneRuleElement*>& elements) const;
     QString getSelectionString(SceneRuleElement* element) const;
     QList<SceneRuleElement*> parseSelectionString(const QString& text) const;
@@ -170,12 +171,19 @@ signals:
 private:
     void initialise();
     using KeyHandler = void (*)(SelectionsManager&, const QVariant&);
+    using KeyReader = QVariant (*)(const SelectionsManager&);
     struct Key
     {
         CommandValueKind kind;
         KeyHandler handle = nullptr;
+        // What "get" answers for a key of "set".
+        KeyReader read = nullptr;
     };
     static const QHash<QString, Key>& setKeys();
+    QVariant answerGet(const QMap<QString, QVariant>& keys) const;
+    QVariant selectionPositionText() const;
+    QVariant selectionRotationText() const;
+    QVariant selectionTransparencyText() const;
     static const QHash<QString, Key>& actionKeys();
     void applyTypedPose(const QString& key, const QString& text);
     void deselect(const QVariant& value);
