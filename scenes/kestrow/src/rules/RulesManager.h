@@ -310,6 +310,8 @@ public:
     void setNormal();
     void setBoundingSphere();
     void exportModel(QString directory);
+    // The files of the folder that exportModel would write over, by name.
+    QStringList existingExportFiles(QString directory) const;
     void saveModel(QString path);
     void loadModel(QString path);
     // Where Load Model and Save Model learn the memory the machine has free; tests tell a small figure.

@@ -17,6 +17,7 @@
 #include "modeling/SceneReach.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelExportPlan.h"
 #include "modeling/rules/ModelJsonWriter.h"
 #include "modeling/skeletons/Skeleton.h"
 #include "modeling/surface/MolecularGrid.h"
@@ -597,9 +598,19 @@ void RulesManager::exportModel(QString directory)
     const ModelExport written = exportModels(directory, models);
     if (!written.complete)
         return;
-    tellDone(QStringLiteral("Rules exported to %1: %2 with %3, listed in %4")
+    // A typed line replaces without a question, as the user ordered; the line says what went.
+    const QString replaced = written.replaced.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("; replaced %1").arg(written.replaced.join(QStringLiteral(", ")));
+    tellDone(QStringLiteral("Rules exported to %1: %2 with %3, listed in %4%5")
                  .arg(directory, countText(written.modelFiles, "model document"),
-                      countText(written.rules.size(), "rule"), QDir(directory).filePath(QStringLiteral("scene.json"))));
+                      countText(written.rules.size(), "rule"),
+                      QDir(directory).filePath(ModelExportPlan::sceneFileName()), replaced));
+}
+
+QStringList RulesManager::existingExportFiles(QString directory) const
+{
+    return ModelExportPlan(models).existingIn(directory);
 }
 
 void RulesManager::tellDone(const QString& message)

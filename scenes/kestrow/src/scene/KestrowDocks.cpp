@@ -26,6 +26,7 @@
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "rules/RulesManager.h"
+#include "scene/ReplaceFilesQuestion.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
@@ -204,12 +205,24 @@ void Kestrow::importProteinColors()
             Command(this, QStringLiteral("action"), QStringLiteral("selections"), QStringLiteral("loadColors"), file));
 }
 
+// The files of the chosen folder that the export would write over are asked about first; No writes
+// nothing. (A typed "exportModel" replaces them without a question: the line is the user's order.)
 void Kestrow::exportRules()
 {
     const QString directory = menuDialogs.dirForSaving();
-    if (!directory.isEmpty())
-        rulesManager->processCommand(
-            Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
+    if (directory.isEmpty())
+        return;
+    const QStringList existing = rulesManager->existingExportFiles(directory);
+    if (!existing.isEmpty() && !ReplaceFilesQuestion::mayReplace(QStringLiteral("Export Rules"), directory, existing)) {
+        const QString message = QStringLiteral("Rules not exported; the files in %1 are kept: %2")
+                                    .arg(directory, existing.join(QStringLiteral(", ")));
+        qDebug().noquote() << message;
+        if (statusBar)
+            statusBar->showMessage(message, 5000);
+        return;
+    }
+    rulesManager->processCommand(
+        Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
 }
 
 // Saves the picture of the frame buffer on screen, its attachment 0, whichever attachment the
