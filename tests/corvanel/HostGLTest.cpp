@@ -13,6 +13,7 @@
 #include "core/DynamicLibrary.h"
 #include "core/RenderCosts.h"
 #include "gui/UnsavedChangesPrompt.h"
+#include "support/ModalScript.h"
 #include "support/DialogAnswer.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
@@ -548,6 +549,20 @@ TEST_F(HostGLTest, ExitAsksBeforeUnsavedWorkGoesAndCancelKeepsTheProgram)
     EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 4)) << "the event loop ended";
+}
+
+// A scene that does not say what its unsaved work is gets the question in general words.
+TEST_F(HostGLTest, SceneWithoutWordsForItsWorkIsAskedInGeneralWords)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
+    QStringList asked;
+    ModalScript user;
+    user.play([this] { window->close(); }, {modal::answerQuestion(QMessageBox::Cancel, asked)});
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
+    EXPECT_EQ(QStringList{"The scene has changes that were not saved."}, asked);
+    EXPECT_TRUE(window->isVisible());
 }
 
 // Unattended runs close without a question when the environment says to discard.

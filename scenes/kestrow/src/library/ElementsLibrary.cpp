@@ -479,6 +479,7 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
     model->setRules(QSet<ModelingRule*>(merged.begin(), merged.end()));
     if (!rulesManager)
         return;
+    rulesManager->noteRulesRead(model->getRules());
     rulesManager->disableGPUUpdates();
     rulesManager->registerElement(model, applyRules, nullptr);
     rulesManager->enableGPUUpdates();

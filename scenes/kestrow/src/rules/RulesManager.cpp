@@ -925,6 +925,7 @@ void RulesManager::loadRulesFile(QString path)
         rule->setParent(this);
         model->addRule(rule);
     }
+    noteRulesRead(loaded);
     registerElement(model, true, nullptr);
 }
 
@@ -1032,6 +1033,7 @@ void RulesManager::clearScene()
     if (placedInstanceCount() > 0 || !models.isEmpty())
         changedSinceSave = true;
     unsavedPlacements.clear();
+    ruleEdits.forgetAll();
     // Listeners drop their pointers to scene elements before any of them is freed.
     emit sceneCleared();
 
@@ -1286,6 +1288,7 @@ void RulesManager::removeRule()
         for (SkeletalModel* model : qAsConst(models))
             model->removeRule(selectedRule);
         rules.remove(selectedRule);
+        ruleEdits.noteRemoved(selectedRule);
     }
     enableGPUUpdates();
     copyDataToGPU(false);
