@@ -4,6 +4,7 @@
 #include "DockTabToolTips.h"
 #include "LogHandlers.h"
 #include "SplashScreen.h"
+#include "StatusMessageLabel.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
 #include "core/DynamicLibrary.h"
@@ -22,7 +23,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDockWidget>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -618,14 +618,13 @@ void MainWindow::restoreDockStates(const QString& sceneName, const QList<QDockWi
 // QStatusBar paints a message only in the room its permanent widgets leave, and a scene's labels
 // may take all of it. The message shows in a permanent label ahead of them instead, for as long as
 // the bar keeps it. Without a stretch of its own the label is given the width of its text before
-// stretching labels grow; it gives way only where the window is too narrow for it, rather than
-// widening the window.
+// stretching labels grow; where the window is too narrow for it, the line is elided rather than
+// the window widened.
 void MainWindow::addStatusMessageLabel()
 {
     QStatusBar* bar = statusBar();
-    auto* label = new QLabel(bar);
+    auto* label = new StatusMessageLabel(bar);
     label->setObjectName(statusMessageName);
-    label->setMinimumWidth(1);
     bar->insertPermanentWidget(0, label);
     connect(bar, &QStatusBar::messageChanged, label, &QLabel::setText);
 }

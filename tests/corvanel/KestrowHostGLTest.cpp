@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "FrameWait.h"
 #include "PluginLayoutFixture.h"
+#include "StatusMessageLabel.h"
 #include "Themes.h"
 #include "commands/CommandLine.h"
 #include "commands/CommandLineWidget.h"
@@ -1344,6 +1345,115 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
 }
 
 INSTANTIATE_TEST_SUITE_P(SavesAndExports, KestrowStatusMessageGLTest, ::testing::ValuesIn(statusMessageCases),
+                         [](const ::testing::TestParamInfo<StatusMessageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The smallest window the program is used at: a save's line with a long path does not fit there
+// beside the scene's labels.
+class KestrowNarrowStatusMessageGLTest : public KestrowSampleHostGLTest,
+                                         public ::testing::WithParamInterface<StatusMessageCase>
+{
+protected:
+    QSize initialSize() const override { return QSize(1024, 640); }
+};
+
+// The label shows the whole line, or its start and its end around one ellipsis, within its width.
+bool showsStartAndEnd(const StatusMessageLabel& label, const QString& line)
+{
+    const QString shown = label.shownText();
+    if (label.fontMetrics().horizontalAdvance(shown) > label.contentsRect().width())
+        return false;
+    if (shown == line)
+        return true;
+    const QChar ellipsis(0x2026);
+    const int cut = shown.indexOf(ellipsis);
+    if (cut <= 0 || shown.indexOf(ellipsis, cut + 1) >= 0)
+        return false;
+    const QString end = shown.mid(cut + 1);
+    return !end.isEmpty() && line.startsWith(shown.left(cut)) && line.endsWith(end);
+}
+
+// Whether the label lies in the bar beside the scene's labels, each of them shown.
+bool besideTheSceneLabels(const QStatusBar& bar, const QLabel& label)
+{
+    if (!label.isVisible() || !bar.rect().contains(label.geometry()))
+        return false;
+    for (QLabel* sceneLabel : bar.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sceneLabel == &label)
+            continue;
+        if (!sceneLabel->isVisible() || sceneLabel->width() <= 0 || sceneLabel->geometry().intersects(label.geometry()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The line is elided in the middle, so that the end of the line (the file written, what it holds)
+// shows beside its start, and elided anew when the window is resized; the log keeps the whole line.
+TEST_P(KestrowNarrowStatusMessageGLTest, ALineTooLongForTheBarShowsItsStartAndItsEnd)
+{
+    const StatusMessageCase& row = GetParam();
+    type("action library addModel=shell.model");
+    const QString folder = QStringLiteral("a folder whose name is long enough/to leave the line no room at this width");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString chosen = QDir::current().absoluteFilePath(folder + "/" + row.chosenName);
+    if (row.choosesDirectory) {
+        ASSERT_TRUE(QDir().mkpath(chosen));
+    }
+    QAction* action = menuEntry(*window, row.menu, row.entry);
+    ASSERT_NE(nullptr, action);
+    QStatusBar* bar = window->statusBar();
+    auto* label = bar->findChild<StatusMessageLabel*>(MainWindow::statusMessageName);
+    ASSERT_NE(nullptr, label);
+
+    MessageCapture log;
+    ModalScript user;
+    user.play([action] { action->trigger(); },
+              {row.choosesDirectory ? modal::chooseFolder(chosen) : modal::typeNameAndAccept(row.chosenName, folder)});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
+
+    // The bar keeps its line for a few seconds: the label is looked at while it holds it.
+    QString line;
+    const auto elided = [&] {
+        line = bar->currentMessage();
+        return line.contains(chosen) && label->text() == line && label->shownText() != line
+            && showsStartAndEnd(*label, line) && besideTheSceneLabels(*bar, *label);
+    };
+    ASSERT_TRUE(waitUntil(elided, programWaitMs))
+        << "status bar: " << bar->currentMessage().toStdString() << "; shown: " << label->shownText().toStdString() << " in "
+        << ::testing::PrintToString(label->geometry()) << " of " << ::testing::PrintToString(bar->rect());
+    EXPECT_EQ(1, log.count(line)) << "the log holds the whole line: " << line.toStdString();
+
+    // A resize of the window with its frame buffers may take longer than the bar keeps a line on a
+    // software renderer: the line is shown again without a time limit for the rest.
+    bar->showMessage(line);
+    const int narrowWidth = label->width();
+    const int narrowShown = label->shownText().size();
+    window->resize(1280, 640);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return label->width() > narrowWidth && label->shownText().size() > narrowShown && showsStartAndEnd(*label, line)
+                && besideTheSceneLabels(*bar, *label);
+        },
+        programWaitMs))
+        << "wider: " << label->shownText().toStdString() << " in " << label->width() << " pixels";
+    const int wideWidth = label->width();
+    window->resize(initialSize());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return label->width() < wideWidth && label->shownText() != line && showsStartAndEnd(*label, line)
+                && besideTheSceneLabels(*bar, *label);
+        },
+        programWaitMs))
+        << "narrow again: " << label->shownText().toStdString() << " in " << label->width() << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(SavesAndExports, KestrowNarrowStatusMessageGLTest, ::testing::ValuesIn(statusMessageCases),
                          [](const ::testing::TestParamInfo<StatusMessageCase>& info) {
                              return std::string(info.param.name);
                          });
