@@ -1,8 +1,9 @@
 // Save Model, Export Image and Export Protein Colors through the scene's own file dialogs (Qt's
 // widget dialog), driven as a user drives them: the name is typed into the dialog, which asks
 // before it replaces a file. A name typed without its extension must be asked about as the file
-// that is written, extension included.
+// that is written, extension included, and only that file.
 //   - the entries and what a file each writes holds
+//   - typing with the list of completing names open
 //   - the tests
 
 #include "KestrowSceneGLFixture.h"
@@ -10,12 +11,22 @@
 #include "core/MenuAction.h"
 #include "library/ElementsLibrary.h"
 #include "support/ModalScript.h"
+#include "support/QtPrinters.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -62,6 +73,61 @@ const SaveDialogCase saveDialogCases[] = {
      [](const QString& path) { return QImage(path).size() == QSize(320, 180); }},
     {"export_protein_colors", "Program/Export/Protein Colors", "txt",
      [](const QString& path) { return fileLines(path).size() == 2; }},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Typing with the list of completing names open
+
+// Types the name key by key into the chooser, in the working directory, until the list of names
+// completing it is open (the chooser reads folders in a thread of its own, and the list opens only
+// once it has names), then presses Save while the list is still open.
+ModalScript::Step typeWithCompletionListOpenAndSave(const QString& name)
+{
+    return [name](QWidget* window) {
+        auto* chooser = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(nullptr, chooser) << "expected the file chooser, got " << window->metaObject()->className();
+        chooser->setDirectory(QDir::currentPath());
+        auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nullptr, nameField);
+        ASSERT_NE(nullptr, nameField->completer());
+        QAbstractItemView* list = nameField->completer()->popup();
+        const bool listOpened = QTest::qWaitFor(
+            [&] {
+                if (!list->isVisible()) {
+                    nameField->clear();
+                    QTest::keyClicks(nameField, name);
+                }
+                return list->isVisible();
+            },
+            60000);
+        EXPECT_TRUE(listOpened) << "the list of names completing \"" << name.toStdString() << "\" never opened";
+        auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(nullptr, buttons);
+        ASSERT_NE(nullptr, buttons->button(QDialogButtonBox::Save));
+        buttons->button(QDialogButtonBox::Save)->animateClick(10);
+    };
+}
+
+// Counts the questions that come up while a list of completing names (or another pop-up) is still
+// open, at the moment each shows.
+class QuestionsUnderAList : public QObject
+{
+public:
+    QuestionsUnderAList() { qApp->installEventFilter(this); }
+    ~QuestionsUnderAList() override { qApp->removeEventFilter(this); }
+
+    int count() const { return questions; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) && QApplication::activePopupWidget())
+            ++questions;
+        return false;
+    }
+
+private:
+    int questions = 0;
 };
 
 class KestrowSaveDialogsGLTest : public KestrowSceneGLTest, public ::testing::WithParamInterface<SaveDialogCase>
@@ -179,6 +245,76 @@ TEST_P(KestrowSaveDialogsGLTest, ANameTypedInAFolderWithADotIsAskedAboutAsTheFil
     EXPECT_EQ(QStringList(), fresh.unexpectedWindows()) << "no question for a new file";
     EXPECT_TRUE(row.holdsWhatTheEntryWrites(folder + "/" + withExtension("fresh")));
     EXPECT_FALSE(QFileInfo::exists(folder + "/fresh"));
+}
+
+namespace {
+
+// What a user finds in a folder with a dot in its name and answers there.
+struct BareNameCase
+{
+    const char* name;
+    // A file of the name with the extension the dialog gives is there beside the bare one.
+    bool extendedExists;
+    // The answers to the questions asked, in order; the dialog is cancelled after a No.
+    std::vector<QMessageBox::StandardButton> answers;
+};
+
+} // namespace
+
+// A name typed with its folder, where the folder has a dot in its name ("shots.v2/edited"), and
+// without its extension, beside a file of the bare name: Qt gives such a path no extension and
+// asked about the bare file, which is not written. Only the file written, with its extension, is
+// asked about, with the list of completing names closed; No keeps both files byte for byte, Yes
+// replaces the file asked about and leaves the bare one. With only the bare file there, nothing is
+// asked and the file with the extension is written beside it.
+TEST_P(KestrowSaveDialogsGLTest, BesideABareNameOnlyTheFileWrittenIsAskedAbout)
+{
+    const SaveDialogCase& row = GetParam();
+    const QString folder = QStringLiteral("shots.v2");
+    const QString typed = folder + "/edited";
+    const QString extended = folder + "/" + withExtension("edited");
+    const QByteArray bareBytes = "a file of the bare name, never written by the entry\n";
+    const QByteArray userBytes = "the user's own edits, kept unless the user says Yes\n";
+    const QString question = withExtension("edited") + " already exists.\nDo you want to replace it?";
+    const BareNameCase cases[] = {
+        {"both files, No", true, {QMessageBox::No}},
+        {"both files, Yes", true, {QMessageBox::Yes}},
+        {"bare file only", false, {}},
+    };
+    for (const BareNameCase& user : cases) {
+        SCOPED_TRACE(user.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir::current().mkpath(folder));
+        writeFile(typed, bareBytes);
+        if (user.extendedExists)
+            writeFile(extended, userBytes);
+
+        QStringList asked;
+        QuestionsUnderAList questionsUnderAList;
+        // The list offers the file with the extension; the bare name is not among the entry's types.
+        std::vector<ModalScript::Step> steps = {user.extendedExists ? typeWithCompletionListOpenAndSave(typed)
+                                                                    : modal::typeNameAndAccept(typed)};
+        for (QMessageBox::StandardButton answer : user.answers)
+            steps.push_back(modal::answerQuestion(answer, asked));
+        const bool declined = !user.answers.empty() && user.answers.back() == QMessageBox::No;
+        if (declined)
+            steps.push_back(modal::cancelChooser());
+        const std::size_t stepCount = steps.size();
+        ModalScript script;
+        script.play(openEntry(), std::move(steps));
+
+        EXPECT_EQ(stepCount, script.stepsTaken());
+        EXPECT_EQ(QStringList(), script.unexpectedWindows()) << "one question at most, about the file written";
+        EXPECT_EQ(user.extendedExists ? QStringList{question} : QStringList(), asked);
+        EXPECT_EQ(0, questionsUnderAList.count()) << "the list of completing names is closed before the question";
+        EXPECT_EQ(bareBytes, fileBytes(typed)) << "the bare file is never written";
+        if (declined)
+            EXPECT_EQ(userBytes, fileBytes(extended)) << "No keeps the file byte for byte";
+        else
+            EXPECT_TRUE(row.holdsWhatTheEntryWrites(extended)) << "the file with the extension is written";
+        EXPECT_EQ((QStringList{"edited", withExtension("edited")}), QDir(folder).entryList(QDir::Files, QDir::Name))
+            << "nothing else is written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, KestrowSaveDialogsGLTest, ::testing::ValuesIn(saveDialogCases),

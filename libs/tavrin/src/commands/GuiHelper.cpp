@@ -5,13 +5,13 @@
 #include "commands/GuiHelper.h"
 
 #include "commands/ICommand.h"
+#include "commands/SaveFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -352,33 +352,6 @@ bool GuiHelper::answerFormCommand(ICommand* target, QWidget* root, const Command
 // ---------------------------------------------------------------------------------------------
 // Dialogs
 
-namespace {
-
-// Qt's save dialog adds its default suffix only to a path without any dot, so a name typed in a
-// folder such as "shots.v2" comes back bare, and its overwrite question was about the bare name.
-// Such a name gets the suffix here and the question Qt asks, about the file that is written; No
-// goes back to the dialog, as Qt's own question does.
-QString execSaveDialog(QFileDialog& dialog, const QString& defaultSuffix)
-{
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
-    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        QString file = dialog.selectedFiles().first();
-        if (defaultSuffix.isEmpty() || !QFileInfo(file).suffix().isEmpty())
-            return file;
-        file += QLatin1Char('.') + defaultSuffix;
-        if (!QFileInfo::exists(file))
-            return file;
-        const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName());
-        if (QMessageBox::warning(&dialog, dialog.windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
-            return file;
-    }
-    return QString();
-}
-
-} // namespace
-
 QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter)
 {
     return chooseFileDialog(parent, caption, filter, QString());
@@ -387,8 +360,9 @@ QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, con
 QString GuiHelper::chooseFileDialog(QWidget* parent, const QString& caption, const QString& filter,
                                     const QString& defaultSuffix)
 {
-    QFileDialog dialog(parent, tr(caption.toUtf8().constData()), QString(), tr(filter.toUtf8().constData()));
-    return execSaveDialog(dialog, defaultSuffix);
+    SaveFileDialog dialog(parent, tr(caption.toUtf8().constData()), defaultSuffix);
+    dialog.setNameFilter(tr(filter.toUtf8().constData()));
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
 bool GuiHelper::confirmation(QWidget* parent, QString text, const QString& informativeText, const QString& title)
@@ -435,10 +409,10 @@ QString GuiHelper::selectFileForWriting(const QString& nameFilter)
 
 QString GuiHelper::selectFileForWriting(const QString& nameFilter, const QString& defaultSuffix)
 {
-    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    SaveFileDialog dialog(nullptr, QString(), defaultSuffix);
     dialog.setNameFilter(nameFilter);
     dialog.setViewMode(QFileDialog::Detail);
-    return execSaveDialog(dialog, defaultSuffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
