@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 QScrollArea* ScreenFit::scrollArea(QWidget* content)
@@ -29,6 +30,28 @@ void ScreenFit::showFitted(QWidget* window)
     fitToScreen(window);
     window->show();
     fitToScreen(window);
+}
+
+void ScreenFit::showFittedToContent(QMainWindow* window)
+{
+    showFitted(window);
+    widenToContent(window);
+    fitToScreen(window);
+}
+
+// Runs on the shown window, whose layout has given the scroll area its size.
+void ScreenFit::widenToContent(QMainWindow* window)
+{
+    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    const QWidget* content = area ? area->widget() : nullptr;
+    if (!content)
+        return;
+    const QSize needed = content->minimumSizeHint().expandedTo(content->minimumSize());
+    const QSize room = area->maximumViewportSize();
+    const int bar = needed.height() > room.height() ? area->verticalScrollBar()->sizeHint().width() : 0;
+    const int missing = needed.width() + bar - room.width();
+    if (missing > 0)
+        window->resize(window->width() + missing, window->height());
 }
 
 void ScreenFit::fitToScreen(QWidget* window)

@@ -17,7 +17,12 @@ public:
     // Shows the window shrunk, frame included, to the available geometry of its screen and moved
     // inside that area.
     static void showFitted(QWidget* window);
+    // As showFitted, for a window whose central widget scrolls (scrollCentralWidget): it opens as
+    // wide as its content needs, with room for the vertical scroll bar where the content scrolls
+    // down, as far as the screen has room, rather than cut at the side.
+    static void showFittedToContent(QMainWindow* window);
 
 private:
     static void fitToScreen(QWidget* window);
+    static void widenToContent(QMainWindow* window);
 };

@@ -81,7 +81,7 @@ void RulesWindow::showRule(ModelingRule* rule, QString ruleText)
     angleWidget->setRule(rule);
     setRule(rule);
     ui->rawRuleTextEdit->setPlainText(ruleText);
-    ScreenFit::showFitted(this);
+    ScreenFit::showFittedToContent(this);
 }
 
 // The hosted distribution editors keep the rule too, so the editor of a destroyed rule closes
