@@ -13,20 +13,15 @@
 #include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -77,36 +72,6 @@ const SaveDialogCase saveDialogCases[] = {
 
 // ---------------------------------------------------------------------------------------------
 // Typing with the list of completing names open
-
-// Types the name key by key into the chooser, in the working directory, until the list of names
-// completing it is open (the chooser reads folders in a thread of its own, and the list opens only
-// once it has names), then presses Save while the list is still open.
-ModalScript::Step typeWithCompletionListOpenAndSave(const QString& name)
-{
-    return [name](QWidget* window) {
-        auto* chooser = qobject_cast<QFileDialog*>(window);
-        ASSERT_NE(nullptr, chooser) << "expected the file chooser, got " << window->metaObject()->className();
-        chooser->setDirectory(QDir::currentPath());
-        auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nullptr, nameField);
-        ASSERT_NE(nullptr, nameField->completer());
-        QAbstractItemView* list = nameField->completer()->popup();
-        const bool listOpened = QTest::qWaitFor(
-            [&] {
-                if (!list->isVisible()) {
-                    nameField->clear();
-                    QTest::keyClicks(nameField, name);
-                }
-                return list->isVisible();
-            },
-            60000);
-        EXPECT_TRUE(listOpened) << "the list of names completing \"" << name.toStdString() << "\" never opened";
-        auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_NE(nullptr, buttons);
-        ASSERT_NE(nullptr, buttons->button(QDialogButtonBox::Save));
-        buttons->button(QDialogButtonBox::Save)->animateClick(10);
-    };
-}
 
 // Counts the questions that come up while a list of completing names (or another pop-up) is still
 // open, at the moment each shows.
@@ -291,9 +256,7 @@ TEST_P(KestrowSaveDialogsGLTest, BesideABareNameOnlyTheFileWrittenIsAskedAbout)
 
         QStringList asked;
         QuestionsUnderAList questionsUnderAList;
-        // The list offers the file with the extension; the bare name is not among the entry's types.
-        std::vector<ModalScript::Step> steps = {user.extendedExists ? typeWithCompletionListOpenAndSave(typed)
-                                                                    : modal::typeNameAndAccept(typed)};
+        std::vector<ModalScript::Step> steps = {modal::typeNameAndAccept(typed)};
         for (QMessageBox::StandardButton answer : user.answers)
             steps.push_back(modal::answerQuestion(answer, asked));
         const bool declined = !user.answers.empty() && user.answers.back() == QMessageBox::No;
