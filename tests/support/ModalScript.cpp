@@ -70,7 +70,8 @@ bool ModalScript::actedOn(QWidget* modal)
 {
     const int loopLevel = QThread::currentThread()->loopLevel();
     SteppedOn* before = steppedOnEntry(modal);
-    // Seen from the loop of a window it opened, which is ending: not back on top yet.
+    // Seen from deeper than its own loop (the ending loop of a window it opened, or one the program
+    // runs while the window waits): not back on top yet.
     if (before && loopLevel > before->loopLevel)
         return false;
     lastActedOn = modal;
