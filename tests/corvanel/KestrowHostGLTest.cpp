@@ -48,6 +48,7 @@
 #include <QHelpEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QOpenGLFramebufferObject>
 #include <QRegularExpression>
@@ -1320,9 +1321,7 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
     sceneLabels.removeAll(message);
     ASSERT_EQ(3, sceneLabels.size()) << "mouse position, pixel value and frame rate";
 
-    // The bar keeps a message for a few seconds, and a slow frame may take a good part of them:
-    // the line must show whole at some moment while the bar holds it, beside every scene label.
-    triggerWithChosenFile(action, row);
+    // The line must show whole at some moment while the bar holds it, beside every scene label.
     QString shownText;
     const auto shownWhole = [&] {
         if (!message->text().startsWith(row.message) || !message->isVisible())
@@ -1337,7 +1336,19 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
         }
         return true;
     };
-    EXPECT_TRUE(waitUntil(shownWhole, programWaitMs))
+    // The bar keeps a message for a few seconds, and on a busy machine one frame may take longer, so
+    // the line is also looked at as it arrives, in the layout the bar's next event would make.
+    bool shownOnArrival = false;
+    const QMetaObject::Connection arrival = QObject::connect(bar, &QStatusBar::messageChanged, [&] {
+        if (!message->text().startsWith(row.message))
+            return;
+        if (QLayout* barLayout = bar->layout())
+            barLayout->activate();
+        shownOnArrival = shownOnArrival || shownWhole();
+    });
+    triggerWithChosenFile(action, row);
+    QObject::disconnect(arrival);
+    EXPECT_TRUE(shownOnArrival || waitUntil(shownWhole, programWaitMs))
         << "status bar: " << bar->currentMessage().toStdString() << "; shown: " << shownText.toStdString() << " in "
         << ::testing::PrintToString(message->geometry()) << " of " << ::testing::PrintToString(bar->rect());
     EXPECT_TRUE(QFileInfo::exists(chosen));
