@@ -10,6 +10,7 @@
 #include "core/MenuAction.h"
 #include "core/SceneInterface.h"
 #include "core/Tavrin.h"
+#include "core/UnsavedWorkDescriptionInterface.h"
 #include "core/UnsavedWorkInterface.h"
 #include "core/Util.h"
 #include "gui/MinimumHeightFloor.h"
@@ -125,10 +126,19 @@ bool MainWindow::mayDiscardUnsavedWork(const QString& step)
         if (!work)
             continue;
         const auto save = [work] { return work->saveChanges(); };
-        if (!UnsavedChangesPrompt::mayDiscard(this, step, work->hasUnsavedChanges(), save))
+        const bool unsaved = work->hasUnsavedChanges();
+        if (!UnsavedChangesPrompt::mayDiscard(this, step, unsaved ? unsavedWorkDescription(scene) : QString(), unsaved,
+                                              save))
             return false;
     }
     return true;
+}
+
+// The scene's own words for its unsaved work, where it offers them.
+QString MainWindow::unsavedWorkDescription(SceneInterface* scene)
+{
+    auto* described = dynamic_cast<UnsavedWorkDescriptionInterface*>(scene);
+    return described ? described->unsavedWorkDescription() : QString();
 }
 
 bool MainWindow::mayReplaceScene(SceneInterface* running, const QString& pluginFile)
@@ -136,8 +146,10 @@ bool MainWindow::mayReplaceScene(SceneInterface* running, const QString& pluginF
     auto* work = dynamic_cast<UnsavedWorkInterface*>(running);
     if (!work)
         return true;
+    const bool unsaved = work->hasUnsavedChanges();
     return UnsavedChangesPrompt::mayDiscard(
-        this, QStringLiteral("Reload Plug-in"), work->hasUnsavedChanges(), [work] { return work->saveChanges(); },
+        this, QStringLiteral("Reload Plug-in"), unsaved ? unsavedWorkDescription(running) : QString(), unsaved,
+        [work] { return work->saveChanges(); },
         [work, &pluginFile] {
             qWarning().noquote() << QStringLiteral("Reload of %1 discards %2 placed instances that were not saved")
                                         .arg(pluginFile)

@@ -109,6 +109,7 @@ private:
     void moveDocks(const QList<QDockWidget*>& docks, Qt::DockWidgetArea area);
     // Asks each scene with unsaved work; false when the user cancelled or a save failed.
     bool mayDiscardUnsavedWork(const QString& step);
+    static QString unsavedWorkDescription(SceneInterface* scene);
     // Once the program's end is decided, no scene is reloaded any more.
     void endReloads();
     // The same question before a reload replaces the running scene; a discard is logged as a

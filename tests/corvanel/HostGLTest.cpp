@@ -554,6 +554,20 @@ TEST_F(HostGLTest, ExitAsksBeforeUnsavedWorkGoesAndCancelKeepsTheProgram)
     EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 4)) << "the event loop ended";
 }
 
+// A scene that does not say what its unsaved work is gets the question in general words.
+TEST_F(HostGLTest, SceneWithoutWordsForItsWorkIsAskedInGeneralWords)
+{
+    ASSERT_TRUE(layout.install("v1"));
+    start();
+    commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
+    QStringList asked;
+    ModalScript user;
+    user.play([this] { window->close(); }, {modal::answerQuestion(QMessageBox::Cancel, asked)});
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
+    EXPECT_EQ(QStringList{"The scene has changes that were not saved."}, asked);
+    EXPECT_TRUE(window->isVisible());
+}
+
 // Unattended runs close without a question when the environment says to discard.
 TEST_F(HostGLTest, EnvironmentLetsScriptedRunsCloseWithUnsavedWork)
 {

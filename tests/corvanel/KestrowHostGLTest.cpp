@@ -42,11 +42,15 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -1454,6 +1458,68 @@ INSTANTIATE_TEST_SUITE_P(Ends, KestrowEndWithEditorGLTest, ::testing::ValuesIn(e
                          [](const ::testing::TestParamInfo<EndWithEditorCase>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// The rule of that name in a model document an export wrote.
+QJsonObject exportedRule(const QString& document, const QString& ruleName)
+{
+    QFile file(document);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    for (const QJsonValue rule : QJsonDocument::fromJson(file.readAll()).object().value("Rules").toArray()) {
+        if (rule.toObject().value("Name").toString() == ruleName)
+            return rule.toObject();
+    }
+    return QJsonObject();
+}
+
+} // namespace
+
+// Rules reach a file only through Export Rules, so a rule changed in the rule editor is unsaved work
+// after the placed shell was saved. Closing the main window asks, naming the rule; Cancel keeps the
+// program and the edit, and so does Save with its folder chooser cancelled. Save exports the rules
+// into the chosen folder, edit included, and the program ends.
+TEST_F(KestrowSampleHostGLTest, RuleEditedInTheEditorIsAskedAboutAtTheEndAndSaveExportsIt)
+{
+    type("action library addModel=shell.model");
+    type("action modeling saveModel=shell.txt");
+    QPointer<QWidget> editor = openRuleEditor(*window, [this](const QString& line) { type(line); });
+    ASSERT_NE(nullptr, editor.data()) << "no rule editor opened";
+    const QString ruleName = editor->windowTitle();
+    auto* maxCount = editor->findChild<QSpinBox*>("maxCountSpin");
+    ASSERT_NE(nullptr, maxCount);
+    const int edited = maxCount->value() + 17;
+    maxCount->setValue(edited);
+    ASSERT_TRUE(QDir().mkpath("kept"));
+    const auto closeMainWindow = [this] { window->close(); };
+    const QString question =
+        QString("The scene has changes that were not saved: the rule \"%1\" (Export Rules).").arg(ruleName);
+
+    QStringList asked;
+    ModalScript cancelled;
+    cancelled.play(closeMainWindow, {modal::answerQuestion(QMessageBox::Cancel, asked)});
+    EXPECT_EQ(QStringList(), cancelled.unexpectedWindows());
+    EXPECT_EQ(QStringList{question}, asked);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(edited, maxCount->value());
+
+    ModalScript chooserCancelled;
+    chooserCancelled.play(closeMainWindow, {modal::answerQuestion(QMessageBox::Save, asked), modal::cancelChooser()});
+    EXPECT_EQ(2u, chooserCancelled.stepsTaken());
+    EXPECT_EQ(QStringList(), chooserCancelled.unexpectedWindows());
+    EXPECT_TRUE(window->isVisible()) << "a cancelled folder chooser keeps the program";
+    EXPECT_EQ(QStringList(), QDir("kept").entryList(QDir::Files));
+
+    ModalScript saved;
+    saved.play(closeMainWindow, {modal::answerQuestion(QMessageBox::Save, asked), modal::chooseFolder("kept")});
+    EXPECT_EQ(2u, saved.stepsTaken());
+    EXPECT_EQ(QStringList(), saved.unexpectedWindows());
+    EXPECT_EQ(3, asked.size());
+    EXPECT_FALSE(window->isVisible()) << "the rules are saved: the program ends";
+    EXPECT_EQ(edited, exportedRule("kept/shell.model.json", ruleName).value("MaxCount").toInt());
+}
 
 // Every dock the user had open is open after a reload, the Curve Generator (which the scene offers
 // closed) among them, and a dock the user closed stays closed.

@@ -336,6 +336,44 @@ TEST_F(ElementsLibraryGLTest, NothingFoundIsWarnedAndStopsTheRemainingKeys)
               log.texts());
 }
 
+// Only an unknown ingredient and a model without a name stop a line. Any other key whose value
+// finds nothing is warned about and the keys after it still run: the library file is written
+// (these lines used to stop there and leave it as it was).
+TEST_F(ElementsLibraryGLTest, OtherKeysFindingNothingAreWarnedAndTheLineGoesOn)
+{
+    writeLibrary(threeEntries());
+    library->loadLibrary("modeling-elements-library.json");
+    const struct
+    {
+        const char* name;
+        const char* key;
+        QString value;
+        QString warning;
+    } rows[] = {
+        {"unknown model", "addModel", "nosuch",
+         "Library: \"addModel\" found no model named \"nosuch\" in the model folder (no model folder was read); "
+         "nothing was added"},
+        {"path that is no file", "add", "missing/1xyz.pdb",
+         "Library: \"add\" found no file \"missing/1xyz.pdb\"; nothing was added"},
+        {"path of a folder", "add", "data/modeling",
+         "Library: \"add\" found no file \"data/modeling\"; nothing was added"},
+        {"unknown skeleton type", "addSkeleton", "Cone",
+         "Library: \"addSkeleton\" found no skeleton type \"Cone\"; nothing was added"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        write(libraryFile, "[]");
+        MessageCapture log;
+        const QMap<QString, QVariant> args{{row.key, row.value}, {"saveLibrary", QVariant()}};
+        EXPECT_FALSE(library->processCommand(Command(nullptr, "action", "library", args)).isValid());
+        EXPECT_EQ(QStringList{row.warning}, log.texts());
+        EXPECT_EQ(3, QJsonDocument::fromJson(read(libraryFile)).array().size()) << "the library is written";
+        EXPECT_EQ(3, library->getIngredients().size());
+        EXPECT_EQ(3, renderer->getInstancesCount());
+        EXPECT_TRUE(rules->getModels().isEmpty());
+    }
+}
+
 TEST_F(ElementsLibraryGLTest, AddIngredientPlacesACloneOfTheReferenceAtTheOrigin)
 {
     writeLibrary(threeEntries());

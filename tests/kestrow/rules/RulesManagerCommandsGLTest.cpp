@@ -217,13 +217,15 @@ TEST_F(RulesManagerCommandsGLTest, CommandsNotMeantForTheManagerAnswerNothingAnd
                                           {"probeSize", 3.0},
                                           {"surface", QVariant()},
                                           {"selectedToUp", QVariant()}};
+    QMap<QString, QVariant> notSettings = args;
+    notSettings.remove("ruleType");
     const struct {
         const char* name;
         Command command;
     } cases[] = {
         {"list", Command(nullptr, "list", "modeling", args)},
         {"list to all", Command(nullptr, "list", "", args)},
-        {"get", Command(nullptr, "get", "modeling", args)},
+        {"get of no setting", Command(nullptr, "get", "modeling", notSettings)},
         {"set to another receiver", Command(nullptr, "set", "selections", args)},
         {"action to another receiver", Command(nullptr, "action", "selections", args)},
         {"unknown verb", Command(nullptr, "render", "modeling", args)},
@@ -264,6 +266,11 @@ TEST_F(RulesManagerCommandsGLTest, RuleTypeTakesTheSixNamesExactly)
             EXPECT_FALSE(manager->processCommand(Command(nullptr, "set", receiver, "ruleType", testCase.value)).isValid());
         EXPECT_EQ(manager->getRuleType(), testCase.expected);
         EXPECT_EQ(!capture.texts().isEmpty(), testCase.logged);
+        // "get" answers the rule type by the name "set" takes.
+        if (!testCase.logged) {
+            EXPECT_EQ(testCase.value.toString(),
+                      manager->processCommand(Command(nullptr, "get", "modeling", "ruleType", QVariant())).toString());
+        }
     }
     // "ruleType" as an action key, and other set keys, do nothing.
     manager->setRuleType(2);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <charconv>
 #include <cstring>
@@ -520,4 +521,58 @@ TEST(TextModelFormatTest, EndlessEmptyLinesAreRefusedAtTheByteBound)
     EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt"), bounds, &isModelFile).isEmpty());
     EXPECT_FALSE(isModelFile);
     EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: more than the 8388608 bytes it may hold; not read")});
+}
+
+namespace {
+
+// A file that keeps growing without a line end after its first line, as a log written into it
+// would: bytes arrive for as long as they are read. It ends after `endAfter` bytes only so that a
+// reader that does not stop fails instead of reading on for ever.
+class GrowingLineDevice : public QIODevice
+{
+public:
+    explicit GrowingLineDevice(qint64 endAfter)
+        : endAfter(endAfter)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 delivered() const { return deliveredBytes; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        static const QByteArray firstLine = "A 1 2 3 1 0 0 0 -1\n";
+        const qint64 count = std::min(maxSize, endAfter - deliveredBytes);
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 offset = deliveredBytes + i;
+            data[i] = offset < firstLine.size() ? firstLine[int(offset)] : 'x';
+        }
+        deliveredBytes += count;
+        return count;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 endAfter;
+    qint64 deliveredBytes = 0;
+};
+
+} // namespace
+
+// The bytes of an over-long line are passed over unheld; the reader used to pass over them
+// without counting them against the byte bound, so a growing file was read for as long as it grew.
+TEST(TextModelFormatTest, AGrowingLineIsRefusedAtTheByteBound)
+{
+    const TextModelReader::Bounds bounds{qint64(8) << 20, 1000};
+    GrowingLineDevice device(64 * bounds.fileBytes);
+    device.open(QIODevice::ReadOnly);
+    MessageCapture capture;
+    bool isModelFile = true;
+    EXPECT_TRUE(TextModelReader::read(device, QStringLiteral("model.txt"), bounds, &isModelFile).isEmpty());
+    EXPECT_FALSE(isModelFile);
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("model.txt: more than the 8388608 bytes it may hold; not read")});
+    // The reader reads in pieces of a mebibyte: it stops within one piece past the bound.
+    EXPECT_LE(device.delivered(), bounds.fileBytes + (qint64(1) << 20));
 }

@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -217,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set selections\": \"enable\" " + switchTaken
                           + ", not the value \"yes\"; nothing was changed"},
         TypedLineCase{"SliderValue", "set selections transparency=half",
-                      "Refused \"set selections\": \"transparency\" takes a number, not the value \"half\"; "
-                      "nothing was changed"},
+                      "Refused \"set selections\": \"transparency\" takes a whole number from 0 to 99, not the "
+                      "value \"half\"; nothing was changed"},
         TypedLineCase{"NumberForEveryReceiver", "action  selectTypeId=one",
                       "Refused \"action\": \"selectTypeId\" takes a number, not the value \"one\"; nothing was "
                       "changed"},
@@ -252,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set kestrow\": \"backgroundColor\" " + colourTaken
                           + ", not a bare key; nothing was changed"},
         TypedLineCase{"ScenePointSize", "set kestrow pointsSize=abc",
-                      "Refused \"set kestrow\": \"pointsSize\" takes a number, not the value \"abc\"; nothing was "
-                      "changed"},
+                      "Refused \"set kestrow\": \"pointsSize\" takes a whole number from 1 to 30, not the value "
+                      "\"abc\"; nothing was changed"},
         TypedLineCase{"SceneSwitch", "set kestrow showGrid=maybe",
                       "Refused \"set kestrow\": \"showGrid\" " + switchTaken
                           + ", not the value \"maybe\"; nothing was changed"},
@@ -261,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Refused \"set kestrow\": \"showAllGizmos\" " + switchTaken
                           + ", not the value \"maybe\"; nothing was changed"},
         TypedLineCase{"CurveSeed", "set curvegenerator seed=abc",
-                      "Refused \"set curvegenerator\": \"seed\" takes a number, not the value \"abc\"; nothing "
-                      "was changed"},
+                      "Refused \"set curvegenerator\": \"seed\" takes a whole number from 0 to 10000, not the "
+                      "value \"abc\"; nothing was changed"},
         TypedLineCase{"CurveRoughness", "set curvegenerator midpointRoughness=rough",
                       "Refused \"set curvegenerator\": \"midpointRoughness\" takes a number, not the value "
                       "\"rough\"; nothing was changed"},
@@ -305,6 +307,55 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLineCase{"UnknownRule", "set modeling rules=cone",
                       "modeling: \"rules\" found no rule \"cone\"; the selected rule stays"}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return std::string(info.param.name); });
+
+// A library line typed with "saveLibrary" after a key that finds nothing: the line stops only for
+// an unknown ingredient or a model without a name; otherwise the warning is given and the library
+// file is written all the same.
+struct LibraryLineCase
+{
+    const char* name;
+    QString typed;
+    QString warning;
+    bool saved;
+};
+
+void PrintTo(const LibraryLineCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LibraryLineGLTest : public KestrowTypedValuesGLTest, public ::testing::WithParamInterface<LibraryLineCase>
+{
+};
+
+TEST_P(LibraryLineGLTest, RunsTheLaterKeysUnlessTheLineStops)
+{
+    const QString libraryFile = QStringLiteral("data/modeling/modeling-elements-library.json");
+    writeFile(libraryFile, "[]");
+    messages.clear();
+    typeLine(GetParam().typed);
+    EXPECT_EQ(QStringList{GetParam().warning}, warnings());
+    QFile library(libraryFile);
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    const QJsonArray written = QJsonDocument::fromJson(library.readAll()).array();
+    EXPECT_EQ(GetParam().saved ? 2 : 0, written.size());
+    EXPECT_EQ(0, scene->getRulesManager()->getModels().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LibraryLineGLTest,
+    ::testing::Values(
+        LibraryLineCase{"UnknownModel", "action library addModel=nosuch saveLibrary",
+                        "Library: \"addModel\" found no model named \"nosuch\" in the model folder "
+                        "data/modeling/models/; nothing was added",
+                        true},
+        LibraryLineCase{"PathThatIsNoFile", "action library add=missing/1a1f.pdb saveLibrary",
+                        "Library: \"add\" found no file \"missing/1a1f.pdb\"; nothing was added", true},
+        LibraryLineCase{"ModelWithoutName", "action library addModel= saveLibrary",
+                        "Library: \"addModel\" found no model named \"\" in the model folder "
+                        "data/modeling/models/; nothing was added",
+                        false}),
+    [](const ::testing::TestParamInfo<LibraryLineCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Values of the right kind

@@ -1,5 +1,5 @@
 // Pure pieces of the selections layer: the pick histogram, the side-mask quadrants, the lines of
-// the protein colour file and the typed coordinates text.
+// the protein colour file, the typed coordinates text and the numbers "get" answers.
 #include "selection/SelectionHelpers.h"
 
 #include "support/QtPrinters.h"
@@ -133,6 +133,54 @@ TEST(SelectionHelpersTest, TypedCoordinatesAreReadStrictly)
         EXPECT_EQ(c.read, problem.isEmpty()) << problem.toStdString();
         EXPECT_EQ(c.read ? c.expected : QVector3D(7, 7, 7), coordinates);
     }
+}
+
+// What "get" answers must read back as the stored float: as few digits as that allows, from six on.
+TEST(SelectionHelpersTest, NumbersAreWrittenToReadBackAsTheStoredFloat)
+{
+    const ShownToStored same = [](float shown) { return shown; };
+    const ShownToStored fromPercent = [](float shown) { return shown / 100.0f; };
+    const ShownToStored fromDisplay = [](float shown) { return shown / 300.0f; };
+    const float typedPercent = 0.79f / 100.0f;
+    const float typedLength = 0.33f / 300.0f;
+    const struct
+    {
+        const char* name;
+        float shown;
+        float stored;
+        ShownToStored toStored;
+        const char* expected;
+    } cases[] = {
+        {"short", 1.5f, 1.5f, same, "1.5"},
+        {"six digits", 0.1f, 0.1f, same, "0.1"},
+        {"needs eight digits", 1.23456789f, 1.23456789f, same, "1.2345679"},
+        {"large", 123456789.0f, 123456789.0f, same, "1.2345679e+08"},
+        {"negative zero", -0.0f, -0.0f, same, "0"},
+        // Stored from a typed 0.79 and 0.33, these are 0.790000081 and 0.329999983 when shown: the
+        // texts typed read back as the stored values all the same.
+        {"percent", typedPercent * 100.0f, typedPercent, fromPercent, "0.79"},
+        {"display units", typedLength * 300.0f, typedLength, fromDisplay, "0.33"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = numberText(c.shown, c.stored, c.toStored);
+        EXPECT_EQ(QString::fromLatin1(c.expected), text);
+        EXPECT_EQ(c.stored, c.toStored(text.toFloat()));
+    }
+}
+
+TEST(SelectionHelpersTest, CoordinatesTextReadsBackAsTyped)
+{
+    const ShownToStored same = [](float shown) { return shown; };
+    const QVector3D coordinates(1.5f, -2.0f, 0.1f + 0.2f);
+    const QString text = coordinatesText(coordinates, coordinates, same);
+    EXPECT_EQ("x=1.5;y=-2;z=0.3", text);
+    QVector3D read;
+    ASSERT_EQ(QString(), readTypedCoordinates(text, &read));
+    EXPECT_EQ(coordinates, read);
+
+    // Angles rebuilt from a rotation carry noise below the sixth digit, which is not shown.
+    EXPECT_EQ("x=10;y=-20;z=0.5", coordinatesText(QVector3D(10.0000019f, -19.9999981f, 0.5f)));
 }
 
 } // namespace

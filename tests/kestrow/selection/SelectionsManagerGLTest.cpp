@@ -161,7 +161,7 @@ TEST_F(SelectionsManagerGLTest, ListGetAndOtherReceiversGetNothing)
 {
     send("action", "select", "proteins:3");
     EXPECT_FALSE(send("list", "select").isValid());
-    EXPECT_FALSE(send("get", "position").isValid());
+    EXPECT_FALSE(send("get", "select").isValid());
     EXPECT_FALSE(send("action", "select", "proteins:3").isValid());
     manager->processCommand(Command(nullptr, "action", "modeling", "select", "proteins:6"));
     EXPECT_EQ((QList<int>{3}), idsOf(manager->getSelectedElements()));
@@ -203,6 +203,54 @@ TEST_F(SelectionsManagerGLTest, PositionIsAppliedBeforeRotationAndInDisplayUnits
     }
     // One upload with the last write: the GPU copy holds every new position.
     EXPECT_TRUE(qFuzzyCompare(fromDisplayUnits(QVector3D(3, 6, -9)), gpuInstancePosition(3).toVector3D()));
+}
+
+// The manager answers each of its "set" keys itself, in the form "set" takes, so that an answer
+// typed back changes nothing; a position or a transparency reads back as the same float.
+TEST_F(SelectionsManagerGLTest, GetAnswersEachSetKeyInTheFormSetTakes)
+{
+    const std::vector<std::pair<const char*, const char*>> atStart = {
+        {"enable", "true"},          {"coordinates", "global"},  {"transform", "translation"},
+        {"position", "x=0;y=0;z=0"}, {"rotation", "x=0;y=0;z=0"}, {"transparency", "0"}};
+    for (const auto& [key, answer] : atStart) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(QString(answer), send("get", key).toString());
+    }
+
+    send("action", "select", "proteins:3");
+    const std::vector<std::pair<const char*, const char*>> typed = {
+        {"coordinates", "local"},
+        {"transform", "scale"},
+        {"position", "x=0.33;y=-2;z=1e-05"},
+        {"rotation", "x=10;y=20;z=30"},
+        {"transparency", "0.79"}};
+    for (const auto& [key, value] : typed) {
+        SCOPED_TRACE(key);
+        send("set", key, value);
+        EXPECT_EQ(QString(value), send("get", key).toString());
+    }
+    const QVector3D position = protein(3)->getPosition();
+    const QQuaternion rotation = protein(3)->getRotation();
+    const QVector4D info = renderer->getProteinInstanceInfo(3);
+    for (const auto& [key, value] : typed)
+        send("set", key, send("get", key));
+    EXPECT_EQ(position, protein(3)->getPosition());
+    EXPECT_EQ(rotation, protein(3)->getRotation());
+    EXPECT_EQ(info, renderer->getProteinInstanceInfo(3));
+
+    send("set", "enable", "false");
+    EXPECT_EQ("false", send("get", "enable").toString());
+}
+
+// Several elements are put at one place by "set": "get" answers the centre of the selection.
+TEST_F(SelectionsManagerGLTest, GetPositionOfSeveralElementsIsTheirCentre)
+{
+    send("action", "select", "proteins:3");
+    send("set", "position", "x=1;y=2;z=3");
+    send("action", "select", "proteins:6");
+    send("set", "position", "x=3;y=-2;z=5");
+    send("action", "select", "proteins:3,6");
+    EXPECT_EQ("x=2;y=0;z=4", send("get", "position").toString());
 }
 
 // Typed junk is refused with a warning and moves or turns nothing: read leniently, "x=abc" was the

@@ -409,8 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Receiver \"moleculerenderer\" has no key \"enableSSOA\" for \"set\""},
         TypedLineCase{"TwoMisspeltKeysOneWarning", "set moleculerenderer stlye=Ghosting cutPlan=1",
                       "Receiver \"moleculerenderer\" has no keys \"cutPlan\", \"stlye\" for \"set\""},
-        TypedLineCase{"KeyNobodyReadsBack", "get moleculerenderer enableContours",
-                      "Receiver \"moleculerenderer\" has no key \"enableContours\" for \"get\""},
+        TypedLineCase{"KeyNobodyReadsBack", "get moleculerenderer mFadeCurrentAlpha",
+                      "Receiver \"moleculerenderer\" has no key \"mFadeCurrentAlpha\" for \"get\""},
         TypedLineCase{"EmptyLine", "", ""},
         TypedLineCase{"BareList", "list", ""},
         TypedLineCase{"ListOfOneReceiver", "list moleculerenderer", ""},
@@ -480,11 +480,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedLineCase{"FilesOfTheHeaderExport", "action export source=in.mrc target=out.txt", ""},
                       TypedLineCase{"ReadingASize", "get export sizeZ", ""},
                       TypedLineCase{"SizeNoNumber", "set export sizeY=abc",
-                                    "Refused \"set export\": \"sizeY\" takes a number, not the value \"abc\"; "
-                                    "nothing was changed"},
+                                    "Refused \"set export\": \"sizeY\" takes a whole number from 0 to 2048, not the "
+                                    "value \"abc\"; nothing was changed"},
                       TypedLineCase{"VolumeSizeNoNumber", "set volumeloader sizeX=big",
-                                    "Refused \"set volumeloader\": \"sizeX\" takes a number, not the value "
-                                    "\"big\"; nothing was changed"},
+                                    "Refused \"set volumeloader\": \"sizeX\" takes a whole number from 0 to 2048, "
+                                    "not the value \"big\"; nothing was changed"},
                       TypedLineCase{"VolumeRatioWithoutValue", "set volumeloader ratioY",
                                     "Refused \"set volumeloader\": \"ratioY\" takes a number, not a bare key; "
                                     "nothing was changed"},

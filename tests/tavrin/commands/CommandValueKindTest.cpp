@@ -30,6 +30,9 @@ TEST_P(CommandValueKindTest, AcceptsOnlyValuesOfItsKind)
 
 const CommandValueKind toggle = CommandValueKind::toggle();
 const CommandValueKind number = CommandValueKind::number();
+const CommandValueKind seed = CommandValueKind::wholeNumber(0, 10000);
+const CommandValueKind signedRange = CommandValueKind::wholeNumber(-5, 5);
+const CommandValueKind emptyList = CommandValueKind::choice({}, Qt::CaseSensitive, true);
 const CommandValueKind modes = CommandValueKind::choice({"translation", "rotation", "scale"});
 const CommandValueKind items = CommandValueKind::choice({"Ghosting", "Contours"}, Qt::CaseInsensitive, true);
 const CommandValueKind colour = CommandValueKind::color();
@@ -46,10 +49,26 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"NumberFromSpinBox", number, 2.0, true}, KindCase{"NumberFromSlider", number, 40, true},
         KindCase{"NumberText", number, "abc", false}, KindCase{"NumberInfinite", number, "inf", false},
         KindCase{"NumberSwitchWord", number, "true", false}, KindCase{"NumberBare", number, bare, false},
+        KindCase{"WholeTyped", seed, "7", true}, KindCase{"WholeAtMinimum", seed, "0", true},
+        KindCase{"WholeAtMaximum", seed, "10000", true}, KindCase{"WholeBelowRange", seed, "-1", false},
+        KindCase{"WholeAboveRange", seed, "10001", false}, KindCase{"WholeFraction", seed, "7.5", false},
+        // QString::toInt, which the controls read typed text with, reads these as 0.
+        KindCase{"WholeWithDecimals", seed, "7.0", false}, KindCase{"WholeExponent", seed, "1e3", false},
+        KindCase{"WholeHugeExponent", seed, "1e300", false},
+        KindCase{"WholeBeyondInt", seed, "99999999999", false},
+        KindCase{"WholeNegativeInRange", signedRange, "-5", true},
+        KindCase{"WholeNegativeBelowRange", signedRange, "-6", false},
+        KindCase{"WholeFromSpinBox", seed, 5.0, true}, KindCase{"WholeFractionFromForm", seed, 2.5, false},
+        KindCase{"WholeFromSlider", seed, 40, true}, KindCase{"WholeFromFormOutOfRange", seed, 20000, false},
+        KindCase{"WholeText", seed, "abc", false}, KindCase{"WholeSwitchWord", seed, "true", false},
+        KindCase{"WholeBare", seed, bare, false},
         KindCase{"ChoiceWord", modes, "rotation", true}, KindCase{"ChoiceMisspelt", modes, "rotaton", false},
         KindCase{"ChoiceOtherCase", modes, "Rotation", false}, KindCase{"ChoiceNumberNotTaken", modes, "1", false},
         KindCase{"ChoiceBare", modes, bare, false}, KindCase{"CaseFreeChoice", items, "ghosting", true},
         KindCase{"NumberedChoiceIndex", items, "1", true}, KindCase{"NumberedChoiceBeyond", items, "2", false},
+        // A combo box without items shows the empty text, which "get" answers and "set" takes back.
+        KindCase{"EmptyListEmptyText", emptyList, "", true}, KindCase{"EmptyListWord", emptyList, "cube", false},
+        KindCase{"EmptyListIndex", emptyList, "0", false},
         KindCase{"ColorHexadecimal", colour, "#ffffff", true}, KindCase{"ColorShortHexadecimal", colour, "#fff", true},
         KindCase{"ColorName", colour, "white", true}, KindCase{"ColorNameAnyCase", colour, "DarkBlue", true},
         KindCase{"ColorNotAName", colour, "notacolor", false},
@@ -64,6 +83,10 @@ TEST(CommandValueKindExpectationTest, NamesWhatIsAccepted)
 {
     EXPECT_EQ("a switch (true or false)", toggle.expectation());
     EXPECT_EQ("a number", number.expectation());
+    EXPECT_EQ("a whole number from 0 to 10000", seed.expectation());
+    EXPECT_EQ("a whole number from -5 to 5", signedRange.expectation());
+    EXPECT_EQ(0, seed.minimum());
+    EXPECT_EQ(10000, seed.maximum());
     EXPECT_EQ("one of \"translation\", \"rotation\", \"scale\"", modes.expectation());
     EXPECT_EQ("one of \"Ghosting\", \"Contours\" (or its number, 0 to 1)", items.expectation());
     EXPECT_EQ("a colour (\"#rrggbb\" or a name such as \"white\")", colour.expectation());

@@ -442,8 +442,10 @@ TEST_F(GuiHelperTest, ControlKindIsWhatSyncGuiWrites)
 {
     const QString colour = CommandValueKind::color().expectation();
     const std::vector<std::pair<const char*, QString>> rows = {
-        {"count", "a number"},
-        {"level", "a number"},
+        {"count", "a whole number from 0 to 100"},
+        {"scale", "a number"},
+        {"level", "a whole number from 0 to 20"},
+        {"deep", "a whole number from 0 to 99"},
         {"enableSSAO", "a switch (true or false)"},
         {"mode", "one of \"fast\", \"slow\" (or its number, 0 to 1)"},
         {"shading", "one of \"flat\", \"smooth\""},
@@ -456,6 +458,62 @@ TEST_F(GuiHelperTest, ControlKindIsWhatSyncGuiWrites)
         EXPECT_EQ(expected, GuiHelper::controlKind(&form.root, "set", key).expectation());
     }
     EXPECT_EQ("any text", GuiHelper::controlKind(&form.root, "action", "reset").expectation());
+}
+
+// The keys of settings are the controls that hold a value: labels, line edits, plain buttons and
+// containers are not, and a group box is a radio group only through radio buttons of its own.
+TEST_F(GuiHelperTest, SettingKeysAreTheControlsThatHoldAValue)
+{
+    auto* holderGroup = add<QGroupBox>(&form.root, "holderGroup");
+    add<QRadioButton>(add<QGroupBox>(holderGroup, "frontGroup"), "inside");
+    const QStringList expected = {"count", "scale", "level", "enableSSAO", "mode", "samples", "empty", "shading",
+                                  "flat", "smooth", "bgColor", "fgColor", "nested", "deep", "framed", "front",
+                                  "inside"};
+    EXPECT_EQ(expected, GuiHelper::settingKeys(&form.root));
+
+    const std::vector<std::pair<const char*, bool>> setRows = {
+        {"count", true}, {"shading", true}, {"bgColor", true}, {"fps", false},
+        {"notes", false}, {"resetAction", false}, {"shadingGroup", false}, {"holder", false}};
+    for (const auto& [key, named] : setRows) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(named, GuiHelper::namesControl(&form.root, "set", key));
+        EXPECT_EQ(named, GuiHelper::namesControl(&form.root, "get", key));
+    }
+    EXPECT_TRUE(GuiHelper::namesControl(&form.root, "action", "reset"));
+}
+
+// Whatever the controls hold, "get" answers each setting in a form that "set" takes back without
+// changing anything or sending: the empty text of a combo box without items and a translucent
+// colour included.
+TEST_F(GuiHelperTest, EverySettingReadBackAndSetAgainChangesNothing)
+{
+    bind();
+    helper.syncGui(&form.root, {{"count", 9}, {"scale", 1.25}, {"level", 12}, {"mode", "slow"}, {"shading", "smooth"},
+                                {"bgColor", "#80336699"}, {"fgColor", "white"}, {"nested", true}, {"deep", 98}});
+    const auto answers = [this] {
+        QStringList texts;
+        for (const QString& key : GuiHelper::settingKeys(&form.root)) {
+            const QVariant answer = helper.getValueFromGui(&form.root, {{key, QVariant()}});
+            EXPECT_FALSE(answer.isNull()) << key.toStdString();
+            texts << key + "=" + answer.toString();
+        }
+        return texts;
+    };
+    const QStringList before = answers();
+    EXPECT_TRUE(before.contains("bgColor=#80336699"));
+    EXPECT_TRUE(before.contains("fgColor=#ffffff"));
+    EXPECT_TRUE(before.contains("empty="));
+
+    MessageCapture capture;
+    for (const QString& key : GuiHelper::settingKeys(&form.root)) {
+        SCOPED_TRACE(key.toStdString());
+        const QString typedBack = helper.getValueFromGui(&form.root, {{key, QVariant()}}).toString();
+        EXPECT_TRUE(GuiHelper::controlKind(&form.root, "set", key).accepts(typedBack));
+        helper.syncGui(&form.root, {{key, typedBack}});
+    }
+    EXPECT_EQ(before, answers());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(capture.messages().empty());
 }
 
 TEST_F(GuiHelperTest, ListDescribesEveryControl)

@@ -42,6 +42,14 @@ CommandValueKind CommandValueKind::number()
     return CommandValueKind(Form::Number, {}, Qt::CaseSensitive, false);
 }
 
+CommandValueKind CommandValueKind::wholeNumber(int minimum, int maximum)
+{
+    CommandValueKind kind(Form::WholeNumber, {}, Qt::CaseSensitive, false);
+    kind.rangeMinimum = minimum;
+    kind.rangeMaximum = maximum;
+    return kind;
+}
+
 CommandValueKind CommandValueKind::choice(const QStringList& words, Qt::CaseSensitivity sensitivity,
                                           bool numberedWords)
 {
@@ -72,6 +80,8 @@ bool CommandValueKind::accepts(const QVariant& value) const
         const double number = text.toDouble(&isNumber);
         return isNumber && std::isfinite(number);
     }
+    case Form::WholeNumber:
+        return isWholeNumberInRange(value, text);
     case Form::Choice:
         return isWordOrItsNumber(text);
     case Form::Color:
@@ -83,13 +93,31 @@ bool CommandValueKind::accepts(const QVariant& value) const
     return true;
 }
 
+// A list that is empty (a combo box without items) shows the empty text, and takes it back.
 bool CommandValueKind::isWordOrItsNumber(const QString& text) const
 {
+    if (words.isEmpty())
+        return text.isEmpty();
     if (words.contains(text, sensitivity))
         return true;
     bool isNumber = false;
     const int position = text.toInt(&isNumber, 10);
     return numberedWords && isNumber && position >= 0 && position < words.size();
+}
+
+// Typed text must be written as a whole number: the controls read text with QString::toInt, which
+// reads "7.0" as 0. A number from a form is whole when it has no fraction.
+bool CommandValueKind::isWholeNumberInRange(const QVariant& value, const QString& text) const
+{
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
+        const double number = value.toDouble();
+        return std::isfinite(number) && std::trunc(number) == number && number >= rangeMinimum
+            && number <= rangeMaximum;
+    }
+    bool isWhole = false;
+    // Wider than int, so that a typed 99999999999 is out of the range rather than unreadable.
+    const qlonglong number = text.toLongLong(&isWhole, 10);
+    return isWhole && number >= rangeMinimum && number <= rangeMaximum;
 }
 
 QString CommandValueKind::expectation() const
@@ -99,8 +127,10 @@ QString CommandValueKind::expectation() const
         return QStringLiteral("a switch (true or false)");
     case Form::Number:
         return QStringLiteral("a number");
+    case Form::WholeNumber:
+        return QStringLiteral("a whole number from %1 to %2").arg(rangeMinimum).arg(rangeMaximum);
     case Form::Choice: {
-        // A form whose list is still empty (no meshes in the folder) takes nothing.
+        // A form whose list is still empty (no meshes in the folder) takes only the empty text.
         if (words.isEmpty())
             return QStringLiteral("a word of its list, which is empty");
         QStringList quoted;

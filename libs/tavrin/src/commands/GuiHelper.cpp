@@ -133,7 +133,7 @@ void GuiHelper::syncControl(QWidget* root, const QString& name, const QVariant& 
         // A colour button: the nested call on the button itself finds no child of its name.
         if (name.contains("Color", Qt::CaseSensitive) && qobject_cast<QPushButton*>(root)
             && root->objectName() == name)
-            setBackgroundColor(root, parseColor(value.toString()).name());
+            setBackgroundColor(root, colorName(parseColor(value.toString())));
     } else if (auto* spinBox = qobject_cast<QSpinBox*>(control)) {
         if (value.toInt() != spinBox->value())
             spinBox->setValue(value.toInt());
@@ -145,7 +145,10 @@ void GuiHelper::syncControl(QWidget* root, const QString& name, const QVariant& 
             slider->setValue(value.toInt());
     } else if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
         // The item text first: the echo of a combo box of numbers carries its text, not its index.
+        // The text it shows already (the empty text of a box without items too) changes nothing.
         const QString text = value.toString();
+        if (comboBox->currentText() == text)
+            return;
         const int itemWithText = comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         bool isIndex = false;
         const int index = text.toInt(&isIndex, 10);
@@ -171,8 +174,8 @@ void GuiHelper::syncControl(QWidget* root, const QString& name, const QVariant& 
     }
 }
 
-// Sliders and radio groups answer in the form their "set" takes, so that an answer typed back
-// changes nothing.
+// Sliders, radio groups and colour buttons answer in the form their "set" takes, so that an
+// answer typed back changes nothing.
 QVariant GuiHelper::getValueFromGui(QWidget* root, QMap<QString, QVariant> keys)
 {
     for (auto entry = keys.constBegin(); entry != keys.constEnd(); ++entry) {
@@ -188,12 +191,15 @@ QVariant GuiHelper::getValueFromGui(QWidget* root, QMap<QString, QVariant> keys)
             return slider->value();
         if (auto* doubleSpinBox = qobject_cast<QDoubleSpinBox*>(control))
             return doubleSpinBox->value();
+        // A box without items shows no text: that is the empty text "set" takes, not no answer.
         if (auto* comboBox = qobject_cast<QComboBox*>(control))
-            return comboBox->currentText();
+            return comboBox->currentIndex() < 0 ? QStringLiteral("") : comboBox->currentText();
         if (auto* checkBox = qobject_cast<QCheckBox*>(control))
             return checkBox->isChecked();
         if (auto* radioButton = qobject_cast<QRadioButton*>(control))
             return radioButton->isChecked();
+        if (isColorButton(control, entry.key()))
+            return colorName(parseBackgroundColor(control->styleSheet()));
         return getValueFromGui(control, keys);
     }
     return QVariant();
@@ -238,10 +244,48 @@ QList<QString> GuiHelper::listCommands(ICommand* target, QWidget* root)
     return lines;
 }
 
+bool GuiHelper::isColorButton(const QWidget* control, const QString& key)
+{
+    return qobject_cast<const QPushButton*>(control) && key.contains("Color", Qt::CaseSensitive);
+}
+
+// A group box named after a key plus "Group" whose own radio buttons name the values of the key.
+// Radio buttons of groups nested in it belong to those; unnamed ones name no value.
+QString GuiHelper::radioGroupKey(const QGroupBox* group)
+{
+    const QString name = group->objectName();
+    if (!name.endsWith(QLatin1String("Group")) || name.size() == 5)
+        return QString();
+    const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool namesValues = std::any_of(buttons.begin(), buttons.end(),
+                                         [](const QRadioButton* button) { return !button->objectName().isEmpty(); });
+    return namesValues ? name.chopped(5) : QString();
+}
+
+QStringList GuiHelper::settingKeys(QWidget* root)
+{
+    QStringList keys;
+    const auto addKey = [&keys](const QString& key) {
+        if (!key.isEmpty() && !keys.contains(key))
+            keys << key;
+    };
+    for (QWidget* control : root->findChildren<QWidget*>()) {
+        const QString name = control->objectName();
+        if (qobject_cast<QSpinBox*>(control) || qobject_cast<QDoubleSpinBox*>(control)
+            || qobject_cast<QSlider*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QRadioButton*>(control) || qobject_cast<QComboBox*>(control)
+            || isColorButton(control, name))
+            addKey(name);
+        else if (auto* group = qobject_cast<QGroupBox*>(control))
+            addKey(radioGroupKey(group));
+    }
+    return keys;
+}
+
 bool GuiHelper::namesControl(QWidget* root, const QString& verb, const QString& key)
 {
     if (verb != QLatin1String("action"))
-        return root->findChild<QWidget*>(key) || root->findChild<QWidget*>(key + "Group");
+        return settingKeys(root).contains(key);
     const QList<QPushButton*> buttons = root->findChildren<QPushButton*>();
     return std::any_of(buttons.begin(), buttons.end(), [&key](const QPushButton* button) {
         return QString(button->objectName()).remove("action", Qt::CaseInsensitive) == key;
@@ -266,9 +310,14 @@ CommandValueKind GuiHelper::controlKind(QWidget* root, const QString& verb, cons
     if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
         return CommandValueKind::toggle();
     // syncGui paints a colour button with the colour the value names.
-    if (qobject_cast<QPushButton*>(control) && key.contains("Color", Qt::CaseSensitive))
+    if (isColorButton(control, key))
         return CommandValueKind::color();
-    if (qobject_cast<QSpinBox*>(control) || qobject_cast<QDoubleSpinBox*>(control) || qobject_cast<QSlider*>(control))
+    // syncGui reads these with QVariant::toInt and the control clamps what it is given.
+    if (auto* spinBox = qobject_cast<QSpinBox*>(control))
+        return CommandValueKind::wholeNumber(spinBox->minimum(), spinBox->maximum());
+    if (auto* slider = qobject_cast<QSlider*>(control))
+        return CommandValueKind::wholeNumber(slider->minimum(), slider->maximum());
+    if (qobject_cast<QDoubleSpinBox*>(control))
         return CommandValueKind::number();
     if (auto* comboBox = qobject_cast<QComboBox*>(control)) {
         QStringList items;
@@ -409,6 +458,11 @@ QColor GuiHelper::parseBackgroundColor(const QString& styleSheet)
     const int end = styleSheet.indexOf(';', colon + 1);
     const QString value = end < 0 ? styleSheet.mid(colon + 1) : styleSheet.mid(colon + 1, end - colon - 1);
     return parseColor(value.trimmed());
+}
+
+QString GuiHelper::colorName(const QColor& color)
+{
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
 QColor GuiHelper::parseColor(const QString& name)

@@ -31,14 +31,22 @@ public:
     void syncGui(QWidget* root, QMap<QString, QVariant> values);
     QVariant getValueFromGui(QWidget* root, QMap<QString, QVariant> keys);
     QList<QString> listCommands(ICommand* target, QWidget* root);
+    // The keys of the form's settings, which "set" writes with syncGui and "get" reads back with
+    // getValueFromGui in the same form: the names of spin boxes, sliders, check boxes, radio
+    // buttons, combo boxes and colour buttons (push buttons whose name holds "Color"), and the
+    // key of each radio group. Labels, other buttons and containers hold no setting.
+    static QStringList settingKeys(QWidget* root);
     // Whether the key names a control of the form under the verb, as bindGui sends it: a push
-    // button for "action", any control (or radio group) for the other verbs.
+    // button for "action", a setting (settingKeys) for the other verbs.
     static bool namesControl(QWidget* root, const QString& verb, const QString& key);
     // The kind of value the control that the key names takes back through syncGui: a switch for
-    // check boxes and radio buttons, a number for spin boxes and sliders, the item texts of a
-    // combo box, the button names of a radio group, a colour for a colour button (a push button
-    // whose name holds "Color"); any text for the rest and for "action".
+    // check boxes and radio buttons, a whole number in the control's range for spin boxes and
+    // sliders, a number for double spin boxes, the item texts of a combo box, the button names of
+    // a radio group, a colour for a colour button; any text for the rest and for "action".
     static CommandValueKind controlKind(QWidget* root, const QString& verb, const QString& key);
+    // A colour as a colour button shows it and "get" answers it: "#rrggbb", or "#aarrggbb" when
+    // it is not opaque, so that a translucent colour typed back keeps its alpha.
+    static QString colorName(const QColor& color);
     // Answers "list" (also when no receiver is named), "get" and "set" for the form of target; a
     // command for another receiver is answered with an empty QVariant. False when the command is
     // for target but none of these three, so that target handles it itself.
@@ -68,6 +76,8 @@ private:
     void sendFor(ICommand* target, const QString& verb, const QString& key, const QVariant& value);
     void syncControl(QWidget* root, const QString& name, const QVariant& value, const QMap<QString, QVariant>& values);
     static bool isContainer(const QObject* object);
+    static bool isColorButton(const QWidget* control, const QString& key);
+    static QString radioGroupKey(const QGroupBox* group);
     static QVariant checkedButtonName(QGroupBox* group);
 
     bool syncing = false;

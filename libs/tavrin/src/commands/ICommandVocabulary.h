@@ -23,4 +23,7 @@ public:
         Q_UNUSED(key)
         return CommandValueKind::text();
     }
+    // The keys "set" takes. "get" answers each of them, in the form "set" takes, so that an
+    // answer typed back changes nothing.
+    virtual QStringList settingKeys() = 0;
 };

@@ -1,14 +1,14 @@
 #include "core/DeviceMemory.h"
 
+#include "core/ProcessMemory.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtPlatformHeaders/QGLXNativeContext>
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 
@@ -91,32 +91,17 @@ DeviceMemory DeviceMemory::probe()
 
 qint64 DeviceMemory::systemMemoryBytes()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+    return ProcessMemory().totalBytes();
 }
 
 qint64 DeviceMemory::availableSystemBytes()
 {
-    // A file of /proc reports a size of 0 and is read to its end.
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return 0;
-    return availableBytesOfMeminfo(meminfo.read(1 << 16));
+    return ProcessMemory().availableBytes();
 }
 
 qint64 DeviceMemory::availableBytesOfMeminfo(const QByteArray& meminfo)
 {
-    for (const QByteArray& line : meminfo.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() != 3 || fields[0] != "MemAvailable:" || fields[2] != "kB")
-            continue;
-        bool isNumber = false;
-        const qint64 kibibytes = fields[1].toLongLong(&isNumber);
-        // Past 2^53 kB the byte count would overflow.
-        return isNumber && kibibytes > 0 && kibibytes < (qint64(1) << 53) ? kibibytes << 10 : 0;
-    }
-    return 0;
+    return ProcessMemory::kibibyteField(meminfo, "MemAvailable:");
 }
 
 bool DeviceMemory::isSoftwareRenderer(const QByteArray& rendererName)

@@ -12,7 +12,8 @@ struct DeviceMemory
 {
     // Bytes of video memory the driver reports; 0 when it reports none or renders in software.
     qint64 videoBytes = 0;
-    // Bytes of the system's memory; 0 when unknown.
+    // Bytes of the system's memory the process may take: the machine's, or its memory cgroup's
+    // limit where less; 0 when unknown.
     qint64 systemBytes = 0;
     // The most samples a multisampled buffer may have (GL_MAX_SAMPLES); 0 when unknown.
     int maxSamples = 0;
@@ -22,9 +23,10 @@ struct DeviceMemory
     // The same through a short-lived context of the default format, for a caller whose own
     // context does not exist yet; without one only the system's memory is known.
     static DeviceMemory probe();
+    // What the process may take in all (ProcessMemory::totalBytes).
     static qint64 systemMemoryBytes();
-    // Bytes of the system's memory free for a new allocation without swapping: MemAvailable of
-    // /proc/meminfo, which counts the caches the kernel gives back; 0 when unknown.
+    // Bytes free for a new allocation without swapping, within the memory cgroups and the
+    // address-space limit of the process (ProcessMemory::availableBytes); 0 when unknown.
     static qint64 availableSystemBytes();
     // MemAvailable of a /proc/meminfo text in bytes; 0 when it holds none.
     static qint64 availableBytesOfMeminfo(const QByteArray& meminfo);

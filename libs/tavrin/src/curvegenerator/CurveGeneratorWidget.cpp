@@ -67,10 +67,17 @@ bool CurveGeneratorWidget::acceptsKey(const QString& verb, const QString& key)
         || (verb == QLatin1String("action") && actions().contains(key));
 }
 
-// The settings are the spin boxes' numbers; the stage buttons take no value.
+// The settings are the spin boxes' numbers, whole ones within their range for the integer boxes;
+// the stage buttons take no value.
 CommandValueKind CurveGeneratorWidget::valueKind(const QString& verb, const QString& key)
 {
     return GuiHelper::controlKind(this, verb, key);
+}
+
+// The form's controls hold every setting.
+QStringList CurveGeneratorWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
 }
 
 void CurveGeneratorWidget::applySetting(const QString& key)

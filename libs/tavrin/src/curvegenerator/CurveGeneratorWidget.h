@@ -31,6 +31,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
 signals:
     QVariant sendCommand(const Command& command) override;

@@ -67,6 +67,12 @@ CommandValueKind DataExportWidget::valueKind(const QString& verb, const QString&
     return GuiHelper::controlKind(this, verb, key);
 }
 
+// The form's controls hold every setting.
+QStringList DataExportWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
+}
+
 // The map is ordered by key, so "exportData" runs before "exportMRCHeader".
 void DataExportWidget::performActions(const QMap<QString, QVariant>& args)
 {

@@ -24,10 +24,19 @@ public:
     // The answer of the environment or of the user; `step` names what would discard the work,
     // as in "Clear Scene".
     static Answer ask(QWidget* parent, const QString& step);
+    // The same, with the work named in the scene's words (see UnsavedWorkDescriptionInterface);
+    // an empty description asks in general words.
+    static Answer ask(QWidget* parent, const QString& step, const QString& whatIsUnsaved);
 
     // Whether the step may go on: at once without unsaved work; otherwise after the user saved
     // (`save` returns whether the work was written) or chose to discard it (`discarded` is then
     // told, when given).
     static bool mayDiscard(QWidget* parent, const QString& step, bool hasUnsavedWork,
                            const std::function<bool()>& save, const std::function<void()>& discarded = {});
+    // The same, with the work named in the scene's words.
+    static bool mayDiscard(QWidget* parent, const QString& step, const QString& whatIsUnsaved, bool hasUnsavedWork,
+                           const std::function<bool()>& save, const std::function<void()>& discarded = {});
+
+    // The question's text: the general one, or the one that names the work.
+    static QString questionText(const QString& whatIsUnsaved);
 };

@@ -479,6 +479,7 @@ void ElementsLibrary::registerModel(SkeletalModel* model, bool applyRules)
     model->setRules(QSet<ModelingRule*>(merged.begin(), merged.end()));
     if (!rulesManager)
         return;
+    rulesManager->noteRulesRead(model->getRules());
     rulesManager->disableGPUUpdates();
     rulesManager->registerElement(model, applyRules, nullptr);
     rulesManager->enableGPUUpdates();
@@ -640,6 +641,10 @@ QVariant ElementsLibrary::processCommand(const Command& command)
             chooseMesh(command.args.value(QStringLiteral("mesh")).toString());
         return QVariant();
     }
+    // The name of the chosen mesh; the empty name, which "set" takes too, when none is chosen
+    // (a null text would be no answer at all).
+    if (command.command == "get" && command.args.contains(QStringLiteral("mesh")))
+        return currentMesh.isEmpty() ? QStringLiteral("") : meshes.key(currentMesh, QStringLiteral(""));
     if (command.command != "action")
         return QVariant();
 
@@ -654,9 +659,14 @@ QVariant ElementsLibrary::processCommand(const Command& command)
 
 bool ElementsLibrary::acceptsKey(const QString& verb, const QString& key)
 {
-    if (verb == QLatin1String("set"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("get"))
         return key == QLatin1String("mesh");
     return verb == QLatin1String("action") && actions().contains(key);
+}
+
+QStringList ElementsLibrary::settingKeys()
+{
+    return {QStringLiteral("mesh")};
 }
 
 // No mesh is a choice of its own (the panel's empty list sends it); a name the library has no
@@ -681,11 +691,10 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
     static const QHash<QString, Action> table = {
         {"add",
          [](L& l, const QString& v) {
-             if (!QFileInfo(v).isFile()) {
+             if (QFileInfo(v).isFile())
+                 l.addIngredientIntoLibrary(v);
+             else
                  l.warnFoundNothing("add", QStringLiteral("file \"%1\"").arg(v), "nothing was added");
-                 return false;
-             }
-             l.addIngredientIntoLibrary(v);
              return true;
          }},
         {"addIngredient",
@@ -699,6 +708,7 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
              l.addIngredientToScene(l.getIngredient(id)->ingredient);
              return true;
          }},
+        // Only a model without a name stops the line; an unknown name is passed over.
         {"addModel",
          [](L& l, const QString& v) {
              if (!l.models.contains(v)) {
@@ -707,7 +717,7 @@ const QHash<QString, ElementsLibrary::Action>& ElementsLibrary::actions()
                  l.warnFoundNothing("addModel",
                                     QStringLiteral("model named \"%1\" in the model folder %2").arg(v, folder),
                                     "nothing was added");
-                 return false;
+                 return !v.isEmpty();
              }
              l.addModel(v);
              return true;

@@ -92,6 +92,7 @@ public:
     QVariant processCommand(const Command& command) override;
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
@@ -103,8 +104,9 @@ public slots:
     SkeletalModel* addSkeletonModelToScene(QString filePath, bool applyRules = true);
 
 private:
-    // False when the action found nothing its value names (it has said so in a warning): the
-    // command's remaining keys are not run.
+    // False when the command's remaining keys are not run: an ingredient name nothing has, or a
+    // model without a name (the action has said so in a warning). Other values that find nothing
+    // are warned about and the line goes on.
     using Action = bool (*)(ElementsLibrary&, const QString& value);
     static const QHash<QString, Action>& actions();
     ModelingIngredient* ingredientFromJson(const QJsonObject& entry, int id) const;

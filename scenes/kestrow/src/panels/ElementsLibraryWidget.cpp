@@ -54,6 +54,12 @@ CommandValueKind ElementsLibraryWidget::valueKind(const QString& verb, const QSt
     return GuiHelper::controlKind(this, verb, key);
 }
 
+// The panel's lists hold its settings.
+QStringList ElementsLibraryWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
+}
+
 // Actions addressed to "library" are the element library's work; the panel only mirrors its lists.
 QVariant ElementsLibraryWidget::processCommand(const Command& command)
 {

@@ -33,6 +33,7 @@ public:
     QVariant processCommand(const Command& command) override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
     // One item "id - name" per ingredient, in ascending id.
     void setIngredients(QMap<int, ModelingIngredient*> ingredients);

@@ -17,12 +17,12 @@
 namespace {
 // The range of the form's size boxes; the console reaches the setters directly, and sizes outside
 // it make the layer's point and line drawing fail.
-constexpr float minimumPixelSize = 1.0f;
-constexpr float maximumPixelSize = 30.0f;
+constexpr int minimumPixelSize = 1;
+constexpr int maximumPixelSize = 30;
 
 float clampedPixelSize(const QVariant& value)
 {
-    return qBound(minimumPixelSize, value.toFloat(), maximumPixelSize);
+    return qBound(float(minimumPixelSize), value.toFloat(), float(maximumPixelSize));
 }
 } // namespace
 
@@ -82,6 +82,8 @@ QVariant KestrowWidget::processCommand(const Command& command)
     if (!guiHelper->answerFormCommand(this, this, command, answer))
         return QVariant();
     const bool addressedHere = command.receiver.isEmpty() || command.receiver == getName();
+    if (addressedHere && command.command == "get" && answer.isNull())
+        return answerLayerGet(command.args);
     if (!addressedHere || command.command != "set")
         return answer;
     for (auto argument = command.args.constBegin(); argument != command.args.constEnd(); ++argument)
@@ -93,7 +95,17 @@ QVariant KestrowWidget::processCommand(const Command& command)
 // counts besides the controls.
 bool KestrowWidget::acceptsKey(const QString& verb, const QString& key)
 {
-    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && layerSettings().contains(key));
+    return GuiHelper::namesControl(this, verb, key)
+        || ((verb == QLatin1String("set") || verb == QLatin1String("get")) && layerSettings().contains(key));
+}
+
+QStringList KestrowWidget::settingKeys()
+{
+    QStringList keys = GuiHelper::settingKeys(this);
+    for (const QString& key : layerSettings().keys())
+        if (!keys.contains(key))
+            keys << key;
+    return keys;
 }
 
 // The background colour is a colour button's; the form's controls name the kinds of the rest.
@@ -110,14 +122,18 @@ const QMap<QString, KestrowWidget::LayerSetting>& KestrowWidget::layerSettings()
 {
     using R = RulesManager;
     static const CommandValueKind toggle = CommandValueKind::toggle();
-    static const CommandValueKind number = CommandValueKind::number();
+    static const CommandValueKind pixelSize = CommandValueKind::wholeNumber(minimumPixelSize, maximumPixelSize);
     static const QMap<QString, LayerSetting> table{
-        {"pointsSize", {number, [](R* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }}},
-        {"linesWidth", {number, [](R* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }}},
-        {"repplyOnMouse", {toggle, [](R* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); }}},
+        {"pointsSize", {pixelSize, [](R* rules, const QVariant& v) { rules->setPointsSize(clampedPixelSize(v)); }}},
+        {"linesWidth", {pixelSize, [](R* rules, const QVariant& v) { rules->setLinesWidth(clampedPixelSize(v)); }}},
+        {"repplyOnMouse",
+         {toggle, [](R* rules, const QVariant& v) { rules->setReapplyOnMouse(v.toBool()); },
+          [](const R* rules) { return QVariant(rules->getReapplyOnMouse()); }}},
         // No drawing reads a gizmo setting of this name, and it must not switch on re-applying
-        // rules while a model is dragged: the layer is only rebuilt.
-        {"showAllGizmos", {toggle, [](R* rules, const QVariant&) { rules->updateBuffersRequest(); }}},
+        // rules while a model is dragged: the switch is only kept and the layer rebuilt.
+        {"showAllGizmos",
+         {toggle, [](R* rules, const QVariant& v) { rules->setShowAllGizmos(v.toBool()); },
+          [](const R* rules) { return QVariant(rules->getShowAllGizmos()); }}},
         {"collisionDetection",
          {toggle, [](R* rules, const QVariant& v) { rules->setCollisionDetection(v.toBool()); }}},
         {"showInstanceBs",
@@ -138,6 +154,16 @@ const QMap<QString, KestrowWidget::LayerSetting>& KestrowWidget::layerSettings()
         {"showGrid", {toggle, [](R* rules, const QVariant& v) { rules->setShowGrid(v.toBool()); }}},
     };
     return table;
+}
+
+QVariant KestrowWidget::answerLayerGet(const QMap<QString, QVariant>& keys) const
+{
+    if (!rulesManager)
+        return QVariant();
+    for (auto key = keys.constBegin(); key != keys.constEnd(); ++key)
+        if (const Getter read = layerSettings().value(key.key()).read)
+            return read(rulesManager);
+    return QVariant();
 }
 
 void KestrowWidget::applySetting(const QString& key, const QVariant& value)

@@ -46,6 +46,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
 signals:
     QVariant sendCommand(const Command& command) override;
@@ -54,12 +55,16 @@ signals:
 private:
     void applySetting(const QString& key, const QVariant& value);
     using Setter = void (*)(RulesManager*, const QVariant&);
+    using Getter = QVariant (*)(const RulesManager*);
     struct LayerSetting
     {
         CommandValueKind kind;
         Setter apply = nullptr;
+        // What "get" answers for a key the form has no control for; the form answers the others.
+        Getter read = nullptr;
     };
     static const QMap<QString, LayerSetting>& layerSettings();
+    QVariant answerLayerGet(const QMap<QString, QVariant>& keys) const;
     void chooseBackgroundColor();
     static QVector4D colorToVector(const QColor& color);
 

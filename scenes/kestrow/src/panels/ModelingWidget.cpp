@@ -266,6 +266,13 @@ void ModelingWidget::updateSkeletonParams(int component)
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+// The empty name, rather than no answer, when no rule is selected.
+QString ModelingWidget::selectedRuleName() const
+{
+    const ModelingRule* rule = rulesManager ? rulesManager->getSelectedRule() : nullptr;
+    return rule ? rule->getName() : QStringLiteral("");
+}
+
 QString ModelingWidget::getName()
 {
     return "modeling";
@@ -274,7 +281,13 @@ QString ModelingWidget::getName()
 // The rule buttons are unnamed: "rules" is the key they all send.
 bool ModelingWidget::acceptsKey(const QString& verb, const QString& key)
 {
-    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && key == QLatin1String("rules"));
+    return GuiHelper::namesControl(this, verb, key)
+        || ((verb == QLatin1String("set") || verb == QLatin1String("get")) && key == QLatin1String("rules"));
+}
+
+QStringList ModelingWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this) << QStringLiteral("rules");
 }
 
 // A rule is named by its text: its button has no object name a choice could list. The rule type
@@ -293,8 +306,12 @@ QVariant ModelingWidget::processCommand(const Command& command)
         return QVariant();
     if (command.command == "list")
         return QVariant(QStringList(guiHelper->listCommands(this, this)));
-    if (command.command == "get")
-        return guiHelper->getValueFromGui(this, command.args);
+    if (command.command == "get") {
+        const QVariant answer = guiHelper->getValueFromGui(this, command.args);
+        if (answer.isNull() && command.args.contains(QStringLiteral("rules")))
+            return selectedRuleName();
+        return answer;
+    }
     if (command.command != "set")
         return QVariant();
 
@@ -309,9 +326,12 @@ QVariant ModelingWidget::processCommand(const Command& command)
     return QVariant();
 }
 
-// A rule name that no button shows changes nothing, and says so.
+// A rule name that no button shows changes nothing, and says so. The empty name, which "get"
+// answers while no rule is selected, keeps it so.
 void ModelingWidget::selectRule(const QString& name)
 {
+    if (name.isEmpty() && selectedRuleName().isEmpty())
+        return;
     if (!ruleButtons.contains(name)) {
         qWarning().noquote() << QStringLiteral("modeling: \"rules\" found no rule \"%1\"; the selected rule stays")
                                     .arg(name);

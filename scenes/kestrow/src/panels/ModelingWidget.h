@@ -55,6 +55,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
 signals:
     QVariant sendCommand(const Command& commnad) override;
@@ -63,6 +64,7 @@ private:
     void bindSkeletonBox(QDoubleSpinBox* box, int component);
     void takeOutButton(const QString& name);
     void selectRule(const QString& name);
+    QString selectedRuleName() const;
     void markClosestSkeleton(SceneRuleElement* element, bool skipWhenOwnModel);
 
     Ui::ModelingWidget* ui;

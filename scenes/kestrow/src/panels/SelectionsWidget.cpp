@@ -197,10 +197,18 @@ QString SelectionsWidget::getName()
 }
 
 // "position" and "rotation" are the selection manager's: the rotation text would otherwise be
-// read as a switch for the radio button of the same name.
+// read as a switch for the radio button of the same name, and "get" answered with one.
 bool SelectionsWidget::acceptsKey(const QString& verb, const QString& key)
 {
     return !isPoseKey(verb, key) && GuiHelper::namesControl(this, verb, key);
+}
+
+QStringList SelectionsWidget::settingKeys()
+{
+    QStringList keys = GuiHelper::settingKeys(this);
+    keys.removeAll(QStringLiteral("position"));
+    keys.removeAll(QStringLiteral("rotation"));
+    return keys;
 }
 
 CommandValueKind SelectionsWidget::valueKind(const QString& verb, const QString& key)
@@ -210,7 +218,8 @@ CommandValueKind SelectionsWidget::valueKind(const QString& verb, const QString&
 
 bool SelectionsWidget::isPoseKey(const QString& verb, const QString& key)
 {
-    return verb == QLatin1String("set") && (key == QLatin1String("position") || key == QLatin1String("rotation"));
+    return (verb == QLatin1String("set") || verb == QLatin1String("get"))
+        && (key == QLatin1String("position") || key == QLatin1String("rotation"));
 }
 
 // The panel only mirrors: "set" writes into the form without sending, the selection manager acts.
@@ -222,15 +231,39 @@ QVariant SelectionsWidget::processCommand(const Command& command)
         return QVariant(QStringList(guiHelper->listCommands(this, this)));
     if (!command.receiver.isEmpty() && command.receiver != receiverName)
         return QVariant();
+    QMap<QString, QVariant> values = command.args;
+    values.remove(QStringLiteral("position"));
+    values.remove(QStringLiteral("rotation"));
     if (command.command == "get")
-        return guiHelper->getValueFromGui(this, command.args);
-    if (command.command == "set") {
-        QMap<QString, QVariant> values = command.args;
-        values.remove(QStringLiteral("position"));
-        values.remove(QStringLiteral("rotation"));
+        return answerGet(values);
+    if (command.command == "set")
         guiHelper->syncGui(ui->widget, values);
-    }
     return QVariant();
+}
+
+// While proteins are selected the transparency is theirs, which the slider does not follow when
+// another selection is made or a visibility switch clears it: the selection manager answers it.
+QVariant SelectionsWidget::answerGet(QMap<QString, QVariant> keys)
+{
+    const QString transparency = QStringLiteral("transparency");
+    if (!keys.contains(transparency) || !selectsProteins())
+        return guiHelper->getValueFromGui(this, keys);
+    keys.remove(transparency);
+    const QVariant answer = guiHelper->getValueFromGui(this, keys);
+    if (!answer.isNull())
+        return answer;
+    return selectionsManager->processCommand(
+        Command(static_cast<ICommand*>(this), "get", receiverName, transparency, QVariant()));
+}
+
+bool SelectionsWidget::selectsProteins() const
+{
+    if (!selectionsManager)
+        return false;
+    const QList<SceneRuleElement*>& selected = selectionsManager->getSelectedElements();
+    return std::any_of(selected.begin(), selected.end(), [](const SceneRuleElement* element) {
+        return element->getType() == SceneRuleElement::proteinInstanceType;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     QVariant processCommand(const Command& command) override;
 
     // "x=%1;y=%2;z=%3", six significant digits each.
@@ -63,6 +64,8 @@ signals:
 
 private:
     static bool isPoseKey(const QString& verb, const QString& key);
+    QVariant answerGet(QMap<QString, QVariant> keys);
+    bool selectsProteins() const;
     // Rows of buttons wrap, long titles shorten and the transform fields narrow, so that the
     // panel shows whole in a narrow dock.
     void fitNarrowDocks();

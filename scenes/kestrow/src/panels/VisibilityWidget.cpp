@@ -99,7 +99,17 @@ QStringList VisibilityWidget::extraVerbs()
 
 bool VisibilityWidget::acceptsKey(const QString& verb, const QString& key)
 {
-    return GuiHelper::namesControl(this, verb, key) || (verb == QLatin1String("set") && sideKeys.contains(key));
+    return GuiHelper::namesControl(this, verb, key)
+        || ((verb == QLatin1String("set") || verb == QLatin1String("get")) && sideKeys.contains(key));
+}
+
+QStringList VisibilityWidget::settingKeys()
+{
+    QStringList keys = GuiHelper::settingKeys(this);
+    for (const QString& side : sideKeys)
+        if (!keys.contains(side))
+            keys << side;
+    return keys;
 }
 
 // A side is a switch, also the sides no row has a box for; a row's colour button takes a colour.
@@ -122,7 +132,7 @@ QVariant VisibilityWidget::processCommand(const Command& command)
     if (!forUs)
         return QVariant();
     if (command.command == QLatin1String("get"))
-        return binder->getValueFromGui(this, command.args);
+        return answerGet(command.args);
     if (command.command == QLatin1String("set")) {
         binder->syncGui(this, command.args);
         for (auto it = command.args.cbegin(); it != command.args.cend(); ++it)
@@ -161,6 +171,19 @@ void VisibilityWidget::applySetKey(const QString& key, bool value)
     sides.fill(keepSide);
     sides[size_t(changed)] = value ? 1 : 0;
     updateVisibility(-1, sides[0], sides[1], sides[2], sides[3], sides[4], sides[5]);
+}
+
+// The header switches answer for their sides. The rows have no switch for the y sides, which
+// therefore never hide anything: those answer true.
+QVariant VisibilityWidget::answerGet(const QMap<QString, QVariant>& keys)
+{
+    const QVariant answer = binder->getValueFromGui(this, keys);
+    if (!answer.isNull())
+        return answer;
+    for (auto key = keys.constBegin(); key != keys.constEnd(); ++key)
+        if (sideKeys.contains(key.key()))
+            return true;
+    return QVariant();
 }
 
 QList<int> VisibilityWidget::rowKeys(int typeId) const

@@ -35,6 +35,7 @@ public:
     QStringList extraVerbs() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     void setProteinTypes(QList<SceneRuleElement*> types);
     void setCustomColors(QMap<int, QVector4D> colors);
     // typeId -1 means every row, in ascending key order.
@@ -52,6 +53,7 @@ private:
     void forwardCommand(const Command& command);
     void sendUseCustomColors(bool on);
     void applySetKey(const QString& key, bool value);
+    QVariant answerGet(const QMap<QString, QVariant>& keys);
     QList<int> rowKeys(int typeId) const;
     void handOverMasks(const QMap<int, int>& masks);
 

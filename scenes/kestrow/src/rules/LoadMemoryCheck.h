@@ -32,7 +32,8 @@ public:
     // Tells the bytes the machine has free; 0 when unknown.
     using FreeMemoryProbe = std::function<qint64()>;
 
-    // Asks the system (MemAvailable of /proc/meminfo).
+    // Asks the system where the program runs: the machine's memory available, within the memory
+    // cgroups and the address-space limit of the process (DeviceMemory::availableSystemBytes).
     LoadMemoryCheck();
     explicit LoadMemoryCheck(FreeMemoryProbe probe);
 

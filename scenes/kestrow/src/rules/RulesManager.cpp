@@ -295,6 +295,12 @@ void RulesManager::setReapplyOnMouse(bool on)
     updateBuffersRequest();
 }
 
+void RulesManager::setShowAllGizmos(bool on)
+{
+    showAllGizmos = on;
+    updateBuffersRequest();
+}
+
 void RulesManager::setCollisionDetection(bool on)
 {
     collisionTestsEnabled = on;
@@ -919,6 +925,7 @@ void RulesManager::loadRulesFile(QString path)
         rule->setParent(this);
         model->addRule(rule);
     }
+    noteRulesRead(loaded);
     registerElement(model, true, nullptr);
 }
 
@@ -1026,6 +1033,7 @@ void RulesManager::clearScene()
     if (placedInstanceCount() > 0 || !models.isEmpty())
         changedSinceSave = true;
     unsavedPlacements.clear();
+    ruleEdits.forgetAll();
     // Listeners drop their pointers to scene elements before any of them is freed.
     emit sceneCleared();
 
@@ -1280,6 +1288,7 @@ void RulesManager::removeRule()
         for (SkeletalModel* model : qAsConst(models))
             model->removeRule(selectedRule);
         rules.remove(selectedRule);
+        ruleEdits.noteRemoved(selectedRule);
     }
     enableGPUUpdates();
     copyDataToGPU(false);

@@ -34,6 +34,7 @@
 #include "modeling/WireSphereInstances.h"
 #include "plugins/views/MViewLayer.h"
 #include "rules/LoadMemoryCheck.h"
+#include "rules/UnsavedRuleEdits.h"
 
 #include <QHash>
 #include <QList>
@@ -145,8 +146,10 @@ public:
     void setRenderLines(bool on);
     void setRenderTriangles(bool on);
     void setShowGrid(bool on);
-    // Same switch as "repplyOnMouse".
-    void setShowAllGizmos(bool on) { setReapplyOnMouse(on); }
+    // The panel's "showAllGizmos" switch. No drawing reads it: it is kept so that "get" answers
+    // what was set, and it leaves re-applying rules on drags ("repplyOnMouse") alone.
+    void setShowAllGizmos(bool on);
+    bool getShowAllGizmos() const { return showAllGizmos; }
 
     bool getShowInstanceBs() const { return showInstanceBs; }
     // The bounding spheres drawn as instances, in drawing order: every element of the collision
@@ -267,6 +270,13 @@ public:
     // The protein instances placed since the last save (or clear) that are still in the scene:
     // what goes when the scene goes unsaved. Instances loaded from a model file are saved there.
     int unsavedPlacementCount() const;
+    // The rules as the files they were just read from hold them (a rules load).
+    void noteRulesRead(const QSet<ModelingRule*>& loaded);
+    // Whether Export Rules would keep something the files do not hold yet: a rule edited or made
+    // since the rules were read or last exported, or one removed since. Save Model keeps no rule.
+    bool hasUnsavedRuleChanges() const;
+    // The names of those rules, the edited and made ones first, then the removed ones.
+    QStringList unsavedRuleNames() const;
     void pickCustomSkeleton();
     QVector3D getPickPoint() const { return pickPoint; }
     void spinInstances();
@@ -306,10 +316,13 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     void selectedToUp();
     void setNormal();
     void setBoundingSphere();
     void exportModel(QString directory);
+    // The files of the folder that exportModel would write over, by name.
+    QStringList existingExportFiles(QString directory) const;
     void saveModel(QString path);
     void loadModel(QString path);
     // Where Load Model and Save Model learn the memory the machine has free; tests tell a small figure.
@@ -422,6 +435,7 @@ protected:
     QVector2D pressPosition;
     bool leftButtonDown = false;
     bool reapplyOnMouseMove = false;
+    bool showAllGizmos = false;
     bool showClosestPointOnSkeleton = false;
     bool showSkeletons = true;
     bool showCollisionStructure = false;
@@ -445,6 +459,8 @@ protected:
     QMetaObject::Connection curvePointsConnection;
     bool changedSinceSave = false;
     LoadMemoryCheck loadMemoryCheck;
+    // The rules as the files hold them, for the rule edits an export has not kept yet.
+    UnsavedRuleEdits ruleEdits;
     // Protein instances placed since the last save, taken out again as they are removed.
     QSet<const SceneRuleElement*> unsavedPlacements;
     // Bounding spheres as instances of one mesh: the element of each instance and the instances of

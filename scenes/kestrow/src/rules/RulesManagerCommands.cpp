@@ -4,7 +4,7 @@
 //   - actions on the selection: upright, orientation and bounding sphere of an ingredient type
 //   - edited rules from the rules window
 //   - text model: save, load, default models, timestamped export
-//   - point exports and the model export
+//   - point exports, the model export and the rule changes it has not kept yet
 #include "rules/RulesManager.h"
 
 #include "collisions/OctTreeCollisionDetection.h"
@@ -17,6 +17,7 @@
 #include "modeling/SceneReach.h"
 #include "modeling/SceneRuleElement.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelExportPlan.h"
 #include "modeling/rules/ModelJsonWriter.h"
 #include "modeling/skeletons/Skeleton.h"
 #include "modeling/surface/MolecularGrid.h"
@@ -48,7 +49,7 @@ namespace {
 const QString receiverName = QStringLiteral("modeling");
 const QString exportDirectory = QStringLiteral("data/models/exports/");
 
-int ruleTypeCode(const QString& name)
+const QHash<QString, int>& ruleTypeCodes()
 {
     static const QHash<QString, int> codes = {
         {QStringLiteral("parentChildDistance"), ModelingRule::parentChildDistance},
@@ -58,7 +59,12 @@ int ruleTypeCode(const QString& name)
         {QStringLiteral("parentChildRelative"), ModelingRule::parentChildRelative},
         {QStringLiteral("fill"), ModelingRule::fill},
     };
-    return codes.value(name, -1);
+    return codes;
+}
+
+int ruleTypeCode(const QString& name)
+{
+    return ruleTypeCodes().value(name, -1);
 }
 
 // A bare file key gives an empty path, which would name the working directory.
@@ -121,6 +127,10 @@ QVariant RulesManager::processCommand(const Command& command)
         return QVariant();
     if (!command.receiver.isEmpty() && command.receiver != receiverName)
         return QVariant();
+    // The rule type by the name "set" takes.
+    if (command.command == QLatin1String("get"))
+        return command.args.contains(QStringLiteral("ruleType")) ? QVariant(ruleTypeCodes().key(ruleType))
+                                                                 : QVariant();
     // A command without a receiver goes to every receiver (the selections panel sends
     // "removeSelected" so): a key this one has no action for is another receiver's, not a mistake.
     const bool addressedByName = command.receiver == receiverName;
@@ -152,12 +162,16 @@ void RulesManager::applySetting(const QString& key, const QVariant& value)
     setRuleType(code);
 }
 
-// Only "set" and "action" take keys; "get" is answered by the panel.
 bool RulesManager::acceptsKey(const QString& verb, const QString& key)
 {
-    if (verb == QLatin1String("set"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("get"))
         return key == QLatin1String("ruleType");
     return verb == QLatin1String("action") && actions().contains(key);
+}
+
+QStringList RulesManager::settingKeys()
+{
+    return {QStringLiteral("ruleType")};
 }
 
 // The rule type is one of its names; the surface settings are numbers; paths and the other
@@ -573,7 +587,7 @@ void RulesManager::exportTimestampedModel()
     }
 }
 
-// ---- point exports and the model export ---------------------------------------------------------
+// ---- point exports, the model export and the rule changes it has not kept yet -------------------
 
 void RulesManager::exportBps(QString path)
 {
@@ -595,11 +609,42 @@ void RulesManager::exportModel(QString directory)
     if (!isNamed(directory, "exportModel"))
         return;
     const ModelExport written = exportModels(directory, models);
+    ruleEdits.noteWritten(written.rules, written.complete);
     if (!written.complete)
         return;
-    tellDone(QStringLiteral("Rules exported to %1: %2 with %3, listed in %4")
+    // A typed line replaces without a question, as the user ordered; the line says what went.
+    const QString replaced = written.replaced.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("; replaced %1").arg(written.replaced.join(QStringLiteral(", ")));
+    tellDone(QStringLiteral("Rules exported to %1: %2 with %3, listed in %4%5")
                  .arg(directory, countText(written.modelFiles, "model document"),
-                      countText(written.rules.size(), "rule"), QDir(directory).filePath(QStringLiteral("scene.json"))));
+                      countText(written.rules.size(), "rule"),
+                      QDir(directory).filePath(ModelExportPlan::sceneFileName()), replaced));
+}
+
+QStringList RulesManager::existingExportFiles(QString directory) const
+{
+    return ModelExportPlan(models).existingIn(directory);
+}
+
+void RulesManager::noteRulesRead(const QSet<ModelingRule*>& loaded)
+{
+    for (ModelingRule* rule : loaded)
+        ruleEdits.noteRead(rule);
+}
+
+// Only the rules an export writes count: those of the registered models and the models under them.
+bool RulesManager::hasUnsavedRuleChanges() const
+{
+    return !unsavedRuleNames().isEmpty();
+}
+
+QStringList RulesManager::unsavedRuleNames() const
+{
+    QStringList names;
+    for (const ModelingRule* rule : ruleEdits.changedAmong(ModelExportPlan(models).rules()))
+        names.append(rule->getName());
+    return names + ruleEdits.removedNames();
 }
 
 void RulesManager::tellDone(const QString& message)

@@ -50,16 +50,19 @@ void reportSkippedLines(const QString& fileName, const SkippedLines& skipped)
 // The lines of a device, read in pieces: never more than a piece and one line are held. Lines are
 // numbered from 1 and handed over without their "\n", as views that hold until the next line is
 // asked for; a line longer than maxLineBytes is handed over as too long, without its bytes. A file
-// within the size bound may hold more lines than an int counts.
+// within the size bound may hold more lines than an int counts. Once more than the byte bound has
+// been read, whatever line it is in, the stream says so and hands over nothing more of it: a
+// growing file, or a device, may deliver bytes without end, and without a line end too.
 class LineStream
 {
 public:
-    explicit LineStream(QIODevice& device)
+    LineStream(QIODevice& device, qint64 byteBound)
         : device(device)
+        , byteBound(byteBound)
     {
     }
 
-    enum class Next { line, tooLong, end, failed };
+    enum class Next { line, tooLong, end, failed, beyondBound };
 
     Next next(std::string_view& line)
     {
@@ -96,11 +99,12 @@ public:
             }
             if (!readPiece())
                 return atEnd(line);
+            if (total > byteBound)
+                return Next::beyondBound;
         }
     }
 
     qint64 number() const { return lineNumber; }
-    qint64 bytesRead() const { return total; }
     // The offset in the file of the first zero byte read, or -1.
     qint64 zeroByteOffset() const { return zeroByte; }
     QString problem() const { return readProblem; }
@@ -168,6 +172,7 @@ private:
     }
 
     QIODevice& device;
+    const qint64 byteBound;
     QByteArray piece;
     int offset = 0;
     QByteArray partial;
@@ -357,12 +362,12 @@ QList<TextModelLine> TextModelReader::read(QIODevice& device, const QString& fil
     // that arrive, since a device or a growing file may deliver more than it reports.
     if (!device.isSequential() && device.size() - device.pos() > bounds.fileBytes)
         return refuse(QStringLiteral("%1 bytes, more than the %2 it may hold").arg(device.size()).arg(bounds.fileBytes));
-    LineStream stream(device);
+    LineStream stream(device, bounds.fileBytes);
     SkippedLines skipped;
     InstanceLineParser parser;
     std::string_view text;
     for (LineStream::Next next; (next = stream.next(text)) != LineStream::Next::end;) {
-        if (stream.bytesRead() > bounds.fileBytes)
+        if (next == LineStream::Next::beyondBound)
             return refuse(QStringLiteral("more than the %1 bytes it may hold").arg(bounds.fileBytes));
         // The writer writes text only: a zero byte marks a binary file (a picture, say), whose
         // lines could by chance hold nine blank-separated fields.

@@ -133,6 +133,11 @@ bool Kestrow::acceptsKey(const QString&, const QString&)
     return false;
 }
 
+QStringList Kestrow::settingKeys()
+{
+    return {};
+}
+
 void Kestrow::changePreset()
 {
     presetBlendStart = frameTime;

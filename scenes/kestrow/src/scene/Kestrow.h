@@ -11,6 +11,7 @@
 #include "commands/ICommandVocabulary.h"
 #include "core/GLName.h"
 #include "core/MenuAction.h"
+#include "core/UnsavedWorkDescriptionInterface.h"
 #include "core/UnsavedWorkInterface.h"
 #include "editor/Editor.h"
 #include "scene/MenuDialogs.h"
@@ -45,7 +46,11 @@ class SkeletalModel;
 class SmoothCamera;
 class TextRenderer;
 
-class Kestrow : public Scene, public ICommand, public UnsavedWorkInterface, public ICommandVocabulary
+class Kestrow : public Scene,
+                public ICommand,
+                public UnsavedWorkInterface,
+                public UnsavedWorkDescriptionInterface,
+                public ICommandVocabulary
 {
     Q_OBJECT
     // The text of the scale bar drawn in the last frame, for the host's tests.
@@ -77,16 +82,21 @@ public:
     bool showHandCursor() override;
     void resizeGL(int width, int height) override;
 
-    // UnsavedWorkInterface: every change the text model holds since the last save; saving asks
-    // for the file as "Save Model" does.
+    // UnsavedWorkInterface: every change the text model holds since the last save, and every rule
+    // change since the rules were read or last exported. Saving keeps each of them the way its
+    // entry does: the instances through "Save Model", the rules through "Export Rules", each asking
+    // where.
     bool hasUnsavedChanges() override;
     bool saveChanges() override;
     int placedInstanceCount() override;
+    // UnsavedWorkDescriptionInterface: which of the two is unsaved, with the rules by name.
+    QString unsavedWorkDescription() override;
 
     // ICommand ("modeling"): accepts every command and answers nothing.
     QVariant processCommand(const Command& command) override;
     // The scene acts on no key, so it vouches for none: the panel and the rules manager do.
     bool acceptsKey(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
 
     // The optional max-depth pass (off by default): nothing reads its result.
     void setMaxDepthPassEnabled(bool enabled) { maxDepthPassEnabled = enabled; }
@@ -204,6 +214,9 @@ private:
     void toggleOverlay(bool checked);
     void showOverlayStateInMenu();
     void saveModel();
+    // Both return whether what they keep is saved now.
+    bool saveInstances();
+    bool exportRulesToChosenFolder();
     void loadModelFile();
     void importProteinColors();
     void exportRules();

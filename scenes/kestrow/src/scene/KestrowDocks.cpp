@@ -26,6 +26,7 @@
 #include "plugins/views/MoleculeRenderer.h"
 #include "plugins/views/MoleculeRendererWidget.h"
 #include "rules/RulesManager.h"
+#include "scene/ReplaceFilesQuestion.h"
 #include "selection/SelectionsManager.h"
 
 #include <QDebug>
@@ -55,8 +56,10 @@ QList<DockWidgetInfo> Kestrow::widgets()
             Qt::UniqueConnection);
     selectionsManager->createWidget();
     selectionsManager->getSelectionsWidget()->setClearSceneGuard([this] {
+        const bool unsaved = hasUnsavedChanges();
         return UnsavedChangesPrompt::mayDiscard(selectionsManager->getSelectionsWidget(), QStringLiteral("Clear Scene"),
-                                                hasUnsavedChanges(), [this] { return saveChanges(); });
+                                                unsaved ? unsavedWorkDescription() : QString(), unsaved,
+                                                [this] { return saveChanges(); });
     });
     selectionsManager->createVisibilityWidget();
     moleculeRenderer->createWidget();
@@ -166,22 +169,72 @@ void Kestrow::showOverlayStateInMenu()
 
 void Kestrow::saveModel()
 {
-    saveChanges();
+    saveInstances();
 }
 
 // The dialog gives a name typed without an extension the text model's ".txt".
-bool Kestrow::saveChanges()
+bool Kestrow::saveInstances()
 {
     const QString file = menuDialogs.fileForWriting(QStringLiteral("All (*.*)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return false;
     rulesManager->processCommand(Command(this, QStringLiteral("action"), getName(), QStringLiteral("saveModel"), file));
+    return !rulesManager->hasUnsavedChanges();
+}
+
+// Keeps what the question named: the instances through Save Model's file chooser (which runs
+// whenever it ran before, that is unless only rules are unsaved), then the rules through Export
+// Rules' folder chooser. A cancelled chooser stops there, and the step that asked does not go on.
+bool Kestrow::saveChanges()
+{
+    if (!rulesManager)
+        return true;
+    const bool onlyRules = !rulesManager->hasUnsavedChanges() && rulesManager->hasUnsavedRuleChanges();
+    if (!onlyRules && !saveInstances())
+        return false;
+    if (rulesManager->hasUnsavedRuleChanges() && !exportRulesToChosenFolder())
+        return false;
     return !hasUnsavedChanges();
 }
 
 bool Kestrow::hasUnsavedChanges()
 {
-    return rulesManager && rulesManager->hasUnsavedChanges();
+    return rulesManager && (rulesManager->hasUnsavedChanges() || rulesManager->hasUnsavedRuleChanges());
+}
+
+namespace {
+
+// At most three rules by name: the question must stay short enough to read.
+QString rulesText(const QStringList& names)
+{
+    constexpr int namedAtMost = 3;
+    QStringList quoted;
+    for (const QString& name : names.mid(0, namedAtMost))
+        quoted.append(QStringLiteral("\"%1\"").arg(name));
+    if (names.size() == 1)
+        return QStringLiteral("the rule %1").arg(quoted.first());
+    if (names.size() <= namedAtMost)
+        return QStringLiteral("the rules %1 and %2").arg(quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")),
+                                                          quoted.last());
+    return QStringLiteral("%1 rules (%2 and %3 more)")
+        .arg(names.size())
+        .arg(quoted.join(QStringLiteral(", ")))
+        .arg(names.size() - namedAtMost);
+}
+
+} // namespace
+
+QString Kestrow::unsavedWorkDescription()
+{
+    if (!rulesManager)
+        return QString();
+    QStringList parts;
+    if (rulesManager->hasUnsavedChanges())
+        parts.append(QStringLiteral("the instances (Save Model)"));
+    const QStringList ruleNames = rulesManager->unsavedRuleNames();
+    if (!ruleNames.isEmpty())
+        parts.append(rulesText(ruleNames) + QStringLiteral(" (Export Rules)"));
+    return parts.join(QStringLiteral(" and "));
 }
 
 int Kestrow::placedInstanceCount()
@@ -206,10 +259,28 @@ void Kestrow::importProteinColors()
 
 void Kestrow::exportRules()
 {
+    exportRulesToChosenFolder();
+}
+
+// The files of the chosen folder that the export would write over are asked about first; No writes
+// nothing. (A typed "exportModel" replaces them without a question: the line is the user's order.)
+bool Kestrow::exportRulesToChosenFolder()
+{
     const QString directory = menuDialogs.dirForSaving();
-    if (!directory.isEmpty())
-        rulesManager->processCommand(
-            Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
+    if (directory.isEmpty())
+        return false;
+    const QStringList existing = rulesManager->existingExportFiles(directory);
+    if (!existing.isEmpty() && !ReplaceFilesQuestion::mayReplace(QStringLiteral("Export Rules"), directory, existing)) {
+        const QString message = QStringLiteral("Rules not exported; the files in %1 are kept: %2")
+                                    .arg(directory, existing.join(QStringLiteral(", ")));
+        qDebug().noquote() << message;
+        if (statusBar)
+            statusBar->showMessage(message, 5000);
+        return false;
+    }
+    rulesManager->processCommand(
+        Command(this, QStringLiteral("action"), getName(), QStringLiteral("exportModel"), directory));
+    return !rulesManager->hasUnsavedRuleChanges();
 }
 
 // Saves the picture of the frame buffer on screen, its attachment 0, whichever attachment the

@@ -87,3 +87,27 @@ QString readTypedCoordinates(const QString& text, QVector3D* coordinates)
     *coordinates = read;
     return QString();
 }
+
+QString numberText(float shown, float stored, ShownToStored toStored)
+{
+    for (int digits = 6; digits < 9; ++digits) {
+        const QString text = QString::number(double(shown), 'g', digits);
+        if (toStored(text.toFloat()) == stored)
+            return text;
+    }
+    return QString::number(double(shown), 'g', 9);
+}
+
+QString coordinatesText(QVector3D shown, QVector3D stored, ShownToStored toStored)
+{
+    return QStringLiteral("x=%1;y=%2;z=%3")
+        .arg(numberText(shown.x(), stored.x(), toStored), numberText(shown.y(), stored.y(), toStored),
+             numberText(shown.z(), stored.z(), toStored));
+}
+
+QString coordinatesText(QVector3D shown)
+{
+    return QStringLiteral("x=%1;y=%2;z=%3")
+        .arg(QString::number(double(shown.x()), 'g', 6), QString::number(double(shown.y()), 'g', 6),
+             QString::number(double(shown.z()), 'g', 6));
+}

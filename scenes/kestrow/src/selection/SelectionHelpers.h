@@ -37,3 +37,16 @@ bool parseColorLine(const QString& line, QString* name, QVector4D* color);
 // to the origin without a word. Returns an empty text when the text was read into coordinates,
 // otherwise what was wrong (coordinates left alone).
 QString readTypedCoordinates(const QString& text, QVector3D* coordinates);
+
+// How a stored value turns into the number the user types, and back.
+using ShownToStored = float (*)(float shown);
+
+// A number as "get" answers it: `shown` in general format with the fewest significant digits from
+// six on whose text, read as typed text is read (QString::toFloat) and turned back by toStored,
+// gives `stored` again; nine digits where none does (the conversion may skip the stored float).
+QString numberText(float shown, float stored, ShownToStored toStored);
+// Coordinates in the form readTypedCoordinates reads, "x=%1;y=%2;z=%3", each by numberText.
+QString coordinatesText(QVector3D shown, QVector3D stored, ShownToStored toStored);
+// The same form with six significant digits each, for values that no text reads back exactly
+// (Euler angles stand for a rotation, which typed back is rebuilt from them).
+QString coordinatesText(QVector3D shown);

@@ -55,6 +55,11 @@ constexpr int pickBlockSize = 5;
 // The block's lower-left corner lies this many pixels left of and below the cursor.
 constexpr int pickBlockOffset = 3;
 
+QString proteinTypesText(int count)
+{
+    return QStringLiteral("%1 protein type%2").arg(count).arg(count == 1 ? "" : "s");
+}
+
 bool isProtein(const SceneRuleElement* element)
 {
     return element->getType() == SceneRuleElement::proteinInstanceType;
@@ -158,6 +163,8 @@ QVariant SelectionsManager::processCommand(const Command& command)
         return QVariant();
     if (!command.receiver.isEmpty() && command.receiver != receiverName)
         return QVariant();
+    if (command.command == QLatin1String("get"))
+        return answerGet(command.args);
     const bool isSet = command.command == QLatin1String("set");
     if (!isSet && command.command != QLatin1String("action"))
         return QVariant();
@@ -171,33 +178,85 @@ QVariant SelectionsManager::processCommand(const Command& command)
     return QVariant();
 }
 
-// The keys of "set", the kind of value each takes and what it changes; any other key is ignored.
+// The keys of "set", the kind of value each takes, what it changes and what "get" answers; any
+// other key is ignored.
 const QHash<QString, SelectionsManager::Key>& SelectionsManager::setKeys()
 {
     using M = SelectionsManager;
+    static const QStringList modes = {"local", "global"};
+    static const QStringList operations = {"translation", "rotation", "scale"};
     // Read leniently, an unknown word would put the handles in scale or global mode.
-    static const CommandValueKind coordinates = CommandValueKind::choice({"local", "global"});
-    static const CommandValueKind transforms = CommandValueKind::choice({"translation", "rotation", "scale"});
+    static const CommandValueKind coordinates = CommandValueKind::choice(modes);
+    static const CommandValueKind transforms = CommandValueKind::choice(operations);
     // Positions and rotations are checked, with their own message, where they are read.
     static const CommandValueKind pose = CommandValueKind::text();
     static const QHash<QString, Key> table = {
-        {"enable", {CommandValueKind::toggle(), [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); }}},
+        {"enable",
+         {CommandValueKind::toggle(), [](M& m, const QVariant& v) { m.setEnabled(v.toBool()); },
+          [](const M& m) { return QVariant(m.enabled); }}},
         {"position",
-         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); }}},
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("position"), v.toString()); },
+          [](const M& m) { return m.selectionPositionText(); }}},
         {"rotation",
-         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); }}},
+         {pose, [](M& m, const QVariant& v) { m.applyTypedPose(QStringLiteral("rotation"), v.toString()); },
+          [](const M& m) { return m.selectionRotationText(); }}},
         {"coordinates",
-         {coordinates, [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; }}},
+         {coordinates, [](M& m, const QVariant& v) { m.gizmoMode = v.toString() == QLatin1String("local") ? 0 : 1; },
+          [](const M& m) { return QVariant(modes.value(m.gizmoMode, modes.last())); }}},
         {"transform",
          {transforms,
           [](M& m, const QVariant& v) {
               const QString text = v.toString();
               m.gizmoOperation = text == QLatin1String("translation") ? 0 : text == QLatin1String("rotation") ? 1 : 2;
-          }}},
+          },
+          [](const M& m) { return QVariant(operations.value(m.gizmoOperation, operations.last())); }}},
         {"transparency",
-         {CommandValueKind::number(), [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); }}},
+         {CommandValueKind::number(), [](M& m, const QVariant& v) { m.setTransparency(v.toFloat() / 100.0f); },
+          [](const M& m) { return m.selectionTransparencyText(); }}},
     };
     return table;
+}
+
+QVariant SelectionsManager::answerGet(const QMap<QString, QVariant>& keys) const
+{
+    for (auto key = keys.constBegin(); key != keys.constEnd(); ++key) {
+        const auto found = setKeys().constFind(key.key());
+        if (found != setKeys().constEnd())
+            return found->read(*this);
+    }
+    return QVariant();
+}
+
+// The centre of the selection in display units, as the selections panel shows it; the origin for
+// an empty selection, whose "set" moves nothing. "set" puts every selected element there, so for
+// elements at different places no answer can stand for all of them.
+QVariant SelectionsManager::selectionPositionText() const
+{
+    QVector3D positionSum;
+    for (const SceneRuleElement* element : selectedElements)
+        positionSum += element->getPosition();
+    const QVector3D centre = selectedElements.isEmpty() ? QVector3D() : positionSum / float(selectedElements.size());
+    return coordinatesText(toDisplayUnits(centre), centre, [](float shown) { return fromDisplayUnits(shown); });
+}
+
+// Euler angles in degrees of the selection's mean rotation, as the selections panel shows them.
+// "set" rebuilds the rotation from the angles, which no digits do exactly: an answer typed back
+// turns the selection by less than its sixth digit.
+QVariant SelectionsManager::selectionRotationText() const
+{
+    QVector4D rotationSum;
+    for (const SceneRuleElement* element : selectedElements)
+        rotationSum += element->getRotation().toVector4D();
+    return coordinatesText(selectedElements.isEmpty() ? QVector3D()
+                                                      : QQuaternion(rotationSum).normalized().toEulerAngles());
+}
+
+// In percent, as "set" takes it, of the first selected protein; 0 when none is selected.
+QVariant SelectionsManager::selectionTransparencyText() const
+{
+    const std::vector<int> ids = selectedProteinIds();
+    const float transparency = ids.empty() ? 0.0f : proteinRenderer->getProteinInstanceInfo(ids.front()).z();
+    return numberText(transparency * 100.0f, transparency, [](float shown) { return shown / 100.0f; });
 }
 
 // A typed position or rotation that is not three finite numbers, or a position beyond the scene's
@@ -273,9 +332,14 @@ const QHash<QString, SelectionsManager::Key>& SelectionsManager::actionKeys()
 
 bool SelectionsManager::acceptsKey(const QString& verb, const QString& key)
 {
-    if (verb == QLatin1String("set"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("get"))
         return setKeys().contains(key);
     return verb == QLatin1String("action") && actionKeys().contains(key);
+}
+
+QStringList SelectionsManager::settingKeys()
+{
+    return setKeys().keys();
 }
 
 CommandValueKind SelectionsManager::valueKind(const QString& verb, const QString& key)
@@ -911,12 +975,7 @@ void SelectionsManager::saveColors(const QString& path)
     }
     if (!FileSaver::save(path, QStringLiteral("the protein colours"), text))
         return;
-    const QString message = QStringLiteral("Protein colours saved to %1: %2 protein type%3")
-                                .arg(path)
-                                .arg(typeCount)
-                                .arg(typeCount == 1 ? "" : "s");
-    qDebug().noquote() << message;
-    emit userMessage(message);
+    tellDone(QStringLiteral("Protein colours saved to %1: %2").arg(path, proteinTypesText(typeCount)));
 }
 
 void SelectionsManager::loadColors(const QString& path)
@@ -930,6 +989,7 @@ void SelectionsManager::loadColors(const QString& path)
     const QMap<int, QString> names = backend->getTypeNames();
     QMap<int, QVector4D> loaded;
     int lineNumber = 0;
+    int colourLines = 0;
     while (!file.atEnd()) {
         ++lineNumber;
         QString line = QString::fromUtf8(file.readLine());
@@ -943,6 +1003,7 @@ void SelectionsManager::loadColors(const QString& path)
             qWarning() << "Protein colours:" << path << "line" << lineNumber << "has fewer than three colour numbers";
             continue;
         }
+        ++colourLines;
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
             if (it.value().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
@@ -950,7 +1011,24 @@ void SelectionsManager::loadColors(const QString& path)
             loaded.insert(it.key(), color);
         }
     }
+    if (colourLines == 0) {
+        tellUser(QStringLiteral("Protein colours: %1: no colour lines; nothing changed").arg(path));
+        return;
+    }
     emit customColorsLoaded(loaded);
+    tellDone(QStringLiteral("Protein colours loaded from %1: %2").arg(path, proteinTypesText(loaded.size())));
+}
+
+void SelectionsManager::tellDone(const QString& message)
+{
+    qDebug().noquote() << message;
+    emit userMessage(message);
+}
+
+void SelectionsManager::tellUser(const QString& message)
+{
+    qWarning().noquote() << message;
+    emit userMessage(message);
 }
 
 void SelectionsManager::setCustomColor(int typeId, QVector4D color)

@@ -76,6 +76,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     QString getSelectionString(const QList<SceneRuleElement*>& elements) const;
     QString getSelectionString(SceneRuleElement* element) const;
     QList<SceneRuleElement*> parseSelectionString(const QString& text) const;
@@ -163,18 +164,26 @@ signals:
     void selectionPoseChanged(QVector3D position, QVector3D eulerAngles);
     // The colours a colour file gave, by protein type id.
     void customColorsLoaded(QMap<int, QVector4D> colors);
-    // What a save wrote; the scene shows it in the status bar (the log has it too).
+    // What a save wrote or a colour file gave, or why a colour file changed nothing; the scene
+    // shows it in the status bar (the log has it too).
     void userMessage(QString message);
 
 private:
     void initialise();
     using KeyHandler = void (*)(SelectionsManager&, const QVariant&);
+    using KeyReader = QVariant (*)(const SelectionsManager&);
     struct Key
     {
         CommandValueKind kind;
         KeyHandler handle = nullptr;
+        // What "get" answers for a key of "set".
+        KeyReader read = nullptr;
     };
     static const QHash<QString, Key>& setKeys();
+    QVariant answerGet(const QMap<QString, QVariant>& keys) const;
+    QVariant selectionPositionText() const;
+    QVariant selectionRotationText() const;
+    QVariant selectionTransparencyText() const;
     static const QHash<QString, Key>& actionKeys();
     void applyTypedPose(const QString& key, const QString& text);
     void deselect(const QVariant& value);
@@ -191,6 +200,10 @@ private:
     int ingredientCount() const;
     bool isReferenceElement(SceneRuleElement* element) const;
     void applyTypeVisibility(const QMap<int, bool>& inverts);
+    // What a file operation did: a debug line in the log and userMessage.
+    void tellDone(const QString& message);
+    // Why a file operation changed nothing: a warning in the log and userMessage.
+    void tellUser(const QString& message);
 
     ProteinRenderer* proteinRenderer;
     std::unique_ptr<SelectionBackend> backend;

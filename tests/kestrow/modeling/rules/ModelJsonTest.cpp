@@ -1,6 +1,7 @@
 // Model and scene documents, written and read back in a temporary directory.
 #include "modeling/ModelingRule.h"
 #include "modeling/SkeletalModel.h"
+#include "modeling/rules/ModelExportPlan.h"
 #include "modeling/rules/ModelJsonReader.h"
 #include "modeling/rules/ModelJsonWriter.h"
 #include "modeling/skeletons/LineSkeleton.h"
@@ -267,6 +268,41 @@ TEST_F(ModelJsonTest, ModelTreeWritesSubModelsFirst)
     EXPECT_EQ(QDir(path(QStringLiteral("tree"))).entryList(QDir::Files, QDir::Name),
               QStringList({"inner.model.json", "outer.json"}));
     exportModelTree(path(QStringLiteral("tree")), nullptr);
+}
+
+// The plan names, without writing, exactly the files the export writes (two models of one name,
+// a sub-model, a model refused for its name), and among them the ones the folder already holds.
+TEST_F(ModelJsonTest, PlanNamesTheFilesTheExportWritesAndThoseItReplaces)
+{
+    SkeletalModel cellA(nullptr, QStringLiteral("cell"));
+    SkeletalModel cellB(nullptr, QStringLiteral("cell"));
+    SkeletalModel outer(nullptr, QStringLiteral("outer.model.json"));
+    SkeletalModel inner(nullptr, QStringLiteral("inner.model.json"));
+    SkeletalModel escaping(nullptr, QStringLiteral("../escape"));
+    ModelingRule rule(QString(), QStringLiteral("inner.model.json"), 0);
+    outer.addRule(&rule);
+    outer.addChild(&rule, &inner);
+    const QSet<SkeletalModel*> exported{&cellA, &cellB, &outer, &escaping};
+    write(QStringLiteral("out/cell.json"), "the user's cell");
+    write(QStringLiteral("out/scene.json"), "the user's scene");
+    write(QStringLiteral("out/notes.txt"), "not the export's");
+
+    const ModelExportPlan plan(exported);
+    EXPECT_EQ(QStringList({"cell.json", "scene.json"}), plan.existingIn(path(QStringLiteral("out"))));
+    EXPECT_EQ(QStringList{"../escape"}, plan.refusedNames());
+    EXPECT_EQ(QSet<ModelingRule*>{&rule}, plan.rules());
+    QStringList planned{ModelExportPlan::sceneFileName(), QStringLiteral("notes.txt")};
+    for (const ModelExportPlan::ModelFile& document : plan.modelFiles())
+        planned.append(document.fileName);
+    planned.sort();
+
+    const ModelExport written = exportModels(path(QStringLiteral("out")), exported);
+    EXPECT_EQ(planned, QDir(path(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(QStringList({"cell.json", "scene.json"}), written.replaced);
+    EXPECT_EQ(4, written.modelFiles);
+    EXPECT_TRUE(written.complete);
+    EXPECT_EQ(QStringList({"cell-2.json", "cell.json", "inner.model.json", "outer.model.json", "scene.json"}),
+              ModelExportPlan(exported).existingIn(path(QStringLiteral("out"))));
 }
 
 TEST_F(ModelJsonTest, SceneEntriesWithoutPositionOrLeavingTheFolder)

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <functional>
@@ -115,6 +116,40 @@ TEST_F(MoleculeRendererCommandsGLTest, UnknownStyleIsLoggedOnce)
               capture.texts());
 }
 
+// The renderer answers each of its "set" keys itself, those its form has no control for too, and
+// the answers set back change nothing. Its form starts from what it does: the form's own
+// "Ghosting" box starts unticked while the renderer ghosts.
+TEST_F(MoleculeRendererCommandsGLTest, GetAnswersEverySettingAndTheFormStartsFromTheRenderer)
+{
+    send("set", "moleculerenderer",
+         Args{{"style", "contours"}, {"enableContours", false}, {"visibilityFlagToCull", 3}});
+    const auto answers = [this] {
+        QStringList texts;
+        for (const QString& key : renderer->settingKeys()) {
+            const QVariant answer = send("get", "moleculerenderer", Args{{key, QVariant()}});
+            EXPECT_FALSE(answer.isNull()) << key.toStdString();
+            texts << key + "=" + answer.toString();
+        }
+        texts.sort();
+        return texts;
+    };
+    const QStringList before = answers();
+    for (const char* expected : {"style=Contours", "enableContours=false", "visibilityFlagToCull=3", "ghosting=true",
+                                 "cutPlane=0", "enableSSAO=true"})
+        EXPECT_TRUE(before.contains(expected)) << expected;
+    for (const QString& key : renderer->settingKeys()) {
+        const QString answer = send("get", "moleculerenderer", Args{{key, QVariant()}}).toString();
+        send("set", "moleculerenderer", Args{{key, answer}});
+    }
+    EXPECT_EQ(before, answers());
+
+    renderer->createWidget();
+    std::unique_ptr<MoleculeRendererWidget> form(renderer->getWidget());
+    EXPECT_TRUE(form->findChild<QCheckBox*>("ghosting")->isChecked());
+    EXPECT_EQ("Contours", form->findChild<QComboBox*>("style")->currentText());
+    EXPECT_EQ(3, form->findChild<QSpinBox*>("visibilityFlagToCull")->value());
+}
+
 TEST_F(MoleculeRendererCommandsGLTest, SeveralKeysApplyAndUnknownKeysAreIgnored)
 {
     send("set", "moleculerenderer", Args{{"enableSSAO", false}, {"noSuchKey", 3}, {"style", "ghosting"}});
@@ -125,7 +160,7 @@ TEST_F(MoleculeRendererCommandsGLTest, SeveralKeysApplyAndUnknownKeysAreIgnored)
 TEST_F(MoleculeRendererCommandsGLTest, OtherVerbsAndReceiversAnswerNullAndChangeNothing)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"list", ""}, {"list", "moleculerenderer"}, {"list", "modeling"}, {"get", "moleculerenderer"},
+        {"list", ""}, {"list", "moleculerenderer"}, {"list", "modeling"}, {"get", "modeling"},
         {"action", "moleculerenderer"}, {"set", "modeling"}, {"render", "modeling"}, {"explode", ""}};
     for (const auto& [verb, receiver] : cases) {
         SCOPED_TRACE(std::string(verb) + " " + receiver);

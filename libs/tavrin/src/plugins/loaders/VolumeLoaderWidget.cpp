@@ -62,6 +62,12 @@ CommandValueKind VolumeLoaderWidget::valueKind(const QString& verb, const QStrin
     return GuiHelper::controlKind(this, verb, key);
 }
 
+// The form's controls hold every setting.
+QStringList VolumeLoaderWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
+}
+
 QVariant VolumeLoaderWidget::processCommand(const Command& command)
 {
     QVariant answer;

@@ -72,6 +72,7 @@ public:
     void setGrayscaleMixAmount(float amount);
     void setHighlightTransitionProgress(float progress);
     void setUseExternalColor(bool use);
+    bool getUseExternalColor() const { return useExternalColor; }
     void setUseInstanceColors(bool use);
 
     const std::vector<QVector4D>& getRandomColors() const;

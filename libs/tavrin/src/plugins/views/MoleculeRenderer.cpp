@@ -1032,13 +1032,18 @@ QString MoleculeRenderer::getName()
     return QStringLiteral("moleculerenderer");
 }
 
-// "set" takes the settings below; "action" takes "select", which changes nothing; "render" and
-// the rest take no keys.
+// "set" and "get" take the settings below; "action" takes "select", which changes nothing;
+// "render" and the rest take no keys.
 bool MoleculeRenderer::acceptsKey(const QString& verb, const QString& key)
 {
     if (verb == QLatin1String("action"))
         return key == QLatin1String("select");
-    return verb == QLatin1String("set") && settings().contains(key);
+    return (verb == QLatin1String("set") || verb == QLatin1String("get")) && settings().contains(key);
+}
+
+QStringList MoleculeRenderer::settingKeys()
+{
+    return settings().keys();
 }
 
 CommandValueKind MoleculeRenderer::valueKind(const QString& verb, const QString& key)
@@ -1055,7 +1060,7 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     if (!command.receiver.isEmpty() && command.receiver != getName())
         return QVariant();
     if (command.command == "get")
-        return QVariant();
+        return answerGet(command.args);
     if (command.command == "set") {
         for (auto entry = command.args.constBegin(); entry != command.args.constEnd(); ++entry) {
             const auto setting = settings().constFind(entry.key());
@@ -1069,37 +1074,75 @@ QVariant MoleculeRenderer::processCommand(const Command& command)
     return QVariant();
 }
 
-// The keys of "set", the kind of value each takes and what it changes; any other key is ignored.
+// The keys of "set", the kind of value each takes, what it changes and what "get" answers; any
+// other key is ignored.
 const QHash<QString, MoleculeRenderer::Setting>& MoleculeRenderer::settings()
 {
     using R = MoleculeRenderer;
     static const CommandValueKind toggle = CommandValueKind::toggle();
     static const CommandValueKind number = CommandValueKind::number();
     static const QHash<QString, Setting> table = {
-        {"useCustomColors", {toggle, [](R& r, const QVariant& v) { r.setUseCustomColors(v.toBool()); }}},
-        {"style", {styleValueKind(), [](R& r, const QVariant& v) { r.applyStyle(v); }}},
-        {"newDrawcall", {toggle, [](R& r, const QVariant& v) { r.newDrawcall = v.toBool(); }}},
-        {"computeOcclusionColling", {toggle, [](R& r, const QVariant& v) { r.computeOcclusionCulling = v.toBool(); }}},
+        {"useCustomColors",
+         {toggle, [](R& r, const QVariant& v) { r.setUseCustomColors(v.toBool()); },
+          [](const R& r) { return QVariant(r.getUseCustomColors()); }}},
+        {"style", {styleValueKind(), [](R& r, const QVariant& v) { r.applyStyle(v); },
+                   [](const R& r) { return QVariant(styleItemText(r.style)); }}},
+        {"newDrawcall",
+         {toggle, [](R& r, const QVariant& v) { r.newDrawcall = v.toBool(); },
+          [](const R& r) { return QVariant(r.newDrawcall); }}},
+        {"computeOcclusionColling",
+         {toggle, [](R& r, const QVariant& v) { r.computeOcclusionCulling = v.toBool(); },
+          [](const R& r) { return QVariant(r.computeOcclusionCulling); }}},
         {"useOcclusionCulling",
          {toggle,
           [](R& r, const QVariant& v) {
               r.useOcclusionCulling = v.toBool();
               r.proteinRenderer->occlusionCulling = r.useOcclusionCulling;
-          }}},
-        {"copyAllMoleculesToFbo", {toggle, [](R& r, const QVariant& v) { r.copyAllMoleculesToFbo = v.toBool(); }}},
+          },
+          [](const R& r) { return QVariant(r.useOcclusionCulling); }}},
+        {"copyAllMoleculesToFbo",
+         {toggle, [](R& r, const QVariant& v) { r.copyAllMoleculesToFbo = v.toBool(); },
+          [](const R& r) { return QVariant(r.copyAllMoleculesToFbo); }}},
         {"visibilityFlagToCull",
-         {number, [](R& r, const QVariant& v) { r.proteinRenderer->setVisibilityFlagToCull(v.toFloat()); }}},
-        {"ghosting", {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setGhosting(v.toBool()); }}},
-        {"showDepth", {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setShowDepth(v.toBool()); }}},
+         {number, [](R& r, const QVariant& v) { r.proteinRenderer->setVisibilityFlagToCull(v.toFloat()); },
+          [](const R& r) { return QVariant(r.proteinRenderer->getVisibilityFlagToCull()); }}},
+        {"ghosting",
+         {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setGhosting(v.toBool()); },
+          [](const R& r) { return QVariant(r.proteinRenderer->getGhosting()); }}},
+        {"showDepth",
+         {toggle, [](R& r, const QVariant& v) { r.proteinRenderer->setShowDepth(v.toBool()); },
+          [](const R& r) { return QVariant(r.proteinRenderer->getShowDepth()); }}},
         // The form's "Cut Plane" number switches the occlusion-buffer view: 0 hides it, 1 to 16 show
-        // it. Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes.
-        {"cutPlane", {number, [](R& r, const QVariant& v) { r.proteinRenderer->setShowOcclusionBuffer(v.toBool()); }}},
-        {"enableSSAO", {toggle, [](R& r, const QVariant& v) { r.enableSSAO = v.toBool(); }}},
-        {"enableContours", {toggle, [](R& r, const QVariant& v) { r.enableContours = v.toBool(); }}},
-        {"enableSecondaryParts", {toggle, [](R& r, const QVariant& v) { r.enableSecondaryParts = v.toBool(); }}},
-        {"enableTransparency", {toggle, [](R& r, const QVariant& v) { r.enableTransparency = v.toBool(); }}},
+        // it. Its "Show Occlusion Buffer" box sends a key of its own that nothing here takes. Only
+        // whether the view is shown is kept, so "get" answers 1 or 0.
+        {"cutPlane",
+         {number, [](R& r, const QVariant& v) { r.proteinRenderer->setShowOcclusionBuffer(v.toBool()); },
+          [](const R& r) { return QVariant(r.proteinRenderer->getShowOcclusionBuffer() ? 1 : 0); }}},
+        {"enableSSAO",
+         {toggle, [](R& r, const QVariant& v) { r.enableSSAO = v.toBool(); },
+          [](const R& r) { return QVariant(r.enableSSAO); }}},
+        {"enableContours",
+         {toggle, [](R& r, const QVariant& v) { r.enableContours = v.toBool(); },
+          [](const R& r) { return QVariant(r.enableContours); }}},
+        {"enableSecondaryParts",
+         {toggle, [](R& r, const QVariant& v) { r.enableSecondaryParts = v.toBool(); },
+          [](const R& r) { return QVariant(r.enableSecondaryParts); }}},
+        {"enableTransparency",
+         {toggle, [](R& r, const QVariant& v) { r.enableTransparency = v.toBool(); },
+          [](const R& r) { return QVariant(r.enableTransparency); }}},
     };
     return table;
+}
+
+// The first key that names a setting is answered, as forms answer "get".
+QVariant MoleculeRenderer::answerGet(const QMap<QString, QVariant>& keys) const
+{
+    for (auto entry = keys.constBegin(); entry != keys.constEnd(); ++entry) {
+        const auto setting = settings().constFind(entry.key());
+        if (setting != settings().constEnd())
+            return setting->read(*this);
+    }
+    return QVariant();
 }
 
 void MoleculeRenderer::applyStyle(const QVariant& value)
@@ -1120,10 +1163,18 @@ QVariant MoleculeRenderer::renderImage()
     return QVariant(molecules->toImage(true, 0));
 }
 
+// The form starts from what the renderer does rather than from its own defaults (its "Ghosting"
+// box is unticked while the renderer ghosts), so that what "get" reads from it is true and an
+// answer typed back changes nothing.
 void MoleculeRenderer::createWidget()
 {
-    if (!widget)
-        widget = new MoleculeRendererWidget();
+    if (widget)
+        return;
+    widget = new MoleculeRendererWidget();
+    QMap<QString, QVariant> values;
+    for (auto setting = settings().constBegin(); setting != settings().constEnd(); ++setting)
+        values.insert(setting.key(), setting->read(*this));
+    widget->processCommand(Command(this, QStringLiteral("set"), getName(), values));
 }
 
 MoleculeRendererWidget* MoleculeRenderer::getWidget() const
@@ -1476,6 +1527,11 @@ bool MoleculeRenderer::getEnableSecondaryParts() const
 bool MoleculeRenderer::getEnableTransparency() const
 {
     return enableTransparency;
+}
+
+bool MoleculeRenderer::getUseCustomColors() const
+{
+    return effects && effects->getUseExternalColor();
 }
 
 // ---------------------------------------------------------------------------------------------

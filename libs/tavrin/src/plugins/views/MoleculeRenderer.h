@@ -78,6 +78,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     void createImGui();
     void createWidget();
     MoleculeRendererWidget* getWidget() const;
@@ -134,6 +135,8 @@ public:
     bool getEnableContours() const;
     bool getEnableSecondaryParts() const;
     bool getEnableTransparency() const;
+    // Whether the molecules take the colours of their types (set through the visibility panel).
+    bool getUseCustomColors() const;
 
     // Forwarders to the three renderers
     void setVisibilityForAllProteins(float visibility);
@@ -249,11 +252,15 @@ private:
     void postProcess(const QString& key, bool withTransparentTwin);
     void overlayDebugViews();
     using Apply = void (*)(MoleculeRenderer&, const QVariant&);
+    using Read = QVariant (*)(const MoleculeRenderer&);
+    // A "set" key: the kind of its value, what "set" does with it and what "get" answers.
     struct Setting
     {
         CommandValueKind kind;
         Apply apply = nullptr;
+        Read read = nullptr;
     };
+    QVariant answerGet(const QMap<QString, QVariant>& keys) const;
     static const QHash<QString, Setting>& settings();
     void applyStyle(const QVariant& value);
     QVariant renderImage();

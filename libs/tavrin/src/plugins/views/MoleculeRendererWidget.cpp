@@ -44,6 +44,12 @@ CommandValueKind MoleculeRendererWidget::valueKind(const QString& verb, const QS
     return GuiHelper::controlKind(this, verb, key);
 }
 
+// The form's controls hold every setting.
+QStringList MoleculeRendererWidget::settingKeys()
+{
+    return GuiHelper::settingKeys(this);
+}
+
 QVariant MoleculeRendererWidget::processCommand(const Command& command)
 {
     QVariant answer;

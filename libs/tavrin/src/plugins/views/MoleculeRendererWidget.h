@@ -27,6 +27,7 @@ public:
     QString getName() override;
     bool acceptsKey(const QString& verb, const QString& key) override;
     CommandValueKind valueKind(const QString& verb, const QString& key) override;
+    QStringList settingKeys() override;
     void updateStatuses(QMap<QString, QVariant> statuses);
 
 signals:

@@ -173,12 +173,15 @@ public:
     void setInstanceScalesGPUBuffer(unsigned int buffer);
     void setGhosting(bool on);
     void toggleGhosting();
+    bool getGhosting() const { return ghosting; }
     void setShowDepth(bool on);
+    bool getShowDepth() const { return showDepth; }
     void setShowOcclusionBuffer(bool on);
     void setCutPlaneTest(float value);
     bool getShowOcclusionBuffer() const;
     float getCutPlaneTest() const;
     void setVisibilityFlagToCull(float flag);
+    int getVisibilityFlagToCull() const { return visibilityFlagToCull; }
     void createImGui();
     void dumpData(std::ofstream* stream) override;
 

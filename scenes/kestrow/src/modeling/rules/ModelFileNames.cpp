@@ -3,8 +3,6 @@
 #include "core/PathChecks.h"
 #include "modeling/SkeletalModel.h"
 
-#include <QDebug>
-
 QString ModelFileNames::fileNameFor(SkeletalModel* model)
 {
     const auto known = assigned.constFind(model);
@@ -12,10 +10,7 @@ QString ModelFileNames::fileNameFor(SkeletalModel* model)
         return known.value();
     const QString modelName = model->getName();
     QString fileName;
-    if (PathChecks::leavesFolder(modelName)) {
-        qWarning().noquote() << QStringLiteral("Model name \"%1\" would leave the export folder; the model is not exported")
-                                    .arg(modelName);
-    } else {
+    if (!PathChecks::leavesFolder(modelName)) {
         const QString base = QString(modelName).remove(QStringLiteral(".json"));
         fileName = base + QStringLiteral(".json");
         for (int copy = 2; taken.contains(fileName); ++copy)

@@ -9,7 +9,8 @@ class SkeletalModel;
 // The file names of the models of one export. A model's file is its name without ".json" plus
 // ".json"; when another model of the export already has that file, "-2", "-3", ... go before the
 // extension, so two models of one name never overwrite each other. A name that would leave the
-// export folder ("/", "\\" or "..") gets no file.
+// export folder ("/", "\\" or "..") gets no file; the writer says so, not the naming, which also
+// serves the question asked before an export.
 class ModelFileNames
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "core/FileSaver.h"
 #include "modeling/SkeletalModel.h"
-#include "modeling/rules/ModelFileNames.h"
+#include "modeling/rules/ModelExportPlan.h"
 #include "modeling/rules/RuleJsonWriter.h"
 #include "modeling/skeletons/Skeleton.h"
 
@@ -13,8 +13,6 @@
 #include <QJsonObject>
 
 namespace {
-
-const int modelType = 2;
 
 QJsonObject skeletonToJson(const Skeleton* skeleton)
 {
@@ -52,6 +50,32 @@ void makeDirectory(const QString& dir)
         qWarning().noquote() << QStringLiteral("Cannot create the export directory %1").arg(dir);
 }
 
+void writeModelFiles(const QString& dir, const ModelExportPlan& plan, ModelExport& written)
+{
+    for (const QString& name : plan.refusedNames())
+        qWarning().noquote() << QStringLiteral("Model name \"%1\" would leave the export folder; the model is not exported")
+                                    .arg(name);
+    for (const ModelExportPlan::ModelFile& document : plan.modelFiles()) {
+        if (!saveModelFile(QDir(dir).filePath(document.fileName), document.model)) {
+            written.complete = false;
+            continue;
+        }
+        ++written.modelFiles;
+        written.rules.unite(document.model->getRules());
+    }
+}
+
+bool writeSceneFile(const QString& dir, const ModelExportPlan& plan)
+{
+    makeDirectory(dir);
+    QJsonArray entries;
+    for (const ModelExportPlan::ModelFile& entry : plan.sceneEntries())
+        entries.append(QJsonObject{{QStringLiteral("Name"), entry.fileName},
+                                   {QStringLiteral("Position"), vector3DToJson(entry.model->getPosition())}});
+    return FileSaver::save(QDir(dir).filePath(ModelExportPlan::sceneFileName()), QStringLiteral("the scene"),
+                           QJsonDocument(QJsonObject{{QStringLiteral("SubModels"), entries}}).toJson(QJsonDocument::Indented));
+}
+
 } // namespace
 
 bool saveModelFile(QString path, SkeletalModel* model)
@@ -68,63 +92,26 @@ bool saveModelFile(QString path, SkeletalModel* model)
 
 void exportModelTree(QString dir, SkeletalModel* model)
 {
-    ModelFileNames fileNames;
-    ModelExport written;
-    exportModelTree(dir, model, fileNames, written);
-}
-
-void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames, ModelExport& written)
-{
-    // Marking before the sub-models also stops a model that lists itself below it.
-    if (!model || !fileNames.markWritten(model))
+    if (!model)
         return;
     makeDirectory(dir);
-    const QSet<SceneRuleElement*> subelements = model->getSubelements();
-    for (SceneRuleElement* element : subelements) {
-        if (element != model && element->getType() == modelType)
-            exportModelTree(dir, static_cast<SkeletalModel*>(element), fileNames, written);
-    }
-    const QString fileName = fileNames.fileNameFor(model);
-    if (fileName.isEmpty())
-        return;
-    if (!saveModelFile(QDir(dir).filePath(fileName), model)) {
-        written.complete = false;
-        return;
-    }
-    ++written.modelFiles;
-    const QSet<ModelingRule*> rules = model->getRules();
-    for (const ModelingRule* rule : rules)
-        written.rules.insert(rule);
+    ModelExport written;
+    writeModelFiles(dir, ModelExportPlan({model}), written);
 }
 
 bool saveSceneFile(QString dir, QSet<SkeletalModel*> models)
 {
-    ModelFileNames fileNames;
-    return saveSceneFile(dir, models, fileNames);
-}
-
-bool saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames)
-{
-    makeDirectory(dir);
-    QJsonArray entries;
-    for (SkeletalModel* model : qAsConst(models)) {
-        const QString fileName = fileNames.fileNameFor(model);
-        if (fileName.isEmpty())
-            continue;
-        entries.append(QJsonObject{{QStringLiteral("Name"), fileName},
-                                   {QStringLiteral("Position"), vector3DToJson(model->getPosition())}});
-    }
-    return FileSaver::save(QDir(dir).filePath(QStringLiteral("scene.json")), QStringLiteral("the scene"),
-                    QJsonDocument(QJsonObject{{QStringLiteral("SubModels"), entries}}).toJson(QJsonDocument::Indented));
+    return writeSceneFile(dir, ModelExportPlan(models));
 }
 
 ModelExport exportModels(QString dir, QSet<SkeletalModel*> models)
 {
-    ModelFileNames fileNames;
+    const ModelExportPlan plan(models);
     ModelExport written;
-    for (SkeletalModel* model : qAsConst(models))
-        exportModelTree(dir, model, fileNames, written);
-    if (!saveSceneFile(dir, models, fileNames))
+    written.replaced = plan.existingIn(dir);
+    makeDirectory(dir);
+    writeModelFiles(dir, plan, written);
+    if (!writeSceneFile(dir, plan))
         written.complete = false;
     return written;
 }

@@ -6,17 +6,19 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
-class ModelFileNames;
 class ModelingRule;
 class SkeletalModel;
 
 // What an export wrote: the model documents saved, the rules they hold (each once, also when
-// models share it) and whether every file went through (a failed one is logged where it fails).
+// models share it), the files of the folder it wrote over, and whether every file went through (a
+// failed one is logged where it fails).
 struct ModelExport
 {
     int modelFiles = 0;
-    QSet<const ModelingRule*> rules;
+    QSet<ModelingRule*> rules;
+    QStringList replaced;
     bool complete = true;
 };
 
@@ -25,10 +27,8 @@ bool saveModelFile(QString path, SkeletalModel* model);
 // The model and, before it, every sub-model under it, each to its own file in dir (created one
 // level deep when missing).
 void exportModelTree(QString dir, SkeletalModel* model);
-void exportModelTree(QString dir, SkeletalModel* model, ModelFileNames& fileNames, ModelExport& written);
 // dir/scene.json naming each model by its file in dir; true when it was written.
 bool saveSceneFile(QString dir, QSet<SkeletalModel*> models);
-bool saveSceneFile(QString dir, QSet<SkeletalModel*> models, ModelFileNames& fileNames);
-// The export of a whole scene: every model tree, then the scene document, with one set of unique
-// file names.
+// The export of a whole scene: every model tree, then the scene document, with the files that
+// ModelExportPlan names for the models.
 ModelExport exportModels(QString dir, QSet<SkeletalModel*> models);
