@@ -13,10 +13,9 @@
 #include "core/DynamicLibrary.h"
 #include "core/RenderCosts.h"
 #include "gui/UnsavedChangesPrompt.h"
-#include "support/ModalScript.h"
-#include "support/DialogAnswer.h"
 #include "support/GLTestContext.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -521,9 +520,11 @@ TEST_P(HostUnsavedCloseGLTest, EscapeAsksBeforeUnsavedWorkGoes)
     commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
 
     MessageCapture capture;
-    DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
-    QTest::keyClick(canvas(), Qt::Key_Escape);
-    EXPECT_TRUE(answer.answered());
+    ModalScript user;
+    user.play([this] { QTest::keyClick(canvas(), Qt::Key_Escape); },
+              {modal::answerQuestionNamed(UnsavedChangesPrompt::objectName, row.answer)});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_EQ(row.closes, !window->isVisible());
     EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
 }
@@ -544,9 +545,11 @@ TEST_F(HostGLTest, ExitAsksBeforeUnsavedWorkGoesAndCancelKeepsTheProgram)
         exitAction = action->text() == "Exit" ? action : exitAction;
     ASSERT_NE(nullptr, exitAction);
 
-    DialogAnswer answer(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    exitAction->trigger();
-    EXPECT_TRUE(answer.answered());
+    ModalScript user;
+    user.play([exitAction] { exitAction->trigger(); },
+              {modal::answerQuestionNamed(UnsavedChangesPrompt::objectName, QMessageBox::Cancel)});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(FrameWait::waitForFrames(canvas(), 4)) << "the event loop ended";
 }
@@ -573,10 +576,10 @@ TEST_F(HostGLTest, EnvironmentLetsScriptedRunsCloseWithUnsavedWork)
     ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
     commandLine->sendCommand(Command(nullptr, "set", "testscene", "unsaved", true));
     qputenv(UnsavedChangesPrompt::discardVariable, "1");
-    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    QTest::keyClick(canvas(), Qt::Key_Escape);
+    ModalScript user;
+    user.play([this] { QTest::keyClick(canvas(), Qt::Key_Escape); }, {});
     qunsetenv(UnsavedChangesPrompt::discardVariable);
-    EXPECT_FALSE(unexpected.answered());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -650,9 +653,11 @@ TEST_P(MinimalPluginEndingGLTest, EndsTheProgramWithStatusZeroWithoutAQuestion)
     ASSERT_TRUE(waitUntil([this] { return canvas()->sceneTime() > Canvas::keyGraceMs; }, 5000));
 
     MessageCapture capture;
-    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    EXPECT_EQ(0, GetParam().end(*window, *canvas()));
-    EXPECT_FALSE(unexpected.answered());
+    int status = -1;
+    ModalScript user;
+    user.play([&] { status = GetParam().end(*window, *canvas()); }, {});
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     if (QString(GetParam().name) == "escape") {
         EXPECT_TRUE(capture.contains("minimalscene: key pressed 16777216"));
     }
@@ -708,17 +713,17 @@ TEST_P(HostUnsavedReloadGLTest, ReloadAsksBeforeUnsavedWorkGoes)
     giveTheSceneUnsavedWork();
 
     MessageCapture capture;
-    DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
     ASSERT_TRUE(layout.install("v2"));
-    if (row.swaps) {
-        ASSERT_TRUE(waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs))
-            << capture.texts().join("\n").toStdString();
-    } else {
-        ASSERT_TRUE(waitUntil([&] { return indexOfPrefix(capture.texts(), "DynamicLibrary: reload of") >= 0; },
-                              programWaitMs))
-            << capture.texts().join("\n").toStdString();
-    }
-    EXPECT_TRUE(answer.answered());
+    // The question comes from the reload, while the program waits for its outcome.
+    const auto swapped = [this] { return window->windowTitle() == "testscene v2"; };
+    const auto kept = [&] { return indexOfPrefix(capture.texts(), "DynamicLibrary: reload of") >= 0; };
+    bool outcome = false;
+    ModalScript user;
+    user.play([&] { outcome = row.swaps ? waitUntil(swapped, programWaitMs) : waitUntil(kept, programWaitMs); },
+              {modal::answerQuestionNamed(UnsavedChangesPrompt::objectName, row.answer)});
+    ASSERT_TRUE(outcome) << capture.texts().join("\n").toStdString();
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_EQ(row.saves, capture.contains("testscene: saved"));
     EXPECT_EQ(row.answer == QMessageBox::Discard ? 1 : 0, capture.countContaining(QtWarningMsg, discardWarning))
         << capture.texts().join("\n").toStdString();
@@ -755,11 +760,13 @@ TEST_F(HostGLTest, EnvironmentLetsScriptedRunsReloadOverUnsavedWork)
         Command(nullptr, "set", "testscene", QMap<QString, QVariant>{{"unsaved", true}, {"placed", 221}}));
     qputenv(UnsavedChangesPrompt::discardVariable, "1");
     MessageCapture capture;
-    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
     ASSERT_TRUE(layout.install("v2"));
-    const bool swapped = waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs);
+    bool swapped = false;
+    ModalScript user;
+    user.play([&] { swapped = waitUntil([this] { return window->windowTitle() == "testscene v2"; }, programWaitMs); },
+              {});
     qunsetenv(UnsavedChangesPrompt::discardVariable);
     ASSERT_TRUE(swapped) << capture.texts().join("\n").toStdString();
-    EXPECT_FALSE(unexpected.answered());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_GT(capture.countContaining(QtWarningMsg, discardWarning), 0) << capture.texts().join("\n").toStdString();
 }

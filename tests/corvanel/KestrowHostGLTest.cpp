@@ -23,7 +23,6 @@
 #include "core/UnsavedWorkInterface.h"
 #include "core/SmoothCamera.h"
 #include "gui/UnsavedChangesPrompt.h"
-#include "support/DialogAnswer.h"
 #include "support/MessageCapture.h"
 #include "support/ModalScript.h"
 #include "support/SidewaysFit.h"
@@ -38,8 +37,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDockWidget>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -56,6 +53,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QOpenGLFramebufferObject>
 #include <QRegularExpression>
@@ -81,6 +79,12 @@ QStringList actionTexts(const QMenu* menu)
             texts << action->text();
     }
     return texts;
+}
+
+// The user's answer to the question about unsaved work.
+ModalScript::Step answerUnsavedWork(QMessageBox::StandardButton button)
+{
+    return modal::answerQuestionNamed(UnsavedChangesPrompt::objectName, button);
 }
 
 class KestrowHostGLTest : public ::testing::Test
@@ -206,16 +210,17 @@ TEST_F(KestrowHostGLTest, EscapeAsksAboutUnsavedInstancesUntilTheyAreSaved)
     Canvas* canvas = window->getCanvas();
     ASSERT_TRUE(waitUntil([canvas] { return canvas->sceneTime() > Canvas::keyGraceMs; }, 5000));
     type("action library addIngredient=first");
-    {
-        DialogAnswer answer(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-        QTest::keyClick(canvas, Qt::Key_Escape);
-        EXPECT_TRUE(answer.answered());
-        EXPECT_TRUE(window->isVisible());
-    }
+    ModalScript cancelled;
+    cancelled.play([canvas] { QTest::keyClick(canvas, Qt::Key_Escape); },
+                   {answerUnsavedWork(QMessageBox::Cancel)});
+    EXPECT_EQ(1u, cancelled.stepsTaken());
+    EXPECT_EQ(QStringList(), cancelled.unexpectedWindows());
+    EXPECT_TRUE(window->isVisible());
+
     type("action modeling saveModel=escape.model.txt");
-    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    QTest::keyClick(canvas, Qt::Key_Escape);
-    EXPECT_FALSE(unexpected.answered());
+    ModalScript saved;
+    saved.play([canvas] { QTest::keyClick(canvas, Qt::Key_Escape); }, {});
+    EXPECT_EQ(QStringList(), saved.unexpectedWindows());
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -235,13 +240,18 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
     ASSERT_TRUE(work->hasUnsavedChanges());
 
     MessageCapture messages;
-    {
-        DialogAnswer cancel(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-        ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
-        ASSERT_TRUE(waitUntil([&] { return !messages.texts().filter("DynamicLibrary: reload of").isEmpty(); }, programWaitMs))
-            << messages.texts().join("\n").toStdString();
-        EXPECT_TRUE(cancel.answered());
-    }
+    ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
+    bool cancelledReload = false;
+    ModalScript cancel;
+    cancel.play(
+        [&] {
+            cancelledReload = waitUntil(
+                [&] { return !messages.texts().filter("DynamicLibrary: reload of").isEmpty(); }, programWaitMs);
+        },
+        {answerUnsavedWork(QMessageBox::Cancel)});
+    ASSERT_TRUE(cancelledReload) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(1u, cancel.stepsTaken());
+    EXPECT_EQ(QStringList(), cancel.unexpectedWindows());
     EXPECT_FALSE(messages.contains("UNLOADING MODELLING SCENE")) << "a cancelled reload unloads no scene";
     EXPECT_EQ(running, library->getInterface());
     EXPECT_EQ(placed, work->placedInstanceCount());
@@ -251,10 +261,13 @@ TEST_F(KestrowHostGLTest, ReloadOverUnsavedInstancesAsksAndCancelKeepsThem)
     const int placedAtDiscard = work->placedInstanceCount();
 
     QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
-    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
     ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
-    ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }, programWaitMs)) << messages.texts().join("\n").toStdString();
-    EXPECT_TRUE(discard.answered());
+    ModalScript discard;
+    discard.play([&] { waitUntil([&] { return reloaded.count() == 1; }, programWaitMs); },
+                 {answerUnsavedWork(QMessageBox::Discard)});
+    ASSERT_EQ(1, reloaded.count()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(1u, discard.stepsTaken());
+    EXPECT_EQ(QStringList(), discard.unexpectedWindows());
     EXPECT_TRUE(messages.contains("UNLOADING MODELLING SCENE"));
     const QString warning = QString("discards %1 placed instances that were not saved").arg(placedAtDiscard);
     EXPECT_GT(messages.countContaining(QtWarningMsg, warning), 0) << messages.texts().join("\n").toStdString();
@@ -633,13 +646,15 @@ TEST_F(KestrowSampleHostGLTest, ResidentMemoryStaysFlatOverFiveSwaps)
 
 namespace {
 
-// A dialog the scene or the host opens over the placed, unsaved instances, and how the user closes
-// it once the rebuilt plug-in file is in place.
+// A dialog the scene or the host opens over the placed, unsaved instances, how the user closes it
+// once the rebuilt plug-in file is in place, and the windows that follow: the chooser of a save
+// the answer asks for, and the reload's question where work is still unsaved, answered Discard.
 struct DialogReloadCase
 {
     const char* name;
     std::function<void(MainWindow&)> open;
-    std::function<void(QWidget* dialog, const QString& fileName)> close;
+    ModalScript::Step close;
+    std::vector<ModalScript::Step> following;
     bool writesFile;
     // False where the answer ends the program: the waiting reload is dropped.
     bool reloadsAfterwards;
@@ -650,33 +665,8 @@ void PrintTo(const DialogReloadCase& row, std::ostream* out)
     *out << row.name;
 }
 
-// Types the name into the chooser's name field, as a user does (selectFile leaves a field that has
-// the focus alone), and accepts it as its Save button does.
-void chooseFile(QWidget* dialog, const QString& fileName)
-{
-    auto* chooser = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_NE(nullptr, chooser) << dialog->metaObject()->className();
-    auto* nameField = chooser->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(nullptr, nameField);
-    nameField->setText(fileName);
-    // The chooser's accept is protected there; through QDialog it is the one the button calls.
-    static_cast<QDialog*>(chooser)->accept();
-}
-
-void escape(QWidget* dialog, const QString&)
-{
-    QTest::keyClick(dialog, Qt::Key_Escape);
-}
-
-std::function<void(QWidget*, const QString&)> answer(QMessageBox::StandardButton button)
-{
-    return [button](QWidget* dialog, const QString&) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        ASSERT_NE(nullptr, box) << dialog->metaObject()->className();
-        ASSERT_NE(nullptr, box->button(button));
-        box->button(button)->click();
-    };
-}
+// Written in the working directory, where the chooser opens.
+const char* const savedFileName = "under-dialog.txt";
 
 void saveModelFromTheMenu(MainWindow& window)
 {
@@ -699,14 +689,22 @@ void clearSceneFromTheSelectionsPanel(MainWindow& window)
 }
 
 const DialogReloadCase dialogReloadCases[] = {
-    {"save_model_chooser_given_a_name", saveModelFromTheMenu, chooseFile, true, true},
-    {"save_model_chooser_escaped", saveModelFromTheMenu, escape, false, true},
-    {"exit_question_save", escapeInTheCanvas, answer(QMessageBox::Save), true, false},
-    {"exit_question_discard", escapeInTheCanvas, answer(QMessageBox::Discard), false, false},
-    {"exit_question_cancel", escapeInTheCanvas, answer(QMessageBox::Cancel), false, true},
-    {"clear_scene_question_save", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Save), true, true},
-    {"clear_scene_question_discard", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Discard), false, true},
-    {"clear_scene_question_cancel", clearSceneFromTheSelectionsPanel, answer(QMessageBox::Cancel), false, true},
+    {"save_model_chooser_given_a_name", saveModelFromTheMenu, modal::typeNameAndAccept(savedFileName), {}, true,
+     true},
+    {"save_model_chooser_escaped", saveModelFromTheMenu, modal::pressEscape(),
+     {answerUnsavedWork(QMessageBox::Discard)}, false, true},
+    {"exit_question_save", escapeInTheCanvas, answerUnsavedWork(QMessageBox::Save),
+     {modal::typeNameAndAccept(savedFileName)}, true, false},
+    {"exit_question_discard", escapeInTheCanvas, answerUnsavedWork(QMessageBox::Discard), {}, false, false},
+    {"exit_question_cancel", escapeInTheCanvas, answerUnsavedWork(QMessageBox::Cancel),
+     {answerUnsavedWork(QMessageBox::Discard)}, false, true},
+    // A cleared scene still differs from every file saved: the reload asks too.
+    {"clear_scene_question_save", clearSceneFromTheSelectionsPanel, answerUnsavedWork(QMessageBox::Save),
+     {modal::typeNameAndAccept(savedFileName), answerUnsavedWork(QMessageBox::Discard)}, true, true},
+    {"clear_scene_question_discard", clearSceneFromTheSelectionsPanel, answerUnsavedWork(QMessageBox::Discard),
+     {answerUnsavedWork(QMessageBox::Discard)}, false, true},
+    {"clear_scene_question_cancel", clearSceneFromTheSelectionsPanel, answerUnsavedWork(QMessageBox::Cancel),
+     {answerUnsavedWork(QMessageBox::Discard)}, false, true},
 };
 
 class KestrowDialogReloadGLTest : public KestrowHostGLTest, public ::testing::WithParamInterface<DialogReloadCase>
@@ -730,58 +728,53 @@ TEST_P(KestrowDialogReloadGLTest, RebuiltPluginWaitsUntilTheDialogIsClosed)
     SceneInterface* first = library->getInterface();
     QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
     MessageCapture messages;
-    const QString savedFile = layout.workDirectory() + "/under-dialog.txt";
+    const QString savedFile = layout.workDirectory() + "/" + savedFileName;
 
     // The user: at the dialog under test the plug-in is rebuilt, and once its reload was put off
-    // (or came through over the dialog) the dialog is closed. A file chooser that follows (a save)
-    // gets the name, and a question that follows (the reload's) is answered Discard.
-    QPointer<QWidget> dialog;
-    bool closed = false;
+    // (or came through over the dialog) the dialog is closed.
     bool installed = false;
     bool postponed = false;
     bool keptWhileOpen = false;
-    QElapsedTimer sinceInstall;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        if (!dialog && !closed) {
-            dialog = modal;
-            installed = layout.installFile(KESTROW_PLUGIN_FILE);
-            sinceInstall.start();
-            return;
-        }
-        if (modal == dialog) {
-            postponed = !messages.texts().filter("waits until it has ended").isEmpty();
-            if (!postponed && reloaded.isEmpty() && sinceInstall.elapsed() < programWaitMs)
-                return;
-            keptWhileOpen = reloaded.isEmpty() && library->getInterface() == first;
-            closed = true;
-            row.close(modal, savedFile);
-        } else if (qobject_cast<QFileDialog*>(modal)) {
-            chooseFile(modal, savedFile);
-        } else {
-            answer(QMessageBox::Discard)(modal, QString());
-        }
-    });
-    user.start(20);
-    runInProgramLoop([&] { row.open(*window); });
+    bool closed = false;
+    std::vector<ModalScript::Step> steps = {[&](QWidget* dialog) {
+        installed = layout.installFile(KESTROW_PLUGIN_FILE);
+        waitUntil(
+            [&] {
+                postponed = !messages.texts().filter("waits until it has ended").isEmpty();
+                return postponed || !reloaded.isEmpty();
+            },
+            programWaitMs);
+        keptWhileOpen = reloaded.isEmpty() && library->getInterface() == first;
+        closed = true;
+        row.close(dialog);
+    }};
+    steps.insert(steps.end(), row.following.begin(), row.following.end());
+    ModalScript user;
+    user.play(
+        [&] {
+            runInProgramLoop([&] { row.open(*window); });
+            if (row.reloadsAfterwards)
+                waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs);
+            else
+                pumpEvents(10 * DynamicLibrary::reloadDelayMs);
+        },
+        steps);
 
     ASSERT_TRUE(installed) << "no dialog was opened";
+    EXPECT_EQ(steps.size(), user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_TRUE(postponed) << messages.texts().join("\n").toStdString();
     EXPECT_TRUE(keptWhileOpen) << "the scene was replaced under the open dialog";
     EXPECT_TRUE(closed);
     EXPECT_EQ(row.writesFile, QFileInfo::exists(savedFile));
     if (!row.reloadsAfterwards) {
-        pumpEvents(10 * DynamicLibrary::reloadDelayMs);
         EXPECT_TRUE(reloaded.isEmpty()) << messages.texts().join("\n").toStdString();
         EXPECT_EQ(first, library->getInterface());
         EXPECT_TRUE(messages.texts().filter("cancelled").isEmpty()) << messages.texts().join("\n").toStdString();
         EXPECT_FALSE(messages.texts().filter("the program is ending").isEmpty()) << messages.texts().join("\n").toStdString();
         return;
     }
-    ASSERT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs)) << messages.texts().join("\n").toStdString();
+    ASSERT_FALSE(reloaded.isEmpty()) << messages.texts().join("\n").toStdString();
     EXPECT_EQ(1, reloaded.count());
     EXPECT_NE(nullptr, library->getInterface());
     EXPECT_NE(first, library->getInterface());
@@ -885,19 +878,34 @@ TEST_P(KestrowOpenWhileReloadGLTest, RebuiltPluginWaitsUntilItIsClosed)
 
     MessageCapture messages;
     QSignalSpy reloaded(library, &DynamicLibrary::reloaded);
-    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
     ASSERT_TRUE(layout.installFile(KESTROW_PLUGIN_FILE));
-    ASSERT_TRUE(waitUntil([&] { return !messages.texts().filter("waits until it has ended").isEmpty(); },
-                          programWaitMs))
-        << messages.texts().join("\n").toStdString();
+    bool postponed = false;
+    ModalScript whileOpen;
+    whileOpen.play(
+        [&] {
+            postponed = waitUntil([&] { return !messages.texts().filter("waits until it has ended").isEmpty(); },
+                                  programWaitMs);
+            if (postponed)
+                pumpEvents(3 * DynamicLibrary::reloadDelayMs);
+        },
+        {});
+    ASSERT_TRUE(postponed) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(QStringList(), whileOpen.unexpectedWindows()) << "no question while the reload waits";
     EXPECT_FALSE(messages.texts().filter(row.logged).isEmpty()) << messages.texts().join("\n").toStdString();
-    pumpEvents(3 * DynamicLibrary::reloadDelayMs);
     EXPECT_TRUE(reloaded.isEmpty());
     EXPECT_EQ(first, library->getInterface());
     ASSERT_TRUE(opened && opened->isVisible()) << "closed under the waiting reload";
 
-    row.close(opened);
-    ASSERT_TRUE(waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs)) << messages.texts().join("\n").toStdString();
+    ModalScript closing;
+    closing.play(
+        [&] {
+            row.close(opened);
+            waitUntil([&] { return !reloaded.isEmpty(); }, programWaitMs);
+        },
+        {answerUnsavedWork(QMessageBox::Discard)});
+    ASSERT_FALSE(reloaded.isEmpty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(1u, closing.stepsTaken()) << "the reload asks about the placed model";
+    EXPECT_EQ(QStringList(), closing.unexpectedWindows());
     EXPECT_NE(first, library->getInterface());
     EXPECT_TRUE(messages.texts().filter("DynamicLibrary: keeping").isEmpty())
         << messages.texts().filter("DynamicLibrary: keeping").join("\n").toStdString();
@@ -1277,17 +1285,15 @@ QAction* menuEntry(MainWindow& window, const QString& menu, const QString& entry
     return nullptr;
 }
 
-// Triggers the entry from the program's loop while a user types the name into its file chooser.
-void triggerWithChosenFile(QAction* action, const QString& fileName)
+// Triggers the entry from the program's loop while a user types the name into its file chooser,
+// or goes to the folder in its chooser of folders.
+void triggerWithChosenFile(QAction* action, const StatusMessageCase& row)
 {
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && qobject_cast<QFileDialog*>(modal))
-            chooseFile(modal, fileName);
-    });
-    user.start(20);
-    runInProgramLoop([action] { action->trigger(); });
+    ModalScript user;
+    user.play([action] { runInProgramLoop([action] { action->trigger(); }); },
+              {row.choosesDirectory ? modal::chooseFolder(row.chosenName) : modal::typeNameAndAccept(row.chosenName)});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
 }
 
 // Wide enough that the longest of the lines fits beside the scene's labels.
@@ -1320,9 +1326,7 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
     sceneLabels.removeAll(message);
     ASSERT_EQ(3, sceneLabels.size()) << "mouse position, pixel value and frame rate";
 
-    // The bar keeps a message for a few seconds, and a slow frame may take a good part of them:
-    // the line must show whole at some moment while the bar holds it, beside every scene label.
-    triggerWithChosenFile(action, chosen);
+    // The line must show whole at some moment while the bar holds it, beside every scene label.
     QString shownText;
     const auto shownWhole = [&] {
         if (!message->text().startsWith(row.message) || !message->isVisible())
@@ -1337,7 +1341,19 @@ TEST_P(KestrowStatusMessageGLTest, SaveOrExportShowsItsLineInTheStatusBar)
         }
         return true;
     };
-    EXPECT_TRUE(waitUntil(shownWhole, programWaitMs))
+    // The bar keeps a message for a few seconds, and on a busy machine one frame may take longer, so
+    // the line is also looked at as it arrives, in the layout the bar's next event would make.
+    bool shownOnArrival = false;
+    const QMetaObject::Connection arrival = QObject::connect(bar, &QStatusBar::messageChanged, [&] {
+        if (!message->text().startsWith(row.message))
+            return;
+        if (QLayout* barLayout = bar->layout())
+            barLayout->activate();
+        shownOnArrival = shownOnArrival || shownWhole();
+    });
+    triggerWithChosenFile(action, row);
+    QObject::disconnect(arrival);
+    EXPECT_TRUE(shownOnArrival || waitUntil(shownWhole, programWaitMs))
         << "status bar: " << bar->currentMessage().toStdString() << "; shown: " << shownText.toStdString() << " in "
         << ::testing::PrintToString(message->geometry()) << " of " << ::testing::PrintToString(bar->rect());
     EXPECT_TRUE(QFileInfo::exists(chosen));
@@ -1511,25 +1527,32 @@ TEST_P(KestrowEndWithEditorGLTest, ProgramEndsWithTheRuleEditorAndLeavesNoCopy)
     ASSERT_NE(nullptr, editor.data()) << "no rule editor opened";
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
 
-    {
-        DialogAnswer cancel(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-        runInProgramLoop([&] { row.end(*window); });
-        EXPECT_TRUE(cancel.answered()) << "the unsaved-work question was not asked";
-    }
+    ModalScript cancel;
+    cancel.play([&] { runInProgramLoop([&] { row.end(*window); }); },
+                {answerUnsavedWork(QMessageBox::Cancel)});
+    EXPECT_EQ(1u, cancel.stepsTaken()) << "the unsaved-work question was not asked";
+    EXPECT_EQ(QStringList(), cancel.unexpectedWindows());
     pumpEvents(100);
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(editor && editor->isVisible());
     EXPECT_TRUE(lastWindowClosed.isEmpty());
 
-    DialogAnswer discard(UnsavedChangesPrompt::objectName, QMessageBox::Discard);
-    QTimer::singleShot(0, window.get(), [&] { row.end(*window); });
-    QTimer neverEnds;
-    neverEnds.setSingleShot(true);
-    QObject::connect(&neverEnds, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    neverEnds.start(60000);
-    const int status = QCoreApplication::exec();
+    // The program's own loop, run until the answer ends it.
+    int status = -1;
+    ModalScript discard;
+    discard.play(
+        [&] {
+            QTimer::singleShot(0, window.get(), [&] { row.end(*window); });
+            QTimer neverEnds;
+            neverEnds.setSingleShot(true);
+            QObject::connect(&neverEnds, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            neverEnds.start(60000);
+            status = QCoreApplication::exec();
+        },
+        {answerUnsavedWork(QMessageBox::Discard)});
     EXPECT_EQ(0, status) << "the program's loop did not end";
-    EXPECT_TRUE(discard.answered());
+    EXPECT_EQ(1u, discard.stepsTaken());
+    EXPECT_EQ(QStringList(), discard.unexpectedWindows());
     if (row.editorClosesAtOnce) {
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(1, lastWindowClosed.count());

@@ -6,23 +6,22 @@
 #include "editor/Value.h"
 #include "support/FailingSaveTarget.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 #include "support/TemporaryWorkingDirectory.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -47,27 +46,14 @@ protected:
         return editor;
     }
 
-    // Answers the next text input dialog from the event loop that the dialog itself runs.
-    struct DialogAnswer
+    // Plays the user at the preset name dialog that `save` or `load` opens: the text typed, then OK.
+    static ModalScript nameDialog(const std::function<void()>& open, const QString& typed)
     {
-        QString title;
-        QString label;
-        bool seen = false;
-    };
-    static void answerNextDialog(DialogAnswer& answer, const QString& text, bool accept)
-    {
-        QTimer::singleShot(0, [&answer, text, accept] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QInputDialog*>(widget);
-                if (!dialog || !dialog->isVisible())
-                    continue;
-                answer.seen = true;
-                answer.title = dialog->windowTitle();
-                answer.label = dialog->labelText();
-                dialog->setTextValue(text);
-                accept ? dialog->accept() : dialog->reject();
-            }
-        });
+        ModalScript user;
+        user.play(open, {modal::typeTextAndAccept(typed)});
+        EXPECT_EQ(user.unexpectedWindows(), QStringList());
+        EXPECT_EQ(user.stepsTaken(), 1u) << "the name was asked for";
+        return user;
     }
 
     // The offscreen platform comments on every dialog it shows; only the editor's lines count.
@@ -226,12 +212,10 @@ TEST_F(EditorTest, SavedPresetHoldsOneLinePerValueInTheGeneralNumberFormat)
     editor.addValue(QStringLiteral("sceneSize"), new Value(QStringLiteral("Size"), 1e+06, 0.0, 1e7, 0.001));
     editor.addValue(QStringLiteral("offset"), new Value(QStringLiteral("Offset"), -2.5e-07, -1.0, 1.0, 1.0));
 
-    DialogAnswer answer;
-    answerNextDialog(answer, QStringLiteral("a"), true);
-    editor.savePreset();
-    EXPECT_TRUE(answer.seen);
-    EXPECT_EQ(answer.title, QStringLiteral("Save Preset"));
-    EXPECT_EQ(answer.label, QStringLiteral("Preset Name:"));
+    const ModalScript user = nameDialog([&] { editor.savePreset(); }, QStringLiteral("a"));
+    ASSERT_EQ(user.windows().size(), 1u);
+    EXPECT_EQ(user.windows()[0].title, QStringLiteral("Save Preset"));
+    EXPECT_EQ(user.windows()[0].text, QStringLiteral("Preset Name:"));
 
     const QByteArray content = workDirectory.read(QStringLiteral("presets/a"));
     EXPECT_FALSE(content.contains('\r'));
@@ -255,10 +239,11 @@ TEST_F(EditorTest, CancelledOrEmptyNameWritesNothing)
     auto editor = makeEditor();
     for (bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "empty name confirmed" : "cancelled");
-        DialogAnswer answer;
-        answerNextDialog(answer, accept ? QString() : QStringLiteral("named"), accept);
-        editor->savePreset();
-        EXPECT_TRUE(answer.seen);
+        ModalScript user;
+        user.play([&] { editor->savePreset(); },
+                  {accept ? modal::typeTextAndAccept(QString()) : modal::typeTextAndCancel(QStringLiteral("named"))});
+        EXPECT_EQ(user.unexpectedWindows(), QStringList());
+        EXPECT_EQ(user.stepsTaken(), 1u);
         EXPECT_TRUE(QDir(QStringLiteral("presets")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 }
@@ -284,9 +269,7 @@ TEST_F(EditorTest, NamesThatLeaveThePresetsFolderAreRefusedOnSaveAndLoad)
         EXPECT_TRUE(editor->getTargetValues().isEmpty());
 
         editor->getValues().value(QStringLiteral("farPlane"))->setValue(77.0);
-        DialogAnswer answer;
-        answerNextDialog(answer, name, true);
-        editor->savePreset();
+        nameDialog([&] { editor->savePreset(); }, name);
         EXPECT_EQ(workDirectory.read(QStringLiteral("outside")), outsidePreset);
         EXPECT_EQ(workDirectory.read(QStringLiteral("presets/sub/inner")), outsidePreset);
 
@@ -304,9 +287,7 @@ TEST_F(EditorTest, SavingIntoAMissingPresetsFolderCreatesAndWatchesIt)
     ASSERT_TRUE(QDir(QStringLiteral("presets")).removeRecursively());
     auto editor = makeEditor();
     MessageCapture messages;
-    DialogAnswer answer;
-    answerNextDialog(answer, QStringLiteral("a"), true);
-    editor->savePreset();
+    nameDialog([&] { editor->savePreset(); }, QStringLiteral("a"));
     EXPECT_TRUE(editorMessages(messages).isEmpty()) << editorMessages(messages).join('\n').toStdString();
     EXPECT_FALSE(workDirectory.read(QStringLiteral("presets/a")).isEmpty());
     QComboBox* combo = editor->getPresetsCombo();
@@ -323,9 +304,7 @@ TEST_F(EditorTest, APresetsFolderThatCannotBeMadeIsLogged)
     workDirectory.write(QStringLiteral("presets"), "a file where the folder should be");
     auto editor = makeEditor();
     MessageCapture messages;
-    DialogAnswer answer;
-    answerNextDialog(answer, QStringLiteral("a"), true);
-    editor->savePreset();
+    nameDialog([&] { editor->savePreset(); }, QStringLiteral("a"));
     const QStringList texts = editorMessages(messages);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Cannot save preset"))) << texts.first().toStdString();
@@ -344,13 +323,10 @@ TEST_P(EditorPresetSaveFailureTest, OldPresetStaysAndTheFailureIsLogged)
         GTEST_SKIP() << "the preset target cannot be made to fail here";
     auto editor = makeEditor();
     MessageCapture messages;
-    DialogAnswer answer;
-    answerNextDialog(answer, QStringLiteral("a"), true);
     target.runSave([&](const QString&) {
-        editor->savePreset();
+        nameDialog([&] { editor->savePreset(); }, QStringLiteral("a"));
         return true;
     });
-    EXPECT_TRUE(answer.seen);
     EXPECT_TRUE(target.leftIntact());
     const QStringList texts = editorMessages(messages);
     ASSERT_EQ(texts.size(), 1);
@@ -510,11 +486,10 @@ TEST_F(EditorTest, LoadPresetAsksForTheNameAndLoadsIt)
     workDirectory.write(QStringLiteral("presets/p"), "farPlane: 100\n");
     auto editor = makeEditor();
     QSignalSpy loaded(editor.get(), &Editor::presetChanged);
-    DialogAnswer answer;
-    answerNextDialog(answer, QStringLiteral("p"), true);
-    editor->loadPreset();
-    EXPECT_EQ(answer.title, QStringLiteral("Load Preset"));
-    EXPECT_EQ(answer.label, QStringLiteral("Preset Name:"));
+    const ModalScript user = nameDialog([&] { editor->loadPreset(); }, QStringLiteral("p"));
+    ASSERT_EQ(user.windows().size(), 1u);
+    EXPECT_EQ(user.windows()[0].title, QStringLiteral("Load Preset"));
+    EXPECT_EQ(user.windows()[0].text, QStringLiteral("Preset Name:"));
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(editor->getTargetValues().value(QStringLiteral("farPlane")), 100.0);
 }

@@ -4,8 +4,8 @@
 #include "panels/ElementsLibraryWidget.h"
 #include "scene/Ingredient.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
-#include "tavrin/gui/ModalDialogFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -244,15 +244,11 @@ TEST_F(ElementsLibraryWidgetTest, RemovalAsksFirstAndSendsOnlyOnYes)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.answer == QMessageBox::Yes ? "yes" : "no");
         sent.clear();
-        QString question;
-        whenModalShown([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(nullptr, box);
-            question = box->text();
-            box->button(entry.answer)->click();
-        });
-        click("removeAction");
-        EXPECT_EQ("Do you really want to remove '1abc' from the library?", question);
+        ModalScript user;
+        user.play([this] { click("removeAction"); }, {modal::answerQuestion(entry.answer)});
+        EXPECT_EQ(QStringList(), user.unexpectedWindows());
+        ASSERT_EQ(1u, user.windows().size());
+        EXPECT_EQ("Do you really want to remove '1abc' from the library?", user.windows()[0].text);
         ASSERT_EQ(entry.sentCount, sent.size());
     }
     EXPECT_EQ("remove", sent[0].key);
@@ -261,8 +257,10 @@ TEST_F(ElementsLibraryWidgetTest, RemovalAsksFirstAndSendsOnlyOnYes)
 
 TEST_F(ElementsLibraryWidgetTest, AddIngredientSendsTheChosenFileAndNothingWhenCancelled)
 {
-    whenModalShown([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); });
-    click("addAction");
+    ModalScript cancelled;
+    cancelled.play([this] { click("addAction"); }, {modal::cancelChooser()});
+    EXPECT_EQ(1u, cancelled.stepsTaken());
+    EXPECT_EQ(QStringList(), cancelled.unexpectedWindows());
     EXPECT_TRUE(sent.empty());
 
     const QString path = QDir::temp().absoluteFilePath("2xyz.pdb");
@@ -270,14 +268,14 @@ TEST_F(ElementsLibraryWidgetTest, AddIngredientSendsTheChosenFileAndNothingWhenC
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QString filter;
-    whenModalShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(nullptr, dialog);
-        filter = dialog->nameFilters().join(';');
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    click("addAction");
+    const ModalScript::Step chooseTheFile = modal::typeNameAndAccept("2xyz.pdb", QDir::tempPath());
+    ModalScript chosen;
+    chosen.play([this] { click("addAction"); }, {[&](QWidget* modal) {
+                    if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+                        filter = dialog->nameFilters().join(';');
+                    chooseTheFile(modal);
+                }});
+    EXPECT_EQ(QStringList(), chosen.unexpectedWindows());
     file.remove();
     EXPECT_EQ("PDB (*.pdb)", filter);
     ASSERT_EQ(1u, sent.size());

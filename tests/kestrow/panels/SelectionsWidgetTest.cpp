@@ -4,6 +4,7 @@
 #include "panels/SelectionsWidget.h"
 
 #include "modeling/DisplayUnits.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 #include "support/SidewaysFit.h"
 
@@ -18,7 +19,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
 #include <algorithm>
@@ -62,19 +62,6 @@ protected:
     QVector3D row(const char* x, const char* y, const char* z)
     {
         return QVector3D(float(field(x)->value()), float(field(y)->value()), float(field(z)->value()));
-    }
-
-    // Answers the message box that the next call opens; reports whether one was shown.
-    std::shared_ptr<QString> answerConfirmation(QMessageBox::StandardButton answer)
-    {
-        auto shownText = std::make_shared<QString>();
-        QTimer::singleShot(0, [shownText, answer] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                *shownText = box->text();
-                box->button(answer)->click();
-            }
-        });
-        return shownText;
     }
 
     SelectionsWidget panel;
@@ -405,14 +392,18 @@ TEST_F(SelectionsWidgetTest, RemoveSelectedAsksFirstAndSendsOnlyOnYes)
 {
     QPushButton* remove = control<QPushButton>("removeSelectedAction");
 
-    auto question = answerConfirmation(QMessageBox::No);
-    remove->click();
-    EXPECT_EQ(*question, QStringLiteral("Do you really want to perform selected action?"));
+    ModalScript no;
+    no.play([remove] { remove->click(); }, {modal::answerQuestion(QMessageBox::No)});
+    EXPECT_EQ(no.unexpectedWindows(), QStringList());
+    ASSERT_EQ(no.windows().size(), 1u);
+    EXPECT_EQ(no.windows()[0].text, QStringLiteral("Do you really want to perform selected action?"));
     EXPECT_TRUE(sent.isEmpty());
 
-    question = answerConfirmation(QMessageBox::Yes);
-    remove->click();
-    EXPECT_FALSE(question->isEmpty());
+    ModalScript yes;
+    yes.play([remove] { remove->click(); }, {modal::answerQuestion(QMessageBox::Yes)});
+    EXPECT_EQ(yes.unexpectedWindows(), QStringList());
+    ASSERT_EQ(yes.windows().size(), 1u);
+    EXPECT_FALSE(yes.windows()[0].text.isEmpty());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().command, QStringLiteral("action"));
     EXPECT_EQ(sent.first().receiver, QString());

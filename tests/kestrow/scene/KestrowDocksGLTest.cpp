@@ -17,7 +17,7 @@
 #include "panels/SelectionsWidget.h"
 #include "selection/SelectionsManager.h"
 #include "support/MessageCapture.h"
-#include "support/DialogAnswer.h"
+#include "support/ModalScript.h"
 #include "support/PixelReadback.h"
 
 #include <QDir>
@@ -499,9 +499,11 @@ TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
         scene->getElementsLibrary()->processCommand(Command(nullptr, "action", "library", "addIngredient", "first"));
         ASSERT_TRUE(scene->hasUnsavedChanges());
 
-        DialogAnswer answer(UnsavedChangesPrompt::objectName, row.answer);
-        clearButton->click();
-        EXPECT_TRUE(answer.answered());
+        ModalScript user;
+        user.play([clearButton] { clearButton->click(); },
+                  {modal::answerQuestionNamed(UnsavedChangesPrompt::objectName, row.answer)});
+        EXPECT_EQ(1u, user.stepsTaken());
+        EXPECT_EQ(QStringList(), user.unexpectedWindows());
         EXPECT_EQ(row.cleared, placedInstances() == 0);
         // Cleared or not, the scene differs from every file saved so far.
         EXPECT_TRUE(scene->hasUnsavedChanges());
@@ -510,9 +512,9 @@ TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
 
     answerDialogs("before-the-last-clear.txt");
     ASSERT_TRUE(scene->saveChanges());
-    DialogAnswer unexpected(UnsavedChangesPrompt::objectName, QMessageBox::Cancel);
-    clearButton->click();
-    EXPECT_FALSE(unexpected.answered()) << "nothing unsaved: the scene is cleared without a question";
+    ModalScript user;
+    user.play([clearButton] { clearButton->click(); }, {});
+    EXPECT_EQ(QStringList(), user.unexpectedWindows()) << "nothing unsaved: the scene is cleared without a question";
 }
 
 } // namespace
@@ -672,9 +674,10 @@ TEST_F(KestrowDocksGLTest, RemoveSelectedRemovesWithoutAMessageFromReceiversWith
         "removeSelectedAction");
     ASSERT_NE(nullptr, removeButton);
     messages.clear();
-    DialogAnswer yes(QString(), QMessageBox::Yes);
-    removeButton->click();
-    EXPECT_TRUE(yes.answered());
+    ModalScript user;
+    user.play([removeButton] { removeButton->click(); }, {modal::answerQuestionNamed(QString(), QMessageBox::Yes)});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     EXPECT_EQ(0, placedInstances());
     EXPECT_EQ(0, messages.countContaining(QtDebugMsg, "no action")) << messages.texts().join('\n').toStdString();
 

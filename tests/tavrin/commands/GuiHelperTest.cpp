@@ -3,8 +3,8 @@
 #include "commands/GuiHelper.h"
 #include "commands/ICommand.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
-#include "tavrin/gui/ModalDialogFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -546,47 +546,55 @@ TEST_F(GuiHelperTest, ListDescribesEveryControl)
 
 TEST_F(GuiHelperTest, ConfirmationAnswersYesOnlyForYes)
 {
-    QString shownText;
-    QString shownTitle;
-    whenModalShown([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        shownText = box->text();
-        shownTitle = box->windowTitle();
-        EXPECT_EQ(box->button(QMessageBox::Yes), box->defaultButton());
-        box->button(QMessageBox::Yes)->click();
-    });
-    EXPECT_TRUE(helper.confirmation(nullptr, "", "details", "Reset"));
-    EXPECT_EQ("Do you really want to perform selected action?", shownText);
-    EXPECT_EQ("Reset", shownTitle);
-
-    whenModalShown([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
-    EXPECT_FALSE(helper.confirmation(nullptr, "Delete?", "", ""));
-}
-
-// The dialog reads what is typed in its name field when accepted.
-void acceptWithTypedPath(QWidget* modal, const QString& path)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(nullptr, dialog);
-    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(nullptr, nameField);
-    nameField->setText(path);
-    QMetaObject::invokeMethod(dialog, "accept");
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* title;
+        QMessageBox::StandardButton answer;
+        bool confirmed;
+        const char* shownText;
+    } rows[] = {
+        {"default text, yes", "", "Reset", QMessageBox::Yes, true, "Do you really want to perform selected action?"},
+        {"own text, no", "Delete?", "", QMessageBox::No, false, "Delete?"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool confirmed = !row.confirmed;
+        ModalScript user;
+        user.play([&] { confirmed = helper.confirmation(nullptr, row.text, "details", row.title); },
+                  {modal::answerQuestion(row.answer)});
+        EXPECT_EQ(row.confirmed, confirmed);
+        EXPECT_EQ(QStringList(), user.unexpectedWindows());
+        ASSERT_EQ(1u, user.windows().size());
+        EXPECT_EQ(row.shownText, user.windows()[0].text);
+        EXPECT_EQ(row.title, user.windows()[0].title);
+        EXPECT_EQ(QMessageBox::Yes, user.windows()[0].defaultButton);
+    }
 }
 
 TEST_F(GuiHelperTest, FileDialogsReturnTheSelection)
 {
     QTemporaryDir directory;
-    const QString path = QDir(directory.path()).absoluteFilePath("scene.json");
-    whenModalShown([&](QWidget* modal) { acceptWithTypedPath(modal, path); });
-    EXPECT_EQ(path, helper.selectFileForWriting("JSON (*.json)"));
+    QString chosen;
+    ModalScript forWriting;
+    forWriting.play([&] { chosen = helper.selectFileForWriting("JSON (*.json)"); },
+                    {modal::typeNameAndAccept("scene.json", directory.path())});
+    EXPECT_EQ(QDir(directory.path()).absoluteFilePath("scene.json"), chosen);
 
     const QString folder = QDir(directory.path()).absolutePath();
-    whenModalShown([&](QWidget* modal) { acceptWithTypedPath(modal, folder); });
-    EXPECT_EQ(folder + "/", helper.selectDirForSaving());
+    ModalScript forSaving;
+    forSaving.play([&] { chosen = helper.selectDirForSaving(); }, {modal::chooseFolder(folder)});
+    EXPECT_EQ(folder + "/", chosen);
 
-    whenModalShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    EXPECT_TRUE(helper.selectFileForReading("JSON (*.json)").isNull());
+    ModalScript cancelled;
+    cancelled.play([&] { chosen = helper.selectFileForReading("JSON (*.json)"); }, {modal::cancelChooser()});
+    EXPECT_TRUE(chosen.isNull());
+
+    for (const ModalScript* user : {&forWriting, &forSaving, &cancelled}) {
+        EXPECT_EQ(1u, user->stepsTaken());
+        EXPECT_EQ(QStringList(), user->unexpectedWindows());
+    }
 }
 
 struct SaveDialogCall
@@ -614,14 +622,19 @@ TEST_F(GuiHelperTest, SaveDialogsGiveANameTypedWithoutExtensionTheDefaultSuffix)
     QTemporaryDir directory;
     for (const SaveDialogCall& call : calls) {
         SCOPED_TRACE(call.name);
-        whenModalShown([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(nullptr, dialog);
-            EXPECT_EQ(QFileDialog::AcceptSave, dialog->acceptMode());
-            dialog->setDirectory(directory.path());
-            acceptWithTypedPath(modal, "notes");
-        });
-        EXPECT_EQ(QDir(directory.path()).absoluteFilePath(call.answered), call.open(helper));
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        const ModalScript::Step typeNotes = modal::typeNameAndAccept("notes", directory.path());
+        QString answered;
+        ModalScript user;
+        user.play([&] { answered = call.open(helper); },
+                  {[&](QWidget* modal) {
+                      if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+                          mode = dialog->acceptMode();
+                      typeNotes(modal);
+                  }});
+        EXPECT_EQ(QStringList(), user.unexpectedWindows());
+        EXPECT_EQ(QFileDialog::AcceptSave, mode);
+        EXPECT_EQ(QDir(directory.path()).absoluteFilePath(call.answered), answered);
     }
 }
 

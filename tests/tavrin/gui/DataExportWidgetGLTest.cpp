@@ -5,16 +5,14 @@
 
 #include "support/CoreGLTest.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 #include "tavrin/plugins/loaders/VolumeFileGLFixture.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -210,32 +208,13 @@ TEST_F(DataExportWidgetGLTest, NoTargetOrAnUnwritableOneWritesNothing)
     EXPECT_EQ(QStringList{"map.mrc"}, QDir(files.path(".")).entryList(QDir::Files));
 }
 
-// Cancels every modal dialog that opens while the test runs a click.
-class DialogCanceller
-{
-public:
-    DialogCanceller()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ++cancelled;
-                dialog->reject();
-            }
-        });
-        timer.start();
-    }
-    int cancelled = 0;
-
-private:
-    QTimer timer;
-};
-
 TEST_F(DataExportWidgetGLTest, HeaderButtonAsksForBothFilesAndSendsOneAction)
 {
-    DialogCanceller canceller;
-    form->findChild<QPushButton*>("exportMRCHeaderAction")->click();
-    EXPECT_EQ(2, canceller.cancelled);
+    ModalScript user;
+    user.play([this] { form->findChild<QPushButton*>("exportMRCHeaderAction")->click(); },
+              {modal::cancelChooser(), modal::cancelChooser()});
+    EXPECT_EQ(2u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(QString("action"), sent[0].command);
     EXPECT_EQ(QString("export"), sent[0].receiver);
@@ -245,9 +224,10 @@ TEST_F(DataExportWidgetGLTest, HeaderButtonAsksForBothFilesAndSendsOneAction)
 
 TEST_F(DataExportWidgetGLTest, ExportDataButtonSendsTheBoundActionAndNothingMoreWhenCancelled)
 {
-    DialogCanceller canceller;
-    form->findChild<QPushButton*>("exportDataAction")->click();
-    EXPECT_EQ(1, canceller.cancelled);
+    ModalScript user;
+    user.play([this] { form->findChild<QPushButton*>("exportDataAction")->click(); }, {modal::cancelChooser()});
+    EXPECT_EQ(1u, user.stepsTaken());
+    EXPECT_EQ(QStringList(), user.unexpectedWindows());
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(QString("action"), sent[0].command);
     EXPECT_EQ(QString("export"), sent[0].receiver);

@@ -4,6 +4,7 @@
 #include "modeling/gui/AngleControlPoint.h"
 #include "PlotWidgetFixture.h"
 #include "support/MessageCapture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -187,12 +188,13 @@ TEST(AngleWidgetTest, DeleteRemovesTheRelationFromTheRuleWhenConfirmed)
         ASSERT_EQ(editor.widget.getSelectedPoint(), editor.widget.getPoints()[1]);
         QSignalSpy changed(&editor.widget, &AngleWidget::ruleChanged);
 
-        const auto seen = answerNextConfirmation(answer);
-        sendKey(&editor.widget, Qt::Key_Delete);
-        EXPECT_TRUE(seen->shown);
-        EXPECT_EQ(seen->title, QStringLiteral("Confirmation"));
-        EXPECT_EQ(seen->text, QStringLiteral("Do you really want to remove selected point?"));
-        EXPECT_TRUE(seen->noIsDefault);
+        ModalScript user;
+        user.play([&] { sendKey(&editor.widget, Qt::Key_Delete); }, {modal::answerQuestion(answer)});
+        EXPECT_EQ(user.unexpectedWindows(), QStringList());
+        ASSERT_EQ(user.windows().size(), 1u);
+        EXPECT_EQ(user.windows()[0].title, QStringLiteral("Confirmation"));
+        EXPECT_EQ(user.windows()[0].text, QStringLiteral("Do you really want to remove selected point?"));
+        EXPECT_EQ(user.windows()[0].defaultButton, QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             EXPECT_EQ(editor.rule.rule.getRelations(), QList<ModelingRuleRelation*>({editor.rule.relation(0)}));
             EXPECT_EQ(editor.widget.getPoints().size(), 1);
@@ -212,12 +214,15 @@ TEST(AngleWidgetTest, DeleteRemovesTheRelationFromTheRuleWhenConfirmed)
 TEST(AngleWidgetTest, KeysOtherThanDeleteAndDeleteWithoutSelectionDoNothing)
 {
     AngleEditor editor({{0.0f, 10.0f, 1.0f}});
-    const auto seen = answerNextConfirmation(QMessageBox::Yes);
-    sendKey(&editor.widget, Qt::Key_Delete);
-    editor.selectPoint(0);
-    sendKey(&editor.widget, Qt::Key_Space);
-    QApplication::processEvents();
-    EXPECT_FALSE(seen->shown);
+    ModalScript user;
+    user.play(
+        [&] {
+            sendKey(&editor.widget, Qt::Key_Delete);
+            editor.selectPoint(0);
+            sendKey(&editor.widget, Qt::Key_Space);
+        },
+        {});
+    EXPECT_EQ(user.unexpectedWindows(), QStringList()) << "no question";
     EXPECT_EQ(editor.rule.rule.getRelations().size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "modeling/gui/DistanceWidget.h"
 #include "modeling/gui/DistanceControlPoint.h"
 #include "PlotWidgetFixture.h"
+#include "support/ModalScript.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -310,12 +311,13 @@ TEST(DistanceWidgetTest, DeleteRemovesTheSelectedRelationOnlyWhenConfirmed)
         release(&editor.widget, editor.pointPixel(0), Qt::LeftButton);
         changed.clear();
 
-        const auto seen = answerNextConfirmation(answer);
-        sendKey(&editor.widget, Qt::Key_Delete);
-        EXPECT_TRUE(seen->shown);
-        EXPECT_EQ(seen->title, QStringLiteral("Confirmation"));
-        EXPECT_EQ(seen->text, QStringLiteral("Do you really want to remove selected point?"));
-        EXPECT_TRUE(seen->noIsDefault);
+        ModalScript user;
+        user.play([&] { sendKey(&editor.widget, Qt::Key_Delete); }, {modal::answerQuestion(answer)});
+        EXPECT_EQ(user.unexpectedWindows(), QStringList());
+        ASSERT_EQ(user.windows().size(), 1u);
+        EXPECT_EQ(user.windows()[0].title, QStringLiteral("Confirmation"));
+        EXPECT_EQ(user.windows()[0].text, QStringLiteral("Do you really want to remove selected point?"));
+        EXPECT_EQ(user.windows()[0].defaultButton, QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             EXPECT_EQ(editor.rule.rule.getRelations(), QList<ModelingRuleRelation*>({editor.rule.relation(1)}));
             EXPECT_EQ(editor.widget.getPoints().size(), 1);
@@ -333,11 +335,14 @@ TEST(DistanceWidgetTest, DeleteRemovesTheSelectedRelationOnlyWhenConfirmed)
 TEST(DistanceWidgetTest, KeysDoNothingWithoutASelectedPoint)
 {
     DistanceEditor editor({{0.01f, 0.0f, 1.0f}});
-    const auto seen = answerNextConfirmation(QMessageBox::Yes);
-    sendKey(&editor.widget, Qt::Key_Delete);
-    sendKey(&editor.widget, Qt::Key_Space);
-    QApplication::processEvents();
-    EXPECT_FALSE(seen->shown);
+    ModalScript user;
+    user.play(
+        [&] {
+            sendKey(&editor.widget, Qt::Key_Delete);
+            sendKey(&editor.widget, Qt::Key_Space);
+        },
+        {});
+    EXPECT_EQ(user.unexpectedWindows(), QStringList()) << "no question";
     EXPECT_EQ(editor.rule.rule.getRelations().size(), 1);
     EXPECT_EQ(editor.widget.getDistributionType(), 1);
 }

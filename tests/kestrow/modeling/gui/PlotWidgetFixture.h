@@ -1,22 +1,15 @@
 #pragma once
 
 // Driving and reading back the painted rule editors without a window system: mouse, wheel and key
-// events sent straight to the widget, answers to the modal confirmation box, and pixel tests on a
-// grab() of the widget.
+// events sent straight to the widget, and pixel tests on a grab() of the widget.
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QSize>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
-#include <algorithm>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "modeling/ModelingRule.h"
@@ -69,32 +62,6 @@ inline void turnWheel(QWidget* widget, int delta)
     QWheelEvent event(QPointF(10, 10), QPointF(widget->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, delta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
-}
-
-// What the confirmation box showed, recorded when it is answered.
-struct ConfirmationSeen
-{
-    bool shown = false;
-    QString title;
-    QString text;
-    bool noIsDefault = false;
-};
-
-// Answers the next modal message box with the button; the box opens inside the call that follows.
-inline std::shared_ptr<ConfirmationSeen> answerNextConfirmation(QMessageBox::StandardButton answer)
-{
-    auto seen = std::make_shared<ConfirmationSeen>();
-    QTimer::singleShot(0, [seen, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen->shown = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-        box->button(answer)->click();
-    });
-    return seen;
 }
 
 // Antialiased one-pixel lines at integer coordinates cover two pixels at half strength.
