@@ -521,23 +521,6 @@ TEST_F(KestrowDocksGLTest, ClearSceneButtonAsksBeforeUnsavedInstancesGo)
 
 namespace {
 
-// A model document with one rule, as Export Rules writes one: an icosahedral shell with a rule
-// that places up to three "first" proteins (AAAA) on it.
-const char* const ruleModel = R"json({
-  "Name": "ring.model.json",
-  "Skeleton": {"Name": "IcosaSkeleton", "Translation": {"X": 0, "Y": 0, "Z": 0},
-               "Rotation": {"X": 0, "Y": 0, "Z": 0, "S": 1}, "Params": {"X": 0.04, "Y": 0, "Z": 0, "W": 0}},
-  "BoundingSphere": {"X": 0, "Y": 0, "Z": 0, "W": 0},
-  "Rules": [{"Id": 1, "Name": "ring()+(AAAA)", "ParentName": "", "ChildName": "AAAA", "Probability": 1,
-             "Relations": [{"Distance": 0.004, "StandardDeviation": 0.0005, "Probability": 1, "ClosestIndex": -1,
-                            "PivotsDistance": 0}],
-             "Positions": [], "ElementRotationType": 2, "MaxCount": 3, "MaxErrors": 20,
-             "ApplyToPercentOfInstances": 1, "CollisionDetection": true, "NormalSide": 0, "YawStd": 0,
-             "PitchStd": 0, "RollStd": 0, "GroupName": "ring", "Type": 0, "ElementsSequence": "",
-             "CollisionCompensation": 1, "ComputeWithSkeletonWeights": false, "RelationNumber": 1,
-             "RelationChooseRandom": false, "RelationExecuteAll": false, "DistanceDistribution": 1}]
-})json";
-
 // The file patterns of a dialog filter such as "Text (*.txt)", as the file dialog lists them.
 QStringList filterPatterns(const QString& filter)
 {
@@ -551,7 +534,7 @@ TEST_F(KestrowDocksGLTest, SavesAndExportsSayWhatTheyWrote)
 {
     QStatusBar bar;
     scene->setStatusBar(&bar);
-    writeFile("ring.model.json", ruleModel);
+    writeFile("ring.model.json", ModelingDataFixture::ringModel);
     ASSERT_NE(nullptr, scene->getElementsLibrary()->addSkeletonModelToScene("ring.model.json"));
     const int instances = placedInstances();
     ASSERT_GT(instances, 0);
@@ -620,7 +603,7 @@ TEST_F(KestrowDocksGLTest, ImportFindsTheColoursTheExportWrote)
 // empty model) and says once what the file is and where it is loaded.
 TEST_F(KestrowDocksGLTest, LoadModelOfAnExportedRulesFileAddsNothingAndSaysWhatItIs)
 {
-    writeFile("ring.model.json", ruleModel);
+    writeFile("ring.model.json", ModelingDataFixture::ringModel);
     ASSERT_NE(nullptr, scene->getElementsLibrary()->addSkeletonModelToScene("ring.model.json"));
     answerDialogs(QString(), "exported/");
     action("Program/Export/Rules")->trigger();

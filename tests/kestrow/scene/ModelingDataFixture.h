@@ -50,4 +50,21 @@ inline bool copySampleData(const QString& sampleData, const QString& root)
                                QStringLiteral("cache-files/"));
 }
 
+// A model document with one rule, as Export Rules writes one: an icosahedral shell with a rule
+// that places up to three "first" proteins (AAAA) on it.
+inline const char* const ringModel = R"json({
+  "Name": "ring.model.json",
+  "Skeleton": {"Name": "IcosaSkeleton", "Translation": {"X": 0, "Y": 0, "Z": 0},
+               "Rotation": {"X": 0, "Y": 0, "Z": 0, "S": 1}, "Params": {"X": 0.04, "Y": 0, "Z": 0, "W": 0}},
+  "BoundingSphere": {"X": 0, "Y": 0, "Z": 0, "W": 0},
+  "Rules": [{"Id": 1, "Name": "ring()+(AAAA)", "ParentName": "", "ChildName": "AAAA", "Probability": 1,
+             "Relations": [{"Distance": 0.004, "StandardDeviation": 0.0005, "Probability": 1, "ClosestIndex": -1,
+                            "PivotsDistance": 0}],
+             "Positions": [], "ElementRotationType": 2, "MaxCount": 3, "MaxErrors": 20,
+             "ApplyToPercentOfInstances": 1, "CollisionDetection": true, "NormalSide": 0, "YawStd": 0,
+             "PitchStd": 0, "RollStd": 0, "GroupName": "ring", "Type": 0, "ElementsSequence": "",
+             "CollisionCompensation": 1, "ComputeWithSkeletonWeights": false, "RelationNumber": 1,
+             "RelationChooseRandom": false, "RelationExecuteAll": false, "DistanceDistribution": 1}]
+})json";
+
 } // namespace ModelingDataFixture
