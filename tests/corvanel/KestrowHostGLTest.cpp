@@ -26,6 +26,7 @@
 #include "support/MessageCapture.h"
 #include "support/ModalScript.h"
 #include "support/SidewaysFit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QAbstractButton>
@@ -49,9 +50,6 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -1569,23 +1567,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, KestrowEndWithEditorGLTest, ::testing::ValuesIn(e
                              return std::string(info.param.name);
                          });
 
-namespace {
-
-// The rule of that name in a model document an export wrote.
-QJsonObject exportedRule(const QString& document, const QString& ruleName)
-{
-    QFile file(document);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    for (const QJsonValue rule : QJsonDocument::fromJson(file.readAll()).object().value("Rules").toArray()) {
-        if (rule.toObject().value("Name").toString() == ruleName)
-            return rule.toObject();
-    }
-    return QJsonObject();
-}
-
-} // namespace
-
 // Rules reach a file only through Export Rules, so a rule changed in the rule editor is unsaved work
 // after the placed shell was saved. Closing the main window asks, naming the rule; Cancel keeps the
 // program and the edit, and so does Save with its folder chooser cancelled. Save exports the rules
@@ -1628,7 +1609,7 @@ TEST_F(KestrowSampleHostGLTest, RuleEditedInTheEditorIsAskedAboutAtTheEndAndSave
     EXPECT_EQ(QStringList(), saved.unexpectedWindows());
     EXPECT_EQ(3, asked.size());
     EXPECT_FALSE(window->isVisible()) << "the rules are saved: the program ends";
-    EXPECT_EQ(edited, exportedRule("kept/shell.model.json", ruleName).value("MaxCount").toInt());
+    EXPECT_EQ(edited, TestFiles::ruleInModelDocument("kept/shell.model.json", ruleName).value("MaxCount").toInt());
 }
 
 // Every dock the user had open is open after a reload, the Curve Generator (which the scene offers

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtEndian>
 
 namespace TestFiles {
@@ -63,6 +65,16 @@ QByteArray floats(const std::vector<float>& values)
     for (float value : values)
         appendFloat(bytes, value);
     return bytes;
+}
+
+QJsonObject ruleInModelDocument(const QString& path, const QString& ruleName)
+{
+    const QJsonArray rules = QJsonDocument::fromJson(read(path)).object().value("Rules").toArray();
+    for (const QJsonValue rule : rules) {
+        if (rule.toObject().value("Name").toString() == ruleName)
+            return rule.toObject();
+    }
+    return QJsonObject();
 }
 
 } // namespace TestFiles

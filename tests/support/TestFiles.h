@@ -4,6 +4,7 @@
 // binary records, as the loaders read them.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QVector3D>
 #include <QtGlobal>
@@ -22,6 +23,9 @@ bool copyTree(const QString& source, const QString& target, const QString& skipp
 // One ATOM record of an alanine C-alpha in chain A, in the fixed PDB columns; `element` fills
 // columns 77-78 (" C", "Fe").
 QByteArray pdbAtomLine(int serial, int residueNumber, const QVector3D& position, const char* element = " C");
+
+// The rule of that name in a model document (its "Rules" array); empty when there is none.
+QJsonObject ruleInModelDocument(const QString& path, const QString& ruleName);
 
 void appendInt32(QByteArray& bytes, qint32 value);
 void appendFloat(QByteArray& bytes, float value);

@@ -15,15 +15,13 @@
 #include "rules/RulesManager.h"
 #include "scene/Kestrow.h"
 #include "selection/SelectionsManager.h"
+#include "support/TestFiles.h"
 #include "KestrowSceneGLFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSpinBox>
 #include <functional>
 #include <ostream>
@@ -119,19 +117,6 @@ public:
         dialogs.fileForWriting = [](const QString&, const QString&) { return QStringLiteral("after-edit.txt"); };
         dialogs.dirForSaving = [folder] { return folder; };
         scene->setMenuDialogs(dialogs);
-    }
-
-    // The rule of that name in the model document the export wrote.
-    static QJsonObject exportedRule(const QString& document, const QString& ruleName)
-    {
-        QFile file(document);
-        if (!file.open(QIODevice::ReadOnly))
-            return QJsonObject();
-        for (const QJsonValue rule : QJsonDocument::fromJson(file.readAll()).object().value("Rules").toArray()) {
-            if (rule.toObject().value("Name").toString() == ruleName)
-                return rule.toObject();
-        }
-        return QJsonObject();
     }
 };
 
@@ -341,7 +326,7 @@ TEST_F(KestrowUnsavedWorkGLTest, ExportRulesMenuOrTypedLineKeepsTheEdit)
         const QString folder = QString("%1/").arg(way.name);
         way.exportRules(*this, folder);
         EXPECT_FALSE(scene->hasUnsavedChanges());
-        EXPECT_EQ(count, exportedRule(folder + "shell.model.json", ruleName).value("MaxCount").toInt());
+        EXPECT_EQ(count, TestFiles::ruleInModelDocument(folder + "shell.model.json", ruleName).value("MaxCount").toInt());
     }
 }
 

@@ -188,13 +188,7 @@ TEST(AngleWidgetTest, DeleteRemovesTheRelationFromTheRuleWhenConfirmed)
         ASSERT_EQ(editor.widget.getSelectedPoint(), editor.widget.getPoints()[1]);
         QSignalSpy changed(&editor.widget, &AngleWidget::ruleChanged);
 
-        ModalScript user;
-        user.play([&] { sendKey(&editor.widget, Qt::Key_Delete); }, {modal::answerQuestion(answer)});
-        EXPECT_EQ(user.unexpectedWindows(), QStringList());
-        ASSERT_EQ(user.windows().size(), 1u);
-        EXPECT_EQ(user.windows()[0].title, QStringLiteral("Confirmation"));
-        EXPECT_EQ(user.windows()[0].text, QStringLiteral("Do you really want to remove selected point?"));
-        EXPECT_EQ(user.windows()[0].defaultButton, QMessageBox::No);
+        ASSERT_NO_FATAL_FAILURE(deleteSelectedPointAnswering(&editor.widget, answer));
         if (answer == QMessageBox::Yes) {
             EXPECT_EQ(editor.rule.rule.getRelations(), QList<ModelingRuleRelation*>({editor.rule.relation(0)}));
             EXPECT_EQ(editor.widget.getPoints().size(), 1);

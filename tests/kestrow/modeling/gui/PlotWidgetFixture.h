@@ -9,11 +9,14 @@
 #include <QMouseEvent>
 #include <QSize>
 #include <QWheelEvent>
+#include <QMessageBox>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "modeling/ModelingRule.h"
 #include "modeling/ModelingRuleRelation.h"
+#include "support/ModalScript.h"
 
 namespace plotwidget {
 
@@ -62,6 +65,19 @@ inline void turnWheel(QWidget* widget, int delta)
     QWheelEvent event(QPointF(10, 10), QPointF(widget->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, delta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+}
+
+// Presses Delete on the editor and answers its confirmation, which must be the one question asked,
+// titled "Confirmation", about the selected point, with No as its default.
+inline void deleteSelectedPointAnswering(QWidget* editor, QMessageBox::StandardButton answer)
+{
+    ModalScript user;
+    user.play([editor] { sendKey(editor, Qt::Key_Delete); }, {modal::answerQuestion(answer)});
+    EXPECT_EQ(user.unexpectedWindows(), QStringList());
+    ASSERT_EQ(user.windows().size(), 1u);
+    EXPECT_EQ(user.windows()[0].title, QStringLiteral("Confirmation"));
+    EXPECT_EQ(user.windows()[0].text, QStringLiteral("Do you really want to remove selected point?"));
+    EXPECT_EQ(user.windows()[0].defaultButton, QMessageBox::No);
 }
 
 // Antialiased one-pixel lines at integer coordinates cover two pixels at half strength.
