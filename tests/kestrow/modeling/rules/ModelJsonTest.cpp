@@ -305,6 +305,19 @@ TEST_F(ModelJsonTest, PlanNamesTheFilesTheExportWritesAndThoseItReplaces)
               ModelExportPlan(exported).existingIn(path(QStringLiteral("out"))));
 }
 
+// The scene document is written after the models: a model named "scene" used to get its file and
+// lose it to the scene document in the same export.
+TEST_F(ModelJsonTest, AModelNamedLikeTheSceneDocumentGetsAFileOfItsOwn)
+{
+    SkeletalModel named(nullptr, QStringLiteral("scene"));
+    const ModelExport written = exportModels(path(QStringLiteral("out")), {&named});
+    EXPECT_EQ(1, written.modelFiles);
+    EXPECT_EQ(QStringList({"scene-2.json", "scene.json"}),
+              QDir(path(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(QStringLiteral("scene"), readObject(QStringLiteral("out/scene-2.json")).value("Name").toString());
+    EXPECT_TRUE(readObject(QStringLiteral("out/scene.json")).contains("SubModels"));
+}
+
 TEST_F(ModelJsonTest, SceneEntriesWithoutPositionOrLeavingTheFolder)
 {
     write(QStringLiteral("scene/a.model.json"),

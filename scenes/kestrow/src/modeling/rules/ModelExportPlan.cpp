@@ -14,7 +14,7 @@ const int modelType = 2;
 
 ModelExportPlan::ModelExportPlan(const QSet<SkeletalModel*>& models)
 {
-    ModelFileNames fileNames;
+    ModelFileNames fileNames({sceneFileName()});
     // One pass over the set: a second one could meet the models in another order.
     const QList<SkeletalModel*> exported(models.cbegin(), models.cend());
     for (SkeletalModel* model : exported)
@@ -64,7 +64,5 @@ QStringList ModelExportPlan::existingIn(const QString& dir) const
             existing.append(fileName);
     }
     existing.sort();
-    // A model named like the scene document shares its file.
-    existing.removeDuplicates();
     return existing;
 }

@@ -3,6 +3,11 @@
 #include "core/PathChecks.h"
 #include "modeling/SkeletalModel.h"
 
+ModelFileNames::ModelFileNames(const QSet<QString>& reserved)
+    : taken(reserved)
+{
+}
+
 QString ModelFileNames::fileNameFor(SkeletalModel* model)
 {
     const auto known = assigned.constFind(model);

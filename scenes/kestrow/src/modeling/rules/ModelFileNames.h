@@ -14,6 +14,10 @@ class SkeletalModel;
 class ModelFileNames
 {
 public:
+    // `reserved`: files of the export that are no model's (the scene document), which a model named
+    // like one must not overwrite.
+    explicit ModelFileNames(const QSet<QString>& reserved = {});
+
     // The same text for the same model throughout the export; empty when the name is refused.
     QString fileNameFor(SkeletalModel* model);
     // True the first time only: each model is written once per export.
